@@ -1,0 +1,42 @@
+#pragma once
+// vireon-cli: the command-line face of the domain. Each sub-command is a
+// function over its arguments; output goes to `out`, problems to `err`.
+
+#include <iosfwd>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vireon::cli {
+
+struct Args {
+    std::vector<std::string> words;  // arguments after the sub-command
+
+    // Removes "--name VALUE" (or "--name=VALUE") and returns VALUE.
+    // Sets `error` when the option is given without a value.
+    std::optional<std::string> take_option(std::string_view name, std::string& error);
+    bool take_flag(std::string_view name);
+    // The variant from --variant N, else the build's variant. Sets `error`
+    // for a value that is no valid variant code.
+    int take_variant(std::string& error);
+};
+
+constexpr int kExitOk = 0;
+constexpr int kExitFailed = 1;
+constexpr int kExitUsage = 2;
+
+struct Command {
+    std::string_view name;
+    std::string_view usage;    // one line, after "vireon-cli "
+    std::string_view summary;  // one line
+    int (*run)(Args& args, std::ostream& out, std::ostream& err);
+};
+
+const std::vector<Command>& commands();
+int build_variant();
+
+// Sub-commands.
+int cmd_variant(Args& args, std::ostream& out, std::ostream& err);
+
+}  // namespace vireon::cli

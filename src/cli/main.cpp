@@ -1,0 +1,114 @@
+#include <iostream>
+
+#include "cli/cli.h"
+#include "core/numbers.h"
+#include "core/variants.h"
+
+#ifndef VIREON_VARIANT
+#define VIREON_VARIANT 13
+#endif
+
+namespace vireon::cli {
+
+int build_variant() { return VIREON_VARIANT; }
+
+const std::vector<Command>& commands() {
+    static const std::vector<Command> list{
+        {"variant", "variant [--variant N]",
+         "print the identity, steps and update values of a variant", cmd_variant},
+    };
+    return list;
+}
+
+std::optional<std::string> Args::take_option(std::string_view name, std::string& error) {
+    const std::string flag = "--" + std::string(name);
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        if (words[i] == flag) {
+            if (i + 1 >= words.size()) {
+                error = "option " + flag + " needs a value";
+                return std::nullopt;
+            }
+            std::string value = words[i + 1];
+            words.erase(words.begin() + static_cast<long>(i), words.begin() + static_cast<long>(i) + 2);
+            return value;
+        }
+        if (words[i].starts_with(flag + "=")) {
+            std::string value = words[i].substr(flag.size() + 1);
+            words.erase(words.begin() + static_cast<long>(i));
+            return value;
+        }
+    }
+    return std::nullopt;
+}
+
+bool Args::take_flag(std::string_view name) {
+    const std::string flag = "--" + std::string(name);
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        if (words[i] == flag) {
+            words.erase(words.begin() + static_cast<long>(i));
+            return true;
+        }
+    }
+    return false;
+}
+
+int Args::take_variant(std::string& error) {
+    auto value = take_option("variant", error);
+    if (!value) return build_variant();
+    auto code = parse_int(*value);
+    if (!code || !is_valid_variant(*code)) {
+        error = "not a product variant code: " + *value;
+        return 0;
+    }
+    return *code;
+}
+
+namespace {
+
+void print_help(std::ostream& out) {
+    out << "vireon-cli: command-line tool of the Vireon KNX gateway configurator\n\n"
+        << "Usage:\n  vireon-cli --help\n  vireon-cli --version\n";
+    for (const Command& c : commands()) out << "  vireon-cli " << c.usage << "\n";
+    out << "\nCommands:\n";
+    for (const Command& c : commands()) out << "  " << c.name << ": " << c.summary << "\n";
+    out << "\n--variant defaults to the variant of this build (" << build_variant() << ").\n";
+}
+
+}  // namespace
+}  // namespace vireon::cli
+
+int main(int argc, char** argv) {
+    using namespace vireon::cli;
+    std::vector<std::string> words(argv + 1, argv + argc);
+    if (words.empty()) {
+        print_help(std::cerr);
+        return kExitUsage;
+    }
+    if (words[0] == "--help" || words[0] == "-h" || words[0] == "help") {
+        print_help(std::cout);
+        return kExitOk;
+    }
+    if (words[0] == "--version") {
+        const auto& v = vireon::variant(build_variant());
+        std::cout << "vireon-cli " << v.version_text << " (" << v.sw_code << ", variant "
+                  << v.code << ")\n";
+        return kExitOk;
+    }
+    for (const Command& c : commands()) {
+        if (words[0] == c.name) {
+            Args args{{words.begin() + 1, words.end()}};
+            if (args.take_flag("help")) {
+                std::cout << "Usage: vireon-cli " << c.usage << "\n" << c.summary << "\n";
+                return kExitOk;
+            }
+            try {
+                return c.run(args, std::cout, std::cerr);
+            } catch (const std::exception& e) {
+                std::cerr << "vireon-cli: " << e.what() << "\n";
+                return kExitFailed;
+            }
+        }
+    }
+    std::cerr << "vireon-cli: unknown command \"" << words[0] << "\" (see vireon-cli --help)\n";
+    return kExitUsage;
+}

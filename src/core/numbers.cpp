@@ -1,0 +1,106 @@
+#include "core/numbers.h"
+
+#include <cctype>
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+
+namespace vireon {
+
+std::string_view trim(std::string_view s) {
+    auto blank = [](unsigned char c) { return c <= ' '; };
+    while (!s.empty() && blank(s.front())) s.remove_prefix(1);
+    while (!s.empty() && blank(s.back())) s.remove_suffix(1);
+    return s;
+}
+
+std::string trimmed(std::string_view s) { return std::string(trim(s)); }
+
+std::string to_upper_ascii(std::string_view s) {
+    std::string out(s);
+    for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return out;
+}
+
+std::optional<std::int32_t> parse_int(std::string_view text) {
+    std::size_t i = 0;
+    while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+        negative = text[i] == '-';
+        ++i;
+    }
+    int base = 10;
+    if (i < text.size() && (text[i] == '$' || text[i] == 'x' || text[i] == 'X')) {
+        base = 16;
+        ++i;
+    } else if (i + 1 < text.size() && text[i] == '0' && (text[i + 1] == 'x' || text[i + 1] == 'X')) {
+        base = 16;
+        i += 2;
+    }
+    if (i == text.size()) return std::nullopt;
+    std::int64_t value = 0;
+    for (; i < text.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        int digit;
+        if (c >= '0' && c <= '9') {
+            digit = c - '0';
+        } else if (base == 16 && c >= 'a' && c <= 'f') {
+            digit = c - 'a' + 10;
+        } else if (base == 16 && c >= 'A' && c <= 'F') {
+            digit = c - 'A' + 10;
+        } else {
+            return std::nullopt;
+        }
+        value = value * base + digit;
+        if (value > 2147483648LL) return std::nullopt;
+    }
+    if (negative) value = -value;
+    if (value > 2147483647LL) return std::nullopt;
+    return static_cast<std::int32_t>(value);
+}
+
+bool Text_To_Float(std::string_view text, char separator, float& out) {
+    std::string s(trim(text));
+    const char other = separator == '.' ? ',' : '.';
+    for (char& c : s) {
+        if (c == other) c = separator;
+    }
+    // A plain decimal: sign, digits, at most one separator, optional exponent.
+    std::size_t i = 0;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+    std::size_t digits = 0;
+    bool seen_separator = false;
+    for (; i < s.size(); ++i) {
+        if (std::isdigit(static_cast<unsigned char>(s[i]))) {
+            ++digits;
+        } else if (s[i] == separator && !seen_separator) {
+            seen_separator = true;
+            s[i] = '.';
+        } else {
+            break;
+        }
+    }
+    bool ok = digits > 0;
+    if (ok && i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+        std::size_t j = i + 1;
+        if (j < s.size() && (s[j] == '+' || s[j] == '-')) ++j;
+        std::size_t exp_digits = 0;
+        while (j < s.size() && std::isdigit(static_cast<unsigned char>(s[j]))) ++j, ++exp_digits;
+        ok = exp_digits > 0;
+        i = j;
+    }
+    ok = ok && i == s.size();
+    double value = 0;
+    if (ok) {
+        const char* first = s.data();
+        if (*first == '+') ++first;
+        auto [ptr, ec] = std::from_chars(first, s.data() + s.size(), value);
+        ok = ec == std::errc() && ptr == s.data() + s.size() && std::isfinite(value) &&
+             std::fabs(value) <= 3.4028234663852886e38;
+    }
+    out = ok ? static_cast<float>(value) : 1.0f;
+    return ok;
+}
+
+}  // namespace vireon

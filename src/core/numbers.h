@@ -1,0 +1,32 @@
+#pragma once
+// Reading numbers held as text: the one integer rule of the product and the
+// decimal conversion that accepts either decimal separator.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace vireon {
+
+// Leading blanks and a sign are allowed; a "$", "x", "X", "0x" or "0X"
+// prefix makes the digits hexadecimal; nothing may follow the digits; the
+// value must fit a signed 32-bit integer.
+std::optional<std::int32_t> parse_int(std::string_view text);
+
+// The integer rule with a default for text that is no number.
+inline std::int32_t int_or(std::string_view text, std::int32_t fallback) {
+    return parse_int(text).value_or(fallback);
+}
+
+// Blanks and control characters removed from both ends.
+std::string_view trim(std::string_view s);
+std::string trimmed(std::string_view s);
+std::string to_upper_ascii(std::string_view s);
+
+// Converts `text` after replacing the other separator by `separator`
+// ("1,5" and "1.5" both give 1.5). On failure `out` becomes 1.0 and the
+// result is false. Thousands separators are not accepted.
+bool Text_To_Float(std::string_view text, char separator, float& out);
+
+}  // namespace vireon

@@ -1,0 +1,66 @@
+#include "core/settings.h"
+
+#include "core/xml_io.h"
+
+namespace vireon {
+
+Folders Folders::beside(const std::filesystem::path& exe_dir) {
+    Folders f;
+    f.Exe_Dir = exe_dir;
+    f.Master_Dir = exe_dir / "MASTER";
+    f.Projects_Dir = exe_dir / "PROJECTS";
+    f.Language_Dir = exe_dir / "LANGUAGE";
+    f.Settings_File = exe_dir / "Vireon.xml";
+    return f;
+}
+
+void Folders::create_missing() const {
+    for (const auto& dir : {Master_Dir, Projects_Dir, Language_Dir}) {
+        std::error_code ec;
+        if (!std::filesystem::exists(dir, ec)) std::filesystem::create_directory(dir, ec);
+    }
+}
+
+namespace {
+
+// Text of root/group/leaf, or nullptr when either element is missing.
+const char* leaf(pugi::xml_node root, const char* group, const char* name) {
+    return root ? child_text(root.child(group), name) : nullptr;
+}
+
+}  // namespace
+
+Settings read_settings(const std::filesystem::path& file) {
+    Settings s;
+    pugi::xml_document doc;
+    if (load_xml_file(file, doc) != XmlLoad::Ok) return s;
+    const pugi::xml_node root = first_node_root(doc);
+    if (const char* v = leaf(root, "lastproj", "projectname")) s.Conf_Name = v;
+    if (const char* v = leaf(root, "lastipadd", "ipaddress")) s.Last_IP = v;
+    if (const char* v = leaf(root, "lastlang", "language")) s.Lang_Name = v;
+    if (const char* v = leaf(root, "lastinternet", "enable_internet")) {
+        s.Enable_Internet = std::string_view(v) == "1";
+    }
+    if (const char* v = leaf(root, "lastinternet", "enable_update")) {
+        s.Enable_Update = std::string_view(v) == "1";
+    }
+    return s;
+}
+
+std::string settings_xml(const Settings& s) {
+    pugi::xml_document doc;
+    pugi::xml_node root = doc.append_child("Conf_Settings");
+    root.append_child("lastproj").append_child("projectname").text().set(s.Conf_Name.c_str());
+    root.append_child("lastipadd").append_child("ipaddress").text().set(s.Last_IP.c_str());
+    root.append_child("lastlang").append_child("language").text().set(s.Lang_Name.c_str());
+    pugi::xml_node internet = root.append_child("lastinternet");
+    internet.append_child("enable_internet").text().set(s.Enable_Internet ? "1" : "0");
+    internet.append_child("enable_update").text().set(s.Enable_Update ? "1" : "0");
+    return xml_to_string(doc);
+}
+
+WriteResult Save_Setting(const Settings& s, const std::filesystem::path& file) {
+    return write_file_atomic(file, settings_xml(s));
+}
+
+}  // namespace vireon

@@ -1,0 +1,35 @@
+#pragma once
+// Shared shape of the program's XML files: no declaration, the first node is
+// the root, the "SW_VERSION = " comment at document level.
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include <pugixml.hpp>
+
+#include "core/atomic_file.h"
+
+namespace vireon {
+
+enum class XmlLoad { Ok, Missing, Malformed };
+
+// Loads `path` into `doc`. Missing files and documents that are not
+// well-formed XML leave `doc` empty.
+XmlLoad load_xml_file(const std::filesystem::path& path, pugi::xml_document& doc,
+                      std::string* error = nullptr);
+
+// The first node of the document, taken as the root whatever its kind or
+// name; a null node when the document is empty or starts with a non-element.
+pugi::xml_node first_node_root(const pugi::xml_document& doc);
+
+// Text of the named child element, or nullptr when the element is missing.
+const char* child_text(pugi::xml_node parent, const char* name);
+
+// Adds the "SW_VERSION = <version>" comment after the root.
+void add_version_comment(pugi::xml_document& doc, std::string_view version_text);
+
+std::string xml_to_string(const pugi::xml_document& doc);
+WriteResult save_xml_file(const pugi::xml_document& doc, const std::filesystem::path& path);
+
+}  // namespace vireon

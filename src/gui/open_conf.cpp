@@ -1,0 +1,62 @@
+#include "gui/open_conf.h"
+
+#include "gui/ui_common.h"
+
+namespace vireon::gui {
+
+TFOpenConf::TFOpenConf(Session& session, QWidget* parent) : QDialog(parent), session_(session) {
+    setObjectName(QStringLiteral("TFOpenConf"));
+    apply_window_style(this);
+    setFixedSize(377, 351);
+    make_sw_code_label(this, session.info->sw_code)->move(8, 4);
+    heading_ = new QLabel(this);
+    heading_->setGeometry(8, 44, 361, 16);
+    QFont bold = heading_->font();
+    bold.setBold(true);
+    heading_->setFont(bold);
+    label_ = new QLabel(this);
+    label_->setGeometry(16, 68, 345, 14);
+    ListBox1 = new QListWidget(this);
+    ListBox1->setObjectName(QStringLiteral("ListBox1"));
+    ListBox1->setGeometry(16, 86, 345, 214);
+    Btn_OK = new QPushButton(this);
+    Btn_OK->setObjectName(QStringLiteral("Btn_OK"));
+    Btn_OK->setGeometry(16, 312, 90, 28);
+    Btn_Cancel = new QPushButton(this);
+    Btn_Cancel->setObjectName(QStringLiteral("Btn_Cancel"));
+    Btn_Cancel->setGeometry(271, 312, 90, 28);
+    connect(Btn_OK, &QPushButton::clicked, this, &QDialog::accept);
+    connect(Btn_Cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(ListBox1, &QListWidget::itemClicked, this,
+            [this](QListWidgetItem* item) { Name_Conf = item->text().toStdString(); });
+    Set_Lang();
+}
+
+void TFOpenConf::Set_Lang() {
+    const TextTable& t = session_.texts;
+    setWindowTitle(qs(t[33]));
+    heading_->setText(qs(t[34]));
+    label_->setText(qs(t[35]));
+    Btn_OK->setText(qs(t[36]));
+    Btn_Cancel->setText(qs(t[37]));
+}
+
+void TFOpenConf::Load_Existing_Configuration() {
+    Name_Conf.clear();
+    SL = vireon::Load_Existing_Configuration(session_.folders.Projects_Dir);
+    ListBox1->clear();
+    for (const std::string& name : SL) ListBox1->addItem(qs(name));
+    const int found = Search_Open_Conf(SL, session_.conf.is_open() ? session_.conf.Conf_Name : "");
+    const int pick = found >= 0 ? found : (SL.empty() ? -1 : 0);
+    if (pick >= 0) {
+        ListBox1->setCurrentRow(pick);
+        Name_Conf = SL[std::size_t(pick)];
+    }
+}
+
+void TFOpenConf::showEvent(QShowEvent* event) {
+    Load_Existing_Configuration();
+    QDialog::showEvent(event);
+}
+
+}  // namespace vireon::gui

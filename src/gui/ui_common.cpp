@@ -1,0 +1,187 @@
+#include "gui/ui_common.h"
+
+#include <QLabel>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPainterPath>
+#include <QWidget>
+
+#include "core/text_table.h"
+
+namespace vireon::gui {
+namespace {
+MessageHandler& handler() {
+    static MessageHandler h;
+    return h;
+}
+}  // namespace
+
+void set_message_handler(MessageHandler h) { handler() = std::move(h); }
+
+bool show_message(QWidget* parent, MessageKind kind, const QString& text, bool yes_no) {
+    if (handler()) return handler()({kind, text, yes_no});
+    QMessageBox box(parent);
+    box.setText(text);
+    box.setWindowTitle(QStringLiteral("Vireon"));
+    switch (kind) {
+        case MessageKind::Error: box.setIcon(QMessageBox::Critical); break;
+        case MessageKind::Warning: box.setIcon(QMessageBox::Warning); break;
+        case MessageKind::Information: box.setIcon(QMessageBox::Information); break;
+        case MessageKind::Confirmation: box.setIcon(QMessageBox::Question); break;
+    }
+    if (yes_no) {
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+        box.setDefaultButton(QMessageBox::No);
+        return box.exec() == QMessageBox::Yes;
+    }
+    box.setStandardButtons(QMessageBox::Ok);
+    box.exec();
+    return true;
+}
+
+bool show_message(QWidget* parent, const Message& m, const TextTable& texts, bool yes_no) {
+    return show_message(parent, m.kind, qs(m.render(texts)), yes_no);
+}
+
+QString flat_button_style() {
+    return QStringLiteral(
+        "QPushButton { text-align: left; padding-left: 6px; border: 1px solid #b8b4a0;"
+        " background: #fbfaf3; }"
+        "QPushButton:hover { background: #87ceeb; }"
+        "QPushButton:pressed { background: #ffa500; }");
+}
+
+void apply_window_style(QWidget* w) {
+    QPalette pal = w->palette();
+    pal.setColor(QPalette::Window, kCream);
+    w->setPalette(pal);
+    w->setAutoFillBackground(true);
+    QFont f(QStringLiteral("Verdana"));
+    f.setPointSize(8);
+    w->setFont(f);
+}
+
+QLabel* make_sw_code_label(QWidget* parent, std::string_view sw_code) {
+    auto* label = new QLabel(qs(sw_code), parent);
+    label->setObjectName(QStringLiteral("L_SW_Code"));
+    QFont f = label->font();
+    f.setPixelSize(32);
+    label->setFont(f);
+    label->setStyleSheet(QStringLiteral("color: #6e6e6e;"));
+    return label;
+}
+
+QIcon picture(Picture p, int size) {
+    QPixmap pm(size, size);
+    pm.fill(Qt::transparent);
+    QPainter g(&pm);
+    g.setRenderHint(QPainter::Antialiasing);
+    const qreal s = size;
+    QPen pen(QColor(60, 90, 140), s / 10.0);
+    g.setPen(pen);
+    switch (p) {
+        case Picture::New:
+            g.setBrush(Qt::white);
+            g.drawRect(QRectF(s * .2, s * .1, s * .6, s * .8));
+            g.drawLine(QPointF(s * .5, s * .35), QPointF(s * .5, s * .65));
+            g.drawLine(QPointF(s * .35, s * .5), QPointF(s * .65, s * .5));
+            break;
+        case Picture::Open:
+            g.setBrush(QColor(240, 200, 90));
+            g.drawRect(QRectF(s * .1, s * .3, s * .8, s * .55));
+            g.drawRect(QRectF(s * .1, s * .2, s * .35, s * .12));
+            break;
+        case Picture::Settings:
+            g.setBrush(QColor(180, 190, 210));
+            g.drawEllipse(QRectF(s * .2, s * .2, s * .6, s * .6));
+            g.drawEllipse(QRectF(s * .4, s * .4, s * .2, s * .2));
+            break;
+        case Picture::Table:
+            g.setBrush(Qt::white);
+            g.drawRect(QRectF(s * .1, s * .15, s * .8, s * .7));
+            g.drawLine(QPointF(s * .1, s * .4), QPointF(s * .9, s * .4));
+            g.drawLine(QPointF(s * .1, s * .62), QPointF(s * .9, s * .62));
+            g.drawLine(QPointF(s * .4, s * .15), QPointF(s * .4, s * .85));
+            break;
+        case Picture::Update: {
+            g.setBrush(QColor(90, 170, 90));
+            QPainterPath arrow;
+            arrow.moveTo(s * .5, s * .1);
+            arrow.lineTo(s * .85, s * .5);
+            arrow.lineTo(s * .62, s * .5);
+            arrow.lineTo(s * .62, s * .9);
+            arrow.lineTo(s * .38, s * .9);
+            arrow.lineTo(s * .38, s * .5);
+            arrow.lineTo(s * .15, s * .5);
+            arrow.closeSubpath();
+            g.drawPath(arrow);
+            break;
+        }
+        case Picture::Info:
+            g.setBrush(QColor(80, 130, 200));
+            g.drawEllipse(QRectF(s * .1, s * .1, s * .8, s * .8));
+            g.setPen(QPen(Qt::white, s / 9.0));
+            g.drawLine(QPointF(s * .5, s * .45), QPointF(s * .5, s * .72));
+            g.drawPoint(QPointF(s * .5, s * .3));
+            break;
+        case Picture::Options:
+            g.setBrush(QColor(150, 150, 150));
+            for (int i = 0; i < 3; ++i) {
+                const qreal y = s * (.25 + .25 * i);
+                g.drawLine(QPointF(s * .15, y), QPointF(s * .85, y));
+                g.drawEllipse(QPointF(s * (.3 + .2 * i), y), s * .08, s * .08);
+            }
+            break;
+        case Picture::Close:
+            g.setBrush(QColor(200, 70, 60));
+            g.drawEllipse(QRectF(s * .1, s * .1, s * .8, s * .8));
+            g.setPen(QPen(Qt::white, s / 9.0));
+            g.drawLine(QPointF(s * .33, s * .33), QPointF(s * .67, s * .67));
+            g.drawLine(QPointF(s * .67, s * .33), QPointF(s * .33, s * .67));
+            break;
+        case Picture::Scan:
+            g.setBrush(Qt::NoBrush);
+            g.drawEllipse(QRectF(s * .15, s * .15, s * .5, s * .5));
+            g.drawLine(QPointF(s * .58, s * .58), QPointF(s * .88, s * .88));
+            break;
+        case Picture::File:
+            g.setBrush(Qt::white);
+            g.drawRect(QRectF(s * .2, s * .1, s * .6, s * .8));
+            g.drawLine(QPointF(s * .3, s * .35), QPointF(s * .7, s * .35));
+            g.drawLine(QPointF(s * .3, s * .55), QPointF(s * .7, s * .55));
+            break;
+    }
+    return QIcon(pm);
+}
+
+namespace {
+QPixmap logo(int w, int h, const QColor& colour, const QString& word) {
+    QPixmap pm(w, h);
+    pm.fill(Qt::transparent);
+    QPainter g(&pm);
+    g.setRenderHint(QPainter::Antialiasing);
+    g.setBrush(colour);
+    g.setPen(Qt::NoPen);
+    const int d = std::min(w, h);
+    g.drawEllipse(QRect(0, 0, d, d));
+    g.setPen(Qt::white);
+    QFont f(QStringLiteral("Verdana"));
+    f.setBold(true);
+    f.setPixelSize(d / 2);
+    g.setFont(f);
+    g.drawText(QRect(0, 0, d, d), Qt::AlignCenter, word.left(1));
+    if (w > d + 10) {
+        g.setPen(colour);
+        f.setPixelSize(h / 2);
+        g.setFont(f);
+        g.drawText(QRect(d + 6, 0, w - d - 6, h), Qt::AlignVCenter | Qt::AlignLeft, word);
+    }
+    return pm;
+}
+}  // namespace
+
+QPixmap maker_logo(int w, int h) { return logo(w, h, QColor(0, 102, 153), QStringLiteral("Corvane")); }
+QPixmap partner_logo(int w, int h) { return logo(w, h, QColor(153, 51, 51), QStringLiteral("Halvern")); }
+QString maker_web_address() { return QStringLiteral("www.corvane.example"); }
+
+}  // namespace vireon::gui

@@ -1,0 +1,55 @@
+#pragma once
+// What every window shares: message boxes that tests can answer, the
+// product's colours and fonts, the title strip with the product code, and
+// the button pictures.
+
+#include <QColor>
+#include <QIcon>
+#include <QPixmap>
+#include <QString>
+#include <functional>
+#include <string>
+
+#include "core/message.h"
+
+class QLabel;
+class QWidget;
+
+namespace vireon {
+class TextTable;
+}
+
+namespace vireon::gui {
+
+inline QString qs(std::string_view s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
+
+// Every message box goes through here. Tests install a handler that
+// records the message and answers without showing anything.
+struct ShownMessage {
+    MessageKind kind;
+    QString text;
+    bool yes_no;
+};
+using MessageHandler = std::function<bool(const ShownMessage&)>;
+void set_message_handler(MessageHandler handler);  // empty: real message boxes
+
+// Shows `text`; returns true for OK/Yes.
+bool show_message(QWidget* parent, MessageKind kind, const QString& text, bool yes_no = false);
+bool show_message(QWidget* parent, const Message& m, const TextTable& texts, bool yes_no = false);
+
+const QColor kCream(248, 247, 237);
+const QColor kGrey(110, 110, 110);
+QString flat_button_style();
+void apply_window_style(QWidget* w);
+
+// The title strip of the windows: the product code in large grey letters.
+QLabel* make_sw_code_label(QWidget* parent, std::string_view sw_code);
+
+// Small pictures drawn by the program itself.
+enum class Picture { New, Open, Settings, Table, Update, Info, Options, Close, Scan, File };
+QIcon picture(Picture p, int size = 20);
+QPixmap maker_logo(int w, int h);
+QPixmap partner_logo(int w, int h);
+QString maker_web_address();
+
+}  // namespace vireon::gui

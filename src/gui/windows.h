@@ -1,0 +1,8 @@
+#pragma once
+// Creates every window of the program after the main window, in program
+// order, and wires each to its button and to the language list.
+
+namespace vireon::gui {
+class TFVireoneFirmWare;
+void create_windows(TFVireoneFirmWare& main);
+}  // namespace vireon::gui
