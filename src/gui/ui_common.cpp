@@ -182,6 +182,6 @@ QPixmap logo(int w, int h, const QColor& colour, const QString& word) {
 
 QPixmap maker_logo(int w, int h) { return logo(w, h, QColor(0, 102, 153), QStringLiteral("Corvane")); }
 QPixmap partner_logo(int w, int h) { return logo(w, h, QColor(153, 51, 51), QStringLiteral("Halvern")); }
-QString maker_web_address() { return QStringLiteral("www.corvane.example"); }
+QString maker_web_address() { return QStringLiteral("www.corvane.com"); }
 
 }  // namespace vireon::gui

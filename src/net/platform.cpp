@@ -34,6 +34,6 @@ bool open_url(const std::string& url) {
     return QDesktopServices::openUrl(QUrl(QString::fromStdString(url)));
 }
 
-std::string maker_web_host() { return "https://www.corvane.example"; }
+std::string maker_web_host() { return "https://www.corvane.com"; }
 
 }  // namespace vireon::net

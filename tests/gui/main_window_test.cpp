@@ -170,6 +170,44 @@ TEST(MainWindow, MenuThroughTheButtonsAndRememberedConfiguration) {
     EXPECT_EQ(again.conf.Conf_Name, "Beta");
 }
 
+TEST(MainWindow, ScanAndDecodeAsksBeforeReplacingTheMBusNetwork) {
+    TempDir dir;
+    Session s = Session::start(dir.path(), 10);
+    std::filesystem::create_directories(dir / "PROJECTS" / "Meters");
+    s.open("Meters");
+    TFVireoneFirmWare w(s);
+    int opened = 0;
+    w.set_action("Btn_ScanDecode", [&] { ++opened; });
+    Messages messages;
+    w.button("Btn_ScanDecode")->click();  // no M_Bus.xml yet: no question
+    EXPECT_EQ(opened, 1);
+    EXPECT_TRUE(messages.shown.empty());
+    test::write_text(s.conf.files.FileName_M_Bus, "<M_Bus/>");
+    messages.answer = false;
+    w.button("Btn_ScanDecode")->click();
+    EXPECT_EQ(opened, 1);
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_TRUE(messages.shown[0].yes_no);
+    EXPECT_EQ(messages.shown[0].kind, MessageKind::Warning);
+    messages.answer = true;
+    w.button("Btn_ScanDecode")->click();
+    EXPECT_EQ(opened, 2);
+}
+
+TEST(MainWindow, UpdateTimerRunsOnlyWithBothInternetOptions) {
+    for (auto [internet, update] : {std::pair{true, true}, {true, false}, {false, true}}) {
+        TempDir dir;
+        Settings settings;
+        settings.Enable_Internet = internet;
+        settings.Enable_Update = update;
+        ASSERT_TRUE(Save_Setting(settings, dir / "Vireon.xml"));
+        Session s = Session::start(dir.path(), 13);
+        TFVireoneFirmWare w(s);
+        EXPECT_EQ(w.Timer_Update.isActive(), internet && update);
+        EXPECT_EQ(w.Timer_Update.interval(), 60000);
+    }
+}
+
 TEST(MainWindow, OpenWithEmptyProjectsLeavesNothingOpen) {
     TempDir dir;
     Session s = Session::start(dir.path(), 13);
