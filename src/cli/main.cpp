@@ -16,6 +16,8 @@ const std::vector<Command>& commands() {
     static const std::vector<Command> list{
         {"variant", "variant [--variant N]",
          "print the identity, steps and update values of a variant", cmd_variant},
+        {"compile", "compile [--variant N] DIR",
+         "compile a configuration into its bank files in DIR/bin", cmd_compile},
     };
     return list;
 }

@@ -1,0 +1,22 @@
+#include "compiler/key_reader.h"
+
+#include <string_view>
+
+#include "core/numbers.h"
+#include "core/xml_io.h"
+
+namespace vireon {
+
+const char* KeyReader::text(const char* key) const { return child_text(root_, key); }
+
+std::int32_t KeyReader::number(const char* key, std::int32_t fallback) const {
+    const char* t = text(key);
+    return t ? int_or(t, fallback) : fallback;
+}
+
+bool KeyReader::flag(const char* key) const {
+    const char* t = text(key);
+    return t && std::string_view(t) == "1";
+}
+
+}  // namespace vireon

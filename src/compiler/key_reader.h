@@ -1,0 +1,28 @@
+#pragma once
+// Reads the keys of ParGen.xml the way the compiler does: the root is the
+// first node, a key is a child element of the root, numbers follow the
+// integer rule with a per-key default, flags count only as exactly "1".
+
+#include <cstdint>
+#include <string>
+
+#include <pugixml.hpp>
+
+namespace vireon {
+
+class KeyReader {
+public:
+    KeyReader() = default;
+    explicit KeyReader(pugi::xml_node root) : root_(root) {}
+
+    bool has(const char* key) const { return text(key) != nullptr; }
+    // The element's text, or nullptr when the element is missing.
+    const char* text(const char* key) const;
+    std::int32_t number(const char* key, std::int32_t fallback) const;
+    bool flag(const char* key) const;
+
+private:
+    pugi::xml_node root_;
+};
+
+}  // namespace vireon
