@@ -1,0 +1,111 @@
+#include <gtest/gtest.h>
+
+#include "compiler/bank_files.h"
+#include "compiler/compile.h"
+#include "compiler_test_util.h"
+
+namespace vireon {
+namespace {
+
+TEST(Compile, ImageSizesPerVariant) {
+    const std::pair<int, std::size_t> sizes[] = {{2, 26624},  {4, 26624},  {11, 27136}, {1011, 27136},
+                                                 {12, 26624}, {1012, 26624}, {13, 26624}, {14, 2048},
+                                                 {1014, 2048}, {15, 26624}};
+    for (auto [variant, size] : sizes) {
+        test::TempDir dir;
+        const CompileResult r = Compile_Configuration(variant, dir.path());
+        ASSERT_TRUE(r.ok()) << variant << ": " << r.error;
+        ASSERT_EQ(r.banks.size(), 1u);
+        EXPECT_EQ(r.banks[0].file, "bank.bin");
+        EXPECT_EQ(r.banks[0].bytes.size(), size) << variant;
+    }
+    for (int variant : {7, 8}) {
+        test::TempDir dir;
+        const CompileResult r = Compile_Configuration(variant, dir.path());
+        EXPECT_TRUE(r.ok());
+        EXPECT_TRUE(r.banks.empty());
+    }
+    for (int variant : {1, 3, 5, 6, 9, 10, 25, 1001, 1010}) {
+        test::TempDir dir;
+        EXPECT_FALSE(Compile_Configuration(variant, dir.path()).ok()) << variant;
+    }
+}
+
+TEST(Compile, DmxDefaultsFollowTheBlock) {
+    test::TempDir dir;
+    std::string xml = "<DMX>";
+    for (int i = 0; i < 600; ++i) xml += "<row Default_Value=\"" + std::to_string(i) + "\"/>";
+    test::write_text(dir / "DMX_Default_Values.xml", xml + "</DMX>");
+    const CompileResult r = Compile_Configuration(11, dir.path());
+    ASSERT_TRUE(r.ok()) << r.error;
+    const auto& b = r.banks[0].bytes;
+    ASSERT_EQ(b.size(), 27136u);
+    EXPECT_EQ(b[26624], 0);
+    EXPECT_EQ(b[26624 + 5], 5);
+    EXPECT_EQ(b[26624 + 300], 300 % 256);
+    EXPECT_EQ(b[26624 + 511], 511 % 256);
+
+    test::write_text(dir / "DMX_Default_Values.xml", "<DMX><row Default_Value=\"7\"/><row/></DMX>");
+    const CompileResult few = Compile_Configuration(1011, dir.path());
+    EXPECT_EQ(few.banks[0].bytes[26624], 7);
+    EXPECT_EQ(few.banks[0].bytes[26625], 0);
+    EXPECT_EQ(few.banks[0].bytes[26626], 0);
+}
+
+TEST(Compile, FaultsStopTheCompileWithAClearMessage) {
+    test::TempDir dir;
+    test::write_text(dir / "ParGen.xml", "<Par_Gen><KNX_ID_DEV>1.1.1</Par_Gen>");
+    CompileResult r = Compile_Configuration(13, dir.path());
+    EXPECT_FALSE(r.ok());
+    EXPECT_NE(r.error.find("ParGen.xml"), std::string::npos) << r.error;
+
+    test::write_text(dir / "ParGen.xml", test::pargen({}));
+    test::write_text(dir / "KNX_SetAccess.xml", "<BACnet_to_KNX>");
+    r = Compile_Configuration(13, dir.path());
+    EXPECT_NE(r.error.find("KNX_SetAccess.xml"), std::string::npos) << r.error;
+
+    std::filesystem::remove(dir / "KNX_SetAccess.xml");
+    test::write_text(dir / "ParGen.xml", test::pargen({{"PROFINET_NAME_STA", "a-name-of-17-char"}}));
+    r = Compile_Configuration(12, dir.path());
+    EXPECT_NE(r.error.find("PROFINET_NAME_STA"), std::string::npos) << r.error;
+    test::write_text(dir / "ParGen.xml", test::pargen({{"PROFINET_NAME_STA", "name-of-16-chars"}}));
+    r = Compile_Configuration(12, dir.path());
+    ASSERT_TRUE(r.ok()) << r.error;
+    EXPECT_EQ(std::string(r.banks[0].bytes.begin() + 24576 + 80, r.banks[0].bytes.begin() + 24576 + 96),
+              "name-of-16-chars");
+    EXPECT_EQ(r.banks[0].bytes[24576 + 96], 0);
+}
+
+TEST(BankFiles, ReplaceOlderFilesWhole) {
+    test::TempDir dir;
+    const auto bin = dir / "bin";
+    std::filesystem::create_directories(bin);
+    test::write_text(bin / "bank.bin", std::string(100000, 'x'));
+    const CompileResult r = Compile_Configuration(14, dir.path());
+    const BankWriteResult w = Write_Bank_Files(r.banks, bin);
+    ASSERT_TRUE(w.ok()) << w.error;
+    EXPECT_EQ(std::filesystem::file_size(bin / "bank.bin"), 2048u);
+    const std::string written = test::read_text(bin / "bank.bin");
+    EXPECT_TRUE(std::equal(written.begin(), written.end(), r.banks[0].bytes.begin(),
+                           [](char a, std::uint8_t b) { return std::uint8_t(a) == b; }));
+    std::size_t entries = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(bin)) ++entries;
+    EXPECT_EQ(entries, 1u) << "no temporary file is left behind";
+}
+
+TEST(BankFiles, MissingFolderIsCreatedAndBlockedFolderReported) {
+    test::TempDir dir;
+    const CompileResult r = Compile_Configuration(13, dir.path());
+    EXPECT_TRUE(Write_Bank_Files(r.banks, dir / "bin").ok());
+    EXPECT_EQ(std::filesystem::file_size(dir / "bin" / "bank.bin"), 26624u);
+
+    test::TempDir blocked;
+    test::write_text(blocked / "bin", "a file where the folder should be");
+    const BankWriteResult w = Write_Bank_Files(r.banks, blocked / "bin");
+    EXPECT_FALSE(w.ok());
+    EXPECT_NE(w.error.find("bin"), std::string::npos);
+    EXPECT_TRUE(Write_Bank_Files({}, blocked / "nothing").ok()) << "7 and 8 write nothing";
+}
+
+}  // namespace
+}  // namespace vireon

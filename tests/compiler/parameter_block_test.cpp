@@ -1,0 +1,159 @@
+#include <gtest/gtest.h>
+
+#include "compiler/compile.h"
+#include "compiler/parameter_block.h"
+#include "compiler/read_parameters.h"
+#include "compiler_test_util.h"
+
+namespace vireon {
+namespace {
+
+using test::le16;
+using test::le32;
+
+// Compiles `pargen` for `variant` and returns the 2048 bytes of its block.
+std::vector<std::uint8_t> block_of(int variant, const std::string& pargen_xml,
+                                   std::size_t block_offset = 24576) {
+    test::TempDir dir;
+    if (!pargen_xml.empty()) test::write_text(dir / "ParGen.xml", pargen_xml);
+    const CompileResult r = Compile_Configuration(variant, dir.path());
+    EXPECT_TRUE(r.ok()) << r.error;
+    if (!r.ok()) return std::vector<std::uint8_t>(2048);
+    const auto& bytes = r.banks.at(0).bytes;
+    return {bytes.begin() + long(block_offset), bytes.begin() + long(block_offset + 2048)};
+}
+
+std::uint32_t byte_sum(const std::vector<std::uint8_t>& block) {
+    std::uint32_t sum = 0;
+    for (std::size_t i = 0; i < 2044; ++i) sum += block[i];
+    return sum;
+}
+
+TEST(ParameterBlock, EmptyConfigurationOfVariant13) {
+    const auto b = block_of(13, "");
+    EXPECT_EQ(std::vector<int>(b.begin() + 40, b.begin() + 52),
+              (std::vector<int>{192, 168, 2, 205, 255, 255, 255, 0, 255, 255, 255, 255}));
+    EXPECT_EQ(le16(b, 54), 10001u);
+    EXPECT_EQ(le16(b, 56), 10001u);
+    EXPECT_EQ(le32(b, 444), 0x62000u);
+    EXPECT_EQ(le32(b, 448), 0x62000u);
+    EXPECT_EQ(le32(b, 480), 0x68800u);
+    EXPECT_EQ(le16(b, 462), 0u);
+    EXPECT_EQ(le32(b, 0), 125000u);
+    EXPECT_EQ(le32(b, 404), 38400u);
+    EXPECT_EQ(b[431], 1);
+    EXPECT_EQ(le16(b, 478), 512u);
+    EXPECT_EQ(le32(b, 2044), 4534u);
+    EXPECT_EQ(std::vector<int>(b.begin() + 2044, b.end()), (std::vector<int>{0xB6, 0x11, 0, 0}));
+}
+
+TEST(ParameterBlock, Variant13ReadsItsKeys) {
+    const auto b = block_of(13, test::pargen({{"EtherNetIP_IP1", "10"},
+                                              {"EtherNetIP_IP2", "300"},
+                                              {"EtherNetIP_GAT1", "10"},
+                                              {"EtherNetIP_EN_GAT", "1"},
+                                              {"EtherNetIP_Port", "1234"},
+                                              {"EtherNetIP_NB_OUT", "$20"},
+                                              {"KNX_ID_DEV", "15.15.255"}}));
+    EXPECT_EQ(std::vector<int>(b.begin() + 40, b.begin() + 52),
+              (std::vector<int>{10, 44, 0, 11, 255, 255, 255, 0, 10, 168, 0, 1}));
+    EXPECT_EQ(le16(b, 54), 44818u);
+    EXPECT_EQ(le16(b, 56), 44818u);
+    EXPECT_EQ(b[54], 0x12);
+    EXPECT_EQ(b[55], 0xAF);
+    EXPECT_EQ(le32(b, 116), 496u);
+    EXPECT_EQ(le32(b, 120), 32u);
+    EXPECT_EQ(le16(b, 462), 0xFFFFu);
+    EXPECT_EQ(le32(b, 2044), byte_sum(b));
+
+    const auto no_gateway = block_of(13, test::pargen({{"EtherNetIP_EN_GAT", "0"}}));
+    EXPECT_EQ(std::vector<int>(no_gateway.begin() + 48, no_gateway.begin() + 52),
+              (std::vector<int>{255, 255, 255, 255}));
+    EXPECT_EQ(le16(no_gateway, 462), 0x11C8u) << "missing KNX_ID_DEV";
+}
+
+TEST(ParameterBlock, IndividualAddressValue) {
+    struct Case {
+        const char* text;
+        std::uint16_t value;
+    } cases[] = {{"15.15.255", 0xFFFF}, {"1.1", 0x1101},  {"abc", 0x1114}, {"1.1.200", 0x11C8},
+                 {"4660", 4660},        {" 1 . 2 . 3 ", 0x1203}, {"x.y.z", 0x1114}, {"16.0.0", 0x0000}};
+    for (const Case& c : cases) EXPECT_EQ(Individual_Address_Value(c.text), c.value) << c.text;
+}
+
+TEST(ParameterBlock, VariantKeysAndFixedValues) {
+    // Variant 1: bit rates, serial settings.
+    {
+        ParameterBlock b;
+        Set_Default_Parameters(b);
+        ParameterExtras extras;
+        pugi::xml_document doc;
+        ASSERT_TRUE(doc.load_string(test::pargen({{"ModbusM_BAUDRATE", "3"},
+                                                  {"ModbusM_SERIAL", "0"},
+                                                  {"ModbusM_DATABITS", "0"},
+                                                  {"ModbusM_STOPBITS", "1"},
+                                                  {"ModbusM_Type", "1"}})
+                                        .c_str()));
+        KeyReader keys(doc.first_child());
+        EXPECT_FALSE(Read_Parameters(1, &keys, b, extras));
+        EXPECT_EQ(b.u32(400), 9600u);
+        EXPECT_EQ(b.u8(97), 1u);
+        EXPECT_EQ(b.u8(436), 7u);
+        EXPECT_EQ(b.u8(430), 2u);
+        EXPECT_EQ(b.u32(1520), 2u);
+        EXPECT_EQ(b.u32(196), 0x5A000u);
+        EXPECT_EQ(b.u32(32), 1000u);
+    }
+    EXPECT_EQ(bit_rate(BitRateTable::Modbus, 9), 9600u);
+    EXPECT_EQ(bit_rate(BitRateTable::Modbus, default_bit_rate_index(BitRateTable::Modbus)), 115200u);
+    EXPECT_EQ(bit_rate(BitRateTable::CAN, default_bit_rate_index(BitRateTable::CAN)), 1000000u);
+    EXPECT_EQ(bit_rate(BitRateTable::CANopen, 3), 100000u);
+    EXPECT_EQ(bit_rate(BitRateTable::J1939, -1), 250000u);
+
+    // Variant 12: the command option grows the output area.
+    const auto v12 = block_of(12, test::pargen({{"PROFINET_NB_OUT", "100"},
+                                                {"PROFINET_EN_ON_COMMAND", "1"},
+                                                {"PROFINET_NAME_STA", "gw-1"}}));
+    EXPECT_EQ(le32(v12, 1392), 101u);
+    EXPECT_EQ(le32(v12, 120), 104u);
+    EXPECT_EQ(le32(v12, 1900), 100u);
+    EXPECT_EQ(std::string(v12.begin() + 80, v12.begin() + 85), std::string("gw-1\0", 5));
+
+    // Variant 11: the DMX direction picks the channel field.
+    const auto v11 = block_of(11, test::pargen({{"DMX_DMX", "0"}, {"DMX_Num_Channels", "100"}}));
+    EXPECT_EQ(le16(v11, 476), 100u);
+    EXPECT_EQ(le16(v11, 478), 0u);
+
+    // Variant 14: the block alone, its fixed KNXnet/IP values, no table addresses.
+    const auto v14 = block_of(14, "", 0);
+    EXPECT_EQ(le16(v14, 462), 0x9001u);
+    EXPECT_EQ(le16(v14, 464), 0x90A0u);
+    EXPECT_EQ(le32(v14, 444), 0u);
+    EXPECT_EQ(le32(v14, 480), 0u);
+    const auto v14k = block_of(14, test::pargen({{"KNX_ID_TUNNEL", "1.1.5"}, {"KNX_TUNNEL_PORT", "3671"}}), 0);
+    EXPECT_EQ(le16(v14k, 464), 0x1105u);
+    EXPECT_EQ(le16(v14k, 470), 3671u);
+    EXPECT_EQ(le16(v14k, 462), 0x9001u);
+
+    // Variant 2: diagnostic register and slave address.
+    const auto v2 = block_of(2, test::pargen({{"MODBUS_SLAVE_EN_DIAGNOSTIC", "1"},
+                                              {"MODBUS_SLAVE_DIAGNOSTIC_REG", "40"}}));
+    EXPECT_EQ(le32(v2, 384), 41u);
+    EXPECT_EQ(le32(v2, 24), 10u);
+    EXPECT_EQ(v2[436], 8);
+}
+
+TEST(ParameterBlock, NmeaDefaultsDifferWhereTheyShould) {
+    ParameterBlock b;
+    set_nmea2000_defaults(b);
+    EXPECT_EQ(b.u32(0), 250000u);
+    EXPECT_EQ(b.u32(4), 250000u);
+    EXPECT_EQ(b.u16(16), 0u);
+    EXPECT_EQ(b.u8(431), 0u);
+    EXPECT_EQ(b.u16(478), 0u);
+    EXPECT_EQ(b.u32(12), 9600u);
+    EXPECT_EQ(b.u16(460), 3671u);
+}
+
+}  // namespace
+}  // namespace vireon
