@@ -6,6 +6,8 @@
 #include <array>
 #include <filesystem>
 
+#include "compiler/bank_files.h"
+#include "compiler/compile.h"
 #include "gui/about.h"
 #include "gui/new_project.h"
 #include "gui/open_conf.h"
@@ -288,7 +290,23 @@ void TFVireoneFirmWare::run_action(QPushButton* b) {
     if (auto it = actions_.find(b); it != actions_.end() && it->second) it->second();
 }
 
-void TFVireoneFirmWare::Update_Device() { run_action(step_buttons_.at(StepButton::CreateBin)); }
+void TFVireoneFirmWare::Update_Device() {
+    // Compile first, then the bank files; any failure stops the update before
+    // a bank file is written or the update window opens.
+    const CompileResult compiled = Compile_Configuration(
+        session_.code(), session_.conf.Conf_Path, net::Get_Decimal_Separator());
+    if (!compiled.ok()) {
+        show_message(this, MessageKind::Error, qs(compiled.error));
+        return;
+    }
+    const BankWriteResult written = Write_Bank_Files(compiled.banks, session_.conf.files.bin_dir);
+    if (!written.ok()) {
+        show_message(this, MessageKind::Error, qs(written.error));
+        return;
+    }
+    // The update window, once the step has one.
+    run_action(step_buttons_.at(StepButton::CreateBin));
+}
 
 void TFVireoneFirmWare::Create_New_Project() {
     if (new_project_->exec() == QDialog::Accepted) show_configuration_labels();

@@ -208,6 +208,31 @@ TEST(MainWindow, UpdateTimerRunsOnlyWithBothInternetOptions) {
     }
 }
 
+TEST(MainWindow, UpdateDeviceCompilesThenOpensTheUpdateStep) {
+    TempDir dir;
+    Session s = Session::start(dir.path(), 13);
+    std::filesystem::create_directories(dir / "PROJECTS" / "Plant");
+    s.open("Plant");
+    TFVireoneFirmWare w(s);
+    int update_windows = 0;
+    w.set_action("Btn_CreateBin", [&] { ++update_windows; });
+    Messages messages;
+    w.button("Btn_CreateBin")->click();
+    EXPECT_TRUE(messages.shown.empty());
+    EXPECT_EQ(update_windows, 1);
+    const auto bank = s.conf.files.bin_dir / "bank.bin";
+    EXPECT_EQ(std::filesystem::file_size(bank), 26624u);
+
+    // A broken file stops before any bank is written or the window opens.
+    std::filesystem::remove(bank);
+    test::write_text(s.conf.files.FileName_KNX_SetAccess, "<BACnet_to_KNX>");
+    w.button("Btn_CreateBin")->click();
+    EXPECT_EQ(update_windows, 1);
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_TRUE(messages.last().contains("KNX_SetAccess.xml"));
+    EXPECT_FALSE(std::filesystem::exists(bank));
+}
+
 TEST(MainWindow, OpenWithEmptyProjectsLeavesNothingOpen) {
     TempDir dir;
     Session s = Session::start(dir.path(), 13);
