@@ -1,4 +1,6 @@
 // Compiling variant 13 with a full KNX access table and writing bank.bin.
+#include "compiler/compile.h"
+
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -6,7 +8,6 @@
 #include <string>
 
 #include "compiler/bank_files.h"
-#include "compiler/compile.h"
 #include "core/configuration.h"
 
 namespace {
@@ -21,8 +22,8 @@ std::filesystem::path full_configuration() {
         for (int i = 0; i < 1024; ++i) {
             xml += "<row Enable=\"Y\" Source_Address=\"1.1." + std::to_string(i % 256) +
                    "\" Destination_Address=\"" + std::to_string(i / 256) + "/1/" +
-                   std::to_string(i % 256) +
-                   "\" APCI=\"Write\" Priority=\"Normal\" Position=\"" + std::to_string(i) +
+                   std::to_string(i % 256) + "\" APCI=\"Write\" Priority=\"Normal\" Position=\"" +
+                   std::to_string(i) +
                    "\" Bit_Mode=\"NO\" Length=\"1\" On_Change=\"Y\" On_Timer=\"N\" "
                    "Poll_Time=\"1000\" On_Command=\"N\" ReTest=\"N\" Extended=\"N\" "
                    "Format=\"None\" MultiplicationFactor=\"0,5\" TimeOut=\"0\"/>";
@@ -42,6 +43,9 @@ void BM_CompileVariant13(benchmark::State& state) {
         benchmark::DoNotOptimize(w.written.size());
     }
 }
-BENCHMARK(BM_CompileVariant13)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_CompileVariant13)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 }  // namespace

@@ -11,7 +11,8 @@ int cmd_compile(Args& args, std::ostream& out, std::ostream& err) {
     std::string error;
     const int code = args.take_variant(error);
     if (!error.empty() || args.words.size() != 1) {
-        err << "vireon-cli compile: " << (error.empty() ? "expected one configuration folder" : error)
+        err << "vireon-cli compile: "
+            << (error.empty() ? "expected one configuration folder" : error)
             << "\nUsage: vireon-cli compile [--variant N] DIR\n";
         return kExitUsage;
     }

@@ -20,7 +20,8 @@ int cmd_variant(Args& args, std::ostream& out, std::ostream& err) {
     std::string error;
     const int code = args.take_variant(error);
     if (!error.empty() || !args.words.empty()) {
-        err << "vireon-cli variant: " << (error.empty() ? "unexpected argument " + args.words[0] : error)
+        err << "vireon-cli variant: "
+            << (error.empty() ? "unexpected argument " + args.words[0] : error)
             << "\nUsage: vireon-cli variant [--variant N]\n";
         return kExitUsage;
     }

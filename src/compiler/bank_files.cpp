@@ -20,7 +20,8 @@ BankWriteResult Write_Bank_Files(const std::vector<BankImage>& banks,
     for (const BankImage& bank : banks) {
         const auto path = bin_dir / bank.file;
         const WriteResult w = write_file_atomic(
-            path, std::string_view(reinterpret_cast<const char*>(bank.bytes.data()), bank.bytes.size()));
+            path,
+            std::string_view(reinterpret_cast<const char*>(bank.bytes.data()), bank.bytes.size()));
         if (!w.ok) {
             result.error = w.error;
             return result;

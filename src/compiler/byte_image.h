@@ -13,7 +13,7 @@
 namespace vireon {
 
 class ByteImage {
-public:
+  public:
     explicit ByteImage(std::size_t size) : bytes_(size, 0) {}
 
     std::size_t size() const { return bytes_.size(); }
@@ -42,7 +42,7 @@ public:
     std::uint32_t u16(std::size_t offset) const { return get(offset, 2); }
     std::uint32_t u32(std::size_t offset) const { return get(offset, 4); }
 
-private:
+  private:
     void check(std::size_t offset, std::size_t n) const {
         if (offset > bytes_.size() || n > bytes_.size() - offset) {
             throw std::out_of_range("image write beyond its end at offset " +

@@ -24,9 +24,12 @@ std::unique_ptr<pugi::xml_document> load(const std::filesystem::path& path) {
     auto doc = std::make_unique<pugi::xml_document>();
     std::string error;
     switch (load_xml_file(path, *doc, &error)) {
-        case XmlLoad::Ok: return doc;
-        case XmlLoad::Missing: return nullptr;
-        case XmlLoad::Malformed: throw LoadError{"Cannot compile: " + error + "."};
+        case XmlLoad::Ok:
+            return doc;
+        case XmlLoad::Missing:
+            return nullptr;
+        case XmlLoad::Malformed:
+            throw LoadError{"Cannot compile: " + error + "."};
     }
     return nullptr;
 }
@@ -95,7 +98,11 @@ struct Compiler {
         const int base = base_variant(variant);
         Set_Default_Parameters(block);
         switch (base) {
-            case 2: case 4: case 12: case 13: case 15:
+            case 2:
+            case 4:
+            case 12:
+            case 13:
+            case 15:
                 Init_KNX_Records(knx);
                 read_parameters();
                 read_knx();
@@ -130,8 +137,18 @@ struct Compiler {
 
 bool compiler_supports(int variant) {
     switch (base_variant(variant)) {
-        case 2: case 4: case 7: case 8: case 11: case 12: case 13: case 14: case 15: return true;
-        default: return false;
+        case 2:
+        case 4:
+        case 7:
+        case 8:
+        case 11:
+        case 12:
+        case 13:
+        case 14:
+        case 15:
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -150,7 +167,8 @@ CompileResult Compile_Configuration(int variant, const std::filesystem::path& co
     // Products without a compile routine of their own (7, 8) have no image.
     if (base_variant(variant) == 7 || base_variant(variant) == 8) return result;
     try {
-        auto compiler = std::make_unique<Compiler>(Compiler{variant, Set_Files(conf_path), decimal_separator});
+        auto compiler =
+            std::make_unique<Compiler>(Compiler{variant, Set_Files(conf_path), decimal_separator});
         result.banks = compiler->run();
     } catch (const LoadError& e) {
         result.error = e.text;

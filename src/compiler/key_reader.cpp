@@ -7,7 +7,9 @@
 
 namespace vireon {
 
-const char* KeyReader::text(const char* key) const { return child_text(root_, key); }
+const char* KeyReader::text(const char* key) const {
+    return child_text(root_, key);
+}
 
 std::int32_t KeyReader::number(const char* key, std::int32_t fallback) const {
     const char* t = text(key);

@@ -4,14 +4,13 @@
 // integer rule with a per-key default, flags count only as exactly "1".
 
 #include <cstdint>
-#include <string>
-
 #include <pugixml.hpp>
+#include <string>
 
 namespace vireon {
 
 class KeyReader {
-public:
+  public:
     KeyReader() = default;
     explicit KeyReader(pugi::xml_node root) : root_(root) {}
 
@@ -21,7 +20,7 @@ public:
     std::int32_t number(const char* key, std::int32_t fallback) const;
     bool flag(const char* key) const;
 
-private:
+  private:
     pugi::xml_node root_;
 };
 

@@ -7,7 +7,9 @@
 namespace vireon {
 namespace {
 
-std::uint32_t part(std::string_view s) { return std::uint32_t(int_or(trim(s), 0)); }
+std::uint32_t part(std::string_view s) {
+    return std::uint32_t(int_or(trim(s), 0));
+}
 
 // Splits at the first `sep`: the text before it and the rest, or nullopt.
 std::optional<std::pair<std::string_view, std::string_view>> cut(std::string_view s, char sep) {
@@ -89,9 +91,8 @@ std::optional<std::string> Read_KNX_Access(const pugi::xml_document* doc, KnxRec
             r.position = std::uint16_t(position);
         } else {
             r.flags |= knx_flag::bit_mode;
-            r.position =
-                std::uint16_t(std::uint32_t(position) * 8 +
-                              std::uint32_t(int_or(row.attribute("Bit_Mode").value(), 0)));
+            r.position = std::uint16_t(std::uint32_t(position) * 8 +
+                                       std::uint32_t(int_or(row.attribute("Bit_Mode").value(), 0)));
         }
         r.length = std::uint8_t(int_or(row.attribute("Length").value(), 1));
         r.time_out = std::uint32_t(int_or(row.attribute("TimeOut").value(), 0));

@@ -5,10 +5,9 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <pugixml.hpp>
 #include <string>
 #include <string_view>
-
-#include <pugixml.hpp>
 
 #include "compiler/byte_image.h"
 
@@ -42,7 +41,7 @@ constexpr std::uint16_t bit_mode = 0x0040;
 
 struct KnxRecords {
     std::array<KnxRecord, kKnxRecordCount> records{};
-    std::uint32_t read_count = 0;   // always 0: only written rows are compiled
+    std::uint32_t read_count = 0;  // always 0: only written rows are compiled
     std::uint32_t write_count = 0;
 };
 

@@ -64,7 +64,8 @@ std::uint16_t Individual_Address_Value(std::string_view text) {
     const std::string_view a = text.substr(0, dot);
     const std::string_view rest = text.substr(dot + 1);
     const std::size_t dot2 = rest.find('.');
-    const std::string_view b = dot2 == std::string_view::npos ? std::string_view() : rest.substr(0, dot2);
+    const std::string_view b =
+        dot2 == std::string_view::npos ? std::string_view() : rest.substr(0, dot2);
     const std::string_view c = dot2 == std::string_view::npos ? rest : rest.substr(dot2 + 1);
     const std::uint32_t value = std::uint32_t(int_or(trim(a), 1)) * 4096 +
                                 std::uint32_t(int_or(trim(b), 1)) * 256 +

@@ -13,7 +13,7 @@ constexpr std::size_t kParameterFieldBytes = 2044;
 constexpr std::size_t kParameterBlockBytes = 2048;
 
 class ParameterBlock : public ByteImage {
-public:
+  public:
     ParameterBlock() : ByteImage(kParameterFieldBytes) {}
 };
 

@@ -16,15 +16,23 @@ struct BitRates {
 };
 
 const BitRates& rates_of(BitRateTable t) {
-    static const BitRates modbus{{1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200, 9600}, 9600, 7};
-    static const BitRates can{{10000, 20000, 50000, 62500, 100000, 125000, 250000, 500000, 800000}, 1000000, 9};
-    static const BitRates canopen{{10000, 20000, 50000, 100000, 125000, 250000, 500000, 800000, 1000000}, 1000000, 8};
-    static const BitRates j1939{{10000, 20000, 50000, 100000, 125000, 250000, 500000, 800000, 1000000}, 250000, 5};
+    static const BitRates modbus{
+        {1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200, 9600}, 9600, 7};
+    static const BitRates can{
+        {10000, 20000, 50000, 62500, 100000, 125000, 250000, 500000, 800000}, 1000000, 9};
+    static const BitRates canopen{
+        {10000, 20000, 50000, 100000, 125000, 250000, 500000, 800000, 1000000}, 1000000, 8};
+    static const BitRates j1939{
+        {10000, 20000, 50000, 100000, 125000, 250000, 500000, 800000, 1000000}, 250000, 5};
     switch (t) {
-        case BitRateTable::Modbus: return modbus;
-        case BitRateTable::CAN: return can;
-        case BitRateTable::CANopen: return canopen;
-        case BitRateTable::J1939: return j1939;
+        case BitRateTable::Modbus:
+            return modbus;
+        case BitRateTable::CAN:
+            return can;
+        case BitRateTable::CANopen:
+            return canopen;
+        case BitRateTable::J1939:
+            return j1939;
     }
     return modbus;
 }
@@ -37,9 +45,15 @@ struct Reader {
     std::uint32_t num(const char* key, std::int32_t fallback) const {
         return std::uint32_t(keys.number(key, fallback));
     }
-    void u8(std::size_t offset, const char* key, std::int32_t fallback) { b.put_u8(offset, num(key, fallback)); }
-    void u16(std::size_t offset, const char* key, std::int32_t fallback) { b.put_u16(offset, num(key, fallback)); }
-    void u32(std::size_t offset, const char* key, std::int32_t fallback) { b.put_u32(offset, num(key, fallback)); }
+    void u8(std::size_t offset, const char* key, std::int32_t fallback) {
+        b.put_u8(offset, num(key, fallback));
+    }
+    void u16(std::size_t offset, const char* key, std::int32_t fallback) {
+        b.put_u16(offset, num(key, fallback));
+    }
+    void u32(std::size_t offset, const char* key, std::int32_t fallback) {
+        b.put_u32(offset, num(key, fallback));
+    }
     void rate(std::size_t offset, const char* key, BitRateTable t) {
         b.put_u32(offset, bit_rate(t, keys.number(key, default_bit_rate_index(t))));
     }
@@ -49,8 +63,8 @@ struct Reader {
     }
     // IP1..4, SM1..4, GAT1..4 into 40..51, then EN_GAT: no gateway unless "1".
     void ip_group(const std::string& prefix, std::int32_t ip4_default) {
-        const std::array<std::int32_t, 12> defaults{192, 168, 0, ip4_default, 255, 255, 255, 0,
-                                                    192, 168, 0, 1};
+        const std::array<std::int32_t, 12> defaults{192, 168, 0,   ip4_default, 255, 255,
+                                                    255, 0,   192, 168,         0,   1};
         const std::array<const char*, 3> groups{"IP", "SM", "GAT"};
         for (std::size_t g = 0; g < 3; ++g) {
             for (std::size_t i = 0; i < 4; ++i) {
@@ -97,7 +111,9 @@ std::uint32_t bit_rate(BitRateTable table, std::int32_t index) {
     return index >= 0 && index <= 8 ? r.rates[std::size_t(index)] : r.other;
 }
 
-std::int32_t default_bit_rate_index(BitRateTable table) { return rates_of(table).default_index; }
+std::int32_t default_bit_rate_index(BitRateTable table) {
+    return rates_of(table).default_index;
+}
 
 void set_fixed_values(int variant, ParameterBlock& b) {
     const int base = base_variant(variant);
@@ -108,10 +124,15 @@ void set_fixed_values(int variant, ParameterBlock& b) {
     }
     switch (base) {
         case 1:
-        case 3: b.put_u32(196, 0x5A000); break;
-        case 5: b.put_u32(200, 0x5A000); break;
+        case 3:
+            b.put_u32(196, 0x5A000);
+            break;
+        case 5:
+            b.put_u32(200, 0x5A000);
+            break;
         case 6: {
-            const std::array<std::uint32_t, 6> tables{0x54000, 0x58000, 0x5C000, 0x5E000, 0x60000, 0x61000};
+            const std::array<std::uint32_t, 6> tables{0x54000, 0x58000, 0x5C000,
+                                                      0x5E000, 0x60000, 0x61000};
             for (std::size_t i = 0; i < tables.size(); ++i) b.put_u32(224 + 4 * i, tables[i]);
             break;
         }
@@ -122,7 +143,9 @@ void set_fixed_values(int variant, ParameterBlock& b) {
         case 11:
         case 12:
         case 13:
-        case 15: b.put_u32(480, 0x68800); break;
+        case 15:
+            b.put_u32(480, 0x68800);
+            break;
         case 14:
             b.put_u16(462, 0x9001);
             b.put_u16(464, 0x90A0);
@@ -137,7 +160,8 @@ void set_fixed_values(int variant, ParameterBlock& b) {
             b.put_u32(444, 0x88000);
             b.put_u32(448, 0x88000);
             break;
-        default: break;
+        default:
+            break;
     }
 }
 
@@ -149,8 +173,16 @@ std::optional<std::string> Read_Parameters(int variant, const KeyReader* keys, P
     const int base = base_variant(variant);
     // KNX_TYPE is part of every file but the device takes nothing from it.
     switch (base) {
-        case 5: case 6: case 9: case 14: case 25: r.address(462, "KNX_ID_DEV", 0x9001); break;
-        default: r.address(462, "KNX_ID_DEV", 0x11C8); break;
+        case 5:
+        case 6:
+        case 9:
+        case 14:
+        case 25:
+            r.address(462, "KNX_ID_DEV", 0x9001);
+            break;
+        default:
+            r.address(462, "KNX_ID_DEV", 0x11C8);
+            break;
     }
     switch (base) {
         case 1:
@@ -252,7 +284,8 @@ std::optional<std::string> Read_Parameters(int variant, const KeyReader* keys, P
             if (keys->flag("NMEA2000_PEER_TO_PEER")) b.put_u32(152, b.u32(152) | 1);
             r.u32(28, "NMEA2000_ID_Device", 0);
             break;
-        default: break;
+        default:
+            break;
     }
     return std::nullopt;
 }

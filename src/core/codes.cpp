@@ -22,9 +22,13 @@ std::vector<std::string_view> split(std::string_view s, char sep) {
     }
 }
 
-std::optional<int> part(std::string_view s) { return parse_int(trim(s)); }
+std::optional<int> part(std::string_view s) {
+    return parse_int(trim(s));
+}
 
-bool in(std::optional<int> v, int lo, int hi) { return v && *v >= lo && *v <= hi; }
+bool in(std::optional<int> v, int lo, int hi) {
+    return v && *v >= lo && *v <= hi;
+}
 
 bool valid_group(std::string_view text) {
     if (text.find('.') != text.npos) return false;
@@ -69,8 +73,8 @@ std::optional<int> lookup(std::string_view keyword, std::span<const Keyword> tab
     return std::nullopt;
 }
 
-constexpr std::array<Keyword, 4> kPriorities{{
-    {"SYSTEM", 0}, {"NORMAL", 1}, {"URGENT", 2}, {"LOW", 3}}};
+constexpr std::array<Keyword, 4> kPriorities{
+    {{"SYSTEM", 0}, {"NORMAL", 1}, {"URGENT", 2}, {"LOW", 3}}};
 
 constexpr std::array<Keyword, 8> kSwaps{{
     {"NONE", 0},
@@ -90,7 +94,9 @@ int Check_KNX_Address(std::string_view text, bool is_group, bool allow_zero) {
     return valid ? 0 : 1;
 }
 
-bool Has_No_Dot(std::string_view text) { return text.find('.') == text.npos; }
+bool Has_No_Dot(std::string_view text) {
+    return text.find('.') == text.npos;
+}
 
 int APCI_Code(std::string_view keyword) {
     constexpr std::array<Keyword, 2> kApci{{{"WRITE", 0x80}, {"READ", 0}}};
@@ -98,7 +104,11 @@ int APCI_Code(std::string_view keyword) {
     return parse_int(keyword).value_or(0);
 }
 
-int Priority_Code(std::string_view keyword) { return lookup(keyword, kPriorities).value_or(1); }
-int Swap_Code(std::string_view keyword) { return lookup(keyword, kSwaps).value_or(0); }
+int Priority_Code(std::string_view keyword) {
+    return lookup(keyword, kPriorities).value_or(1);
+}
+int Swap_Code(std::string_view keyword) {
+    return lookup(keyword, kSwaps).value_or(0);
+}
 
 }  // namespace vireon

@@ -14,6 +14,8 @@ bool Has_No_Dot(std::string_view text);
 int APCI_Code(std::string_view keyword);      // WRITE 0x80, READ 0, else the number
 int Priority_Code(std::string_view keyword);  // SYSTEM 0, NORMAL 1, URGENT 2, LOW 3
 int Swap_Code(std::string_view keyword);      // bits 12 to 14 of the record word
-constexpr int No_Units_Code() { return 95; }  // BACnet "no units"
+constexpr int No_Units_Code() {
+    return 95;
+}  // BACnet "no units"
 
 }  // namespace vireon

@@ -12,7 +12,7 @@
 namespace vireon {
 
 class Grid {
-public:
+  public:
     Grid(int rows, int cols) : rows_(rows), cols_(cols), cells_(std::size_t(rows) * cols) {}
 
     int rows() const { return rows_; }
@@ -28,7 +28,7 @@ public:
     void clear_row(int row);
     void copy_row(int from, int to);
 
-private:
+  private:
     std::size_t index(int row, int col) const;
     int rows_;
     int cols_;
@@ -45,10 +45,10 @@ void Copy_Row(const Grid& grid, int k, Row_Copy_Buffer& buffer);
 
 // What pasting into row k needs before it can happen.
 enum class PasteCheck {
-    Ready,            // paste at once
-    NotCopied,        // message 348
-    BadCopy,          // message 347
-    AskOverwrite,     // ask message 346, paste only on Yes
+    Ready,         // paste at once
+    NotCopied,     // message 348
+    BadCopy,       // message 347
+    AskOverwrite,  // ask message 346, paste only on Yes
 };
 PasteCheck check_paste(const Grid& grid, int k, bool copied, const Row_Copy_Buffer& buffer);
 // The message that belongs to a check result (none for Ready).

@@ -146,7 +146,9 @@ std::string_view english_lng_bytes() {
     return {reinterpret_cast<const char*>(embedded::english_lng), embedded::english_lng_size};
 }
 
-TextTable::TextTable() { Load_Default_Texts(); }
+TextTable::TextTable() {
+    Load_Default_Texts();
+}
 
 void TextTable::Load_Default_Texts() {
     for (auto& e : entries_) e.clear();

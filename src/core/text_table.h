@@ -10,7 +10,7 @@
 namespace vireon {
 
 class TextTable {
-public:
+  public:
     static constexpr int Text_Count = 1900;
 
     TextTable();  // filled with the English texts
@@ -27,7 +27,7 @@ public:
     const std::string& operator[](int index) const { return get(index); }
     void set(int index, std::string text);
 
-private:
+  private:
     std::array<std::string, Text_Count> entries_;
 };
 

@@ -61,8 +61,8 @@ struct VariantInfo {
     std::string_view manual_code;
     // Rows of the main window; row 1 is New/Open, row 2 Set Communication.
     std::vector<std::vector<StepButton>> rows;
-    // Update values (the update window shows `hardware_code`). Variants without a compiler of their own (7, 8) have
-    // no firmware, images or protection word.
+    // Update values (the update window shows `hardware_code`). Variants without a compiler of their
+    // own (7, 8) have no firmware, images or protection word.
     std::string_view update_title;
     std::string_view firmware_image;  // file name in the MASTER folder
     std::vector<ImageUpload> images;
@@ -79,10 +79,18 @@ const VariantInfo* find_variant(int code);
 const VariantInfo& variant(int code);
 std::span<const int> valid_variant_codes();
 
-inline bool is_valid_variant(int code) { return find_variant(code) != nullptr; }
-inline bool is_partner_edition(int code) { return code >= 1000; }
-inline bool is_own_edition(int code) { return code < 1000; }
-inline int base_variant(int code) { return code >= 1000 ? code - 1000 : code; }
+inline bool is_valid_variant(int code) {
+    return find_variant(code) != nullptr;
+}
+inline bool is_partner_edition(int code) {
+    return code >= 1000;
+}
+inline bool is_own_edition(int code) {
+    return code < 1000;
+}
+inline int base_variant(int code) {
+    return code >= 1000 ? code - 1000 : code;
+}
 bool Is_MBus_Variant(int code);
 int MBus_Dev_Code(int code);
 UpdaterProgram updater_program(int code);

@@ -14,7 +14,8 @@ XmlLoad load_xml_file(const std::filesystem::path& path, pugi::xml_document& doc
         return XmlLoad::Missing;
     }
     const pugi::xml_parse_result r =
-        doc.load_buffer(bytes.data(), bytes.size(), pugi::parse_default | pugi::parse_comments | pugi::parse_ws_pcdata_single);
+        doc.load_buffer(bytes.data(), bytes.size(),
+                        pugi::parse_default | pugi::parse_comments | pugi::parse_ws_pcdata_single);
     if (!r) {
         doc.reset();
         if (error) {

@@ -3,10 +3,9 @@
 // the root, the "SW_VERSION = " comment at document level.
 
 #include <filesystem>
+#include <pugixml.hpp>
 #include <string>
 #include <string_view>
-
-#include <pugixml.hpp>
 
 #include "core/atomic_file.h"
 

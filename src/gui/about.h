@@ -11,7 +11,7 @@ namespace vireon::gui {
 
 class TFAbout : public QDialog {
     Q_OBJECT
-public:
+  public:
     TFAbout(Session& session, QWidget* parent = nullptr);
 
     QLabel* Image2 = nullptr;
@@ -27,11 +27,11 @@ public:
     // Returns whether a page was asked for.
     bool logo_click();
 
-protected:
+  protected:
     void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-private:
+  private:
     Session& session_;
 };
 

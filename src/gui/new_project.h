@@ -12,7 +12,7 @@ namespace vireon::gui {
 
 class TFNew_Project : public QDialog {
     Q_OBJECT
-public:
+  public:
     TFNew_Project(Session& session, QWidget* parent = nullptr);
     void Set_Lang();
     void Btn_OKClick();
@@ -21,10 +21,10 @@ public:
     QPushButton* Btn_OK = nullptr;
     QPushButton* Btn_Cancel = nullptr;
 
-protected:
+  protected:
     void showEvent(QShowEvent* event) override;
 
-private:
+  private:
     Session& session_;
     QLabel* heading_ = nullptr;
     QLabel* label_ = nullptr;

@@ -14,7 +14,7 @@ namespace vireon::gui {
 
 class TFOpenConf : public QDialog {
     Q_OBJECT
-public:
+  public:
     TFOpenConf(Session& session, QWidget* parent = nullptr);
     void Set_Lang();
     void Load_Existing_Configuration();
@@ -25,10 +25,10 @@ public:
     QPushButton* Btn_OK = nullptr;
     QPushButton* Btn_Cancel = nullptr;
 
-protected:
+  protected:
     void showEvent(QShowEvent* event) override;
 
-private:
+  private:
     Session& session_;
     QLabel* heading_ = nullptr;
     QLabel* label_ = nullptr;

@@ -16,7 +16,9 @@ MessageHandler& handler() {
 }
 }  // namespace
 
-void set_message_handler(MessageHandler h) { handler() = std::move(h); }
+void set_message_handler(MessageHandler h) {
+    handler() = std::move(h);
+}
 
 bool show_message(QWidget* parent, MessageKind kind, const QString& text, bool yes_no) {
     if (handler()) return handler()({kind, text, yes_no});
@@ -24,10 +26,18 @@ bool show_message(QWidget* parent, MessageKind kind, const QString& text, bool y
     box.setText(text);
     box.setWindowTitle(QStringLiteral("Vireon"));
     switch (kind) {
-        case MessageKind::Error: box.setIcon(QMessageBox::Critical); break;
-        case MessageKind::Warning: box.setIcon(QMessageBox::Warning); break;
-        case MessageKind::Information: box.setIcon(QMessageBox::Information); break;
-        case MessageKind::Confirmation: box.setIcon(QMessageBox::Question); break;
+        case MessageKind::Error:
+            box.setIcon(QMessageBox::Critical);
+            break;
+        case MessageKind::Warning:
+            box.setIcon(QMessageBox::Warning);
+            break;
+        case MessageKind::Information:
+            box.setIcon(QMessageBox::Information);
+            break;
+        case MessageKind::Confirmation:
+            box.setIcon(QMessageBox::Question);
+            break;
     }
     if (yes_no) {
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
@@ -180,8 +190,14 @@ QPixmap logo(int w, int h, const QColor& colour, const QString& word) {
 }
 }  // namespace
 
-QPixmap maker_logo(int w, int h) { return logo(w, h, QColor(0, 102, 153), QStringLiteral("Corvane")); }
-QPixmap partner_logo(int w, int h) { return logo(w, h, QColor(153, 51, 51), QStringLiteral("Halvern")); }
-QString maker_web_address() { return QStringLiteral("www.corvane.com"); }
+QPixmap maker_logo(int w, int h) {
+    return logo(w, h, QColor(0, 102, 153), QStringLiteral("Corvane"));
+}
+QPixmap partner_logo(int w, int h) {
+    return logo(w, h, QColor(153, 51, 51), QStringLiteral("Halvern"));
+}
+QString maker_web_address() {
+    return QStringLiteral("www.corvane.com");
+}
 
 }  // namespace vireon::gui

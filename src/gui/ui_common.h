@@ -21,7 +21,9 @@ class TextTable;
 
 namespace vireon::gui {
 
-inline QString qs(std::string_view s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
+inline QString qs(std::string_view s) {
+    return QString::fromUtf8(s.data(), qsizetype(s.size()));
+}
 
 // Every message box goes through here. Tests install a handler that
 // records the message and answers without showing anything.

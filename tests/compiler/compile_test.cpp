@@ -1,16 +1,17 @@
+#include "compiler/compile.h"
+
 #include <gtest/gtest.h>
 
 #include "compiler/bank_files.h"
-#include "compiler/compile.h"
 #include "compiler_test_util.h"
 
 namespace vireon {
 namespace {
 
 TEST(Compile, ImageSizesPerVariant) {
-    const std::pair<int, std::size_t> sizes[] = {{2, 26624},  {4, 26624},  {11, 27136}, {1011, 27136},
-                                                 {12, 26624}, {1012, 26624}, {13, 26624}, {14, 2048},
-                                                 {1014, 2048}, {15, 26624}};
+    const std::pair<int, std::size_t> sizes[] = {
+        {2, 26624},    {4, 26624},  {11, 27136}, {1011, 27136}, {12, 26624},
+        {1012, 26624}, {13, 26624}, {14, 2048},  {1014, 2048},  {15, 26624}};
     for (auto [variant, size] : sizes) {
         test::TempDir dir;
         const CompileResult r = Compile_Configuration(variant, dir.path());
@@ -65,14 +66,16 @@ TEST(Compile, FaultsStopTheCompileWithAClearMessage) {
     EXPECT_NE(r.error.find("KNX_SetAccess.xml"), std::string::npos) << r.error;
 
     std::filesystem::remove(dir / "KNX_SetAccess.xml");
-    test::write_text(dir / "ParGen.xml", test::pargen({{"PROFINET_NAME_STA", "a-name-of-17-char"}}));
+    test::write_text(dir / "ParGen.xml",
+                     test::pargen({{"PROFINET_NAME_STA", "a-name-of-17-char"}}));
     r = Compile_Configuration(12, dir.path());
     EXPECT_NE(r.error.find("PROFINET_NAME_STA"), std::string::npos) << r.error;
     test::write_text(dir / "ParGen.xml", test::pargen({{"PROFINET_NAME_STA", "name-of-16-chars"}}));
     r = Compile_Configuration(12, dir.path());
     ASSERT_TRUE(r.ok()) << r.error;
-    EXPECT_EQ(std::string(r.banks[0].bytes.begin() + 24576 + 80, r.banks[0].bytes.begin() + 24576 + 96),
-              "name-of-16-chars");
+    EXPECT_EQ(
+        std::string(r.banks[0].bytes.begin() + 24576 + 80, r.banks[0].bytes.begin() + 24576 + 96),
+        "name-of-16-chars");
     EXPECT_EQ(r.banks[0].bytes[24576 + 96], 0);
 }
 

@@ -21,12 +21,23 @@ using Row = std::map<std::string, std::string>;
 
 // A row with sensible values that a test overrides.
 inline std::string knx_row(const Row& overrides) {
-    Row row{{"Enable", "Y"},          {"Source_Address", "1.1.1"}, {"Destination_Address", "1/1/1"},
-            {"APCI", "Write"},        {"Priority", "Normal"},      {"Position", "0"},
-            {"Bit_Mode", "NO"},       {"Length", "1"},             {"On_Change", "N"},
-            {"On_Timer", "N"},        {"Poll_Time", "1000"},       {"On_Command", "N"},
-            {"ReTest", "N"},          {"Extended", "N"},           {"Format", "None"},
-            {"MultiplicationFactor", ""}, {"TimeOut", "0"}};
+    Row row{{"Enable", "Y"},
+            {"Source_Address", "1.1.1"},
+            {"Destination_Address", "1/1/1"},
+            {"APCI", "Write"},
+            {"Priority", "Normal"},
+            {"Position", "0"},
+            {"Bit_Mode", "NO"},
+            {"Length", "1"},
+            {"On_Change", "N"},
+            {"On_Timer", "N"},
+            {"Poll_Time", "1000"},
+            {"On_Command", "N"},
+            {"ReTest", "N"},
+            {"Extended", "N"},
+            {"Format", "None"},
+            {"MultiplicationFactor", ""},
+            {"TimeOut", "0"}};
     for (const auto& [k, v] : overrides) {
         if (v == "<absent>") {
             row.erase(k);

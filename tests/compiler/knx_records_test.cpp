@@ -1,7 +1,8 @@
+#include "compiler/knx_records.h"
+
 #include <gtest/gtest.h>
 
 #include "compiler/compile.h"
-#include "compiler/knx_records.h"
 #include "compiler_test_util.h"
 
 namespace vireon {
@@ -35,10 +36,11 @@ TEST(KnxRecords, AddressValues) {
         const char* text;
         bool group;
         std::uint16_t value;
-    } cases[] = {{"1/2/3", true, 0x0A03},   {"1/515", true, 0x0A03},  {"31/7/255", true, 0xFFFF},
-                 {" 4660 ", true, 4660},    {"1 / 2 / 3", true, 0x0A03}, {"x/y", true, 0},
-                 {"1.1.10", false, 0x110A}, {"16.1.10", false, 0x010A}, {"1.10", false, 0x100A},
-                 {"", false, 0}};
+    } cases[] = {{"1/2/3", true, 0x0A03},     {"1/515", true, 0x0A03},
+                 {"31/7/255", true, 0xFFFF},  {" 4660 ", true, 4660},
+                 {"1 / 2 / 3", true, 0x0A03}, {"x/y", true, 0},
+                 {"1.1.10", false, 0x110A},   {"16.1.10", false, 0x010A},
+                 {"1.10", false, 0x100A},     {"", false, 0}};
     for (const Case& c : cases) {
         EXPECT_EQ(c.group ? knx_group_address_value(c.text) : knx_individual_address_value(c.text),
                   c.value)
@@ -48,17 +50,35 @@ TEST(KnxRecords, AddressValues) {
 
 TEST(KnxRecords, RowsBecomeRecords) {
     const Compiled c = compile13({
-        {{"Enable", " y "}, {"Destination_Address", "1/2/3"}, {"Source_Address", "16.1.10"},
-         {"Bit_Mode", "3"}, {"Position", "10"}, {"MultiplicationFactor", "0,5"},
-         {"Priority", "urgent"}, {"APCI", "read"}, {"Format", "swap all"}, {"Length", "2"},
-         {"On_Change", "y"}, {"ReTest", "Y"}, {"Extended", "Y"}, {"On_Command", "Y"},
+        {{"Enable", " y "},
+         {"Destination_Address", "1/2/3"},
+         {"Source_Address", "16.1.10"},
+         {"Bit_Mode", "3"},
+         {"Position", "10"},
+         {"MultiplicationFactor", "0,5"},
+         {"Priority", "urgent"},
+         {"APCI", "read"},
+         {"Format", "swap all"},
+         {"Length", "2"},
+         {"On_Change", "y"},
+         {"ReTest", "Y"},
+         {"Extended", "Y"},
+         {"On_Command", "Y"},
          {"TimeOut", "250"}},
         {{"Enable", "N"}},
-        {{"Destination_Address", "1.1.10"}, {"Bit_Mode", "<absent>"}, {"Position", "4"},
-         {"MultiplicationFactor", "0.5"}, {"On_Timer", "Y"}, {"Poll_Time", "abc"},
-         {"APCI", "7"}, {"Priority", "HIGH"}},
-        {{"On_Timer", "N"}, {"Poll_Time", "500"}, {"MultiplicationFactor", "bad"},
-         {"Length", "300"}, {"Position", "1439"}},
+        {{"Destination_Address", "1.1.10"},
+         {"Bit_Mode", "<absent>"},
+         {"Position", "4"},
+         {"MultiplicationFactor", "0.5"},
+         {"On_Timer", "Y"},
+         {"Poll_Time", "abc"},
+         {"APCI", "7"},
+         {"Priority", "HIGH"}},
+        {{"On_Timer", "N"},
+         {"Poll_Time", "500"},
+         {"MultiplicationFactor", "bad"},
+         {"Length", "300"},
+         {"Position", "1439"}},
     });
     EXPECT_EQ(c.write_count(), 3u);
     EXPECT_EQ(le32(c.bytes, 24576 + 452), 0u);
@@ -94,8 +114,8 @@ TEST(KnxRecords, RowsBecomeRecords) {
     for (std::size_t i : {3u, 1023u}) {
         const auto r = c.record(i);
         EXPECT_EQ(std::vector<int>(r.begin(), r.end()),
-                  (std::vector<int>{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-                                    0, 0, 0x80, 0x3F}));
+                  (std::vector<int>{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,    0,
+                                    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x80, 0x3F}));
     }
 }
 
@@ -104,7 +124,8 @@ TEST(KnxRecords, DmxOutputClearsApciAndSendFlags) {
     const Compiled out = compile13({row}, test::pargen({{"DMX_DMX", "1"}}));
     EXPECT_EQ(le16(out.record(0), 12), 0u);
     EXPECT_EQ(le16(out.record(0), 10), 0x0020u | 0x0002);
-    const Compiled in = compile13({row}, test::pargen({{"DMX_DMX", "0"}, {"DMX_Num_Channels", "100"}}));
+    const Compiled in =
+        compile13({row}, test::pargen({{"DMX_DMX", "0"}, {"DMX_Num_Channels", "100"}}));
     EXPECT_EQ(le16(in.record(0), 12), 0x80u);
     EXPECT_EQ(le16(in.record(0), 10), 0x0020u | 0x0002 | 0x0001 | 0x0008);
 }

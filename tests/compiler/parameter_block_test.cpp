@@ -1,7 +1,8 @@
+#include "compiler/parameter_block.h"
+
 #include <gtest/gtest.h>
 
 #include "compiler/compile.h"
-#include "compiler/parameter_block.h"
 #include "compiler/read_parameters.h"
 #include "compiler_test_util.h"
 
@@ -76,8 +77,9 @@ TEST(ParameterBlock, IndividualAddressValue) {
     struct Case {
         const char* text;
         std::uint16_t value;
-    } cases[] = {{"15.15.255", 0xFFFF}, {"1.1", 0x1101},  {"abc", 0x1114}, {"1.1.200", 0x11C8},
-                 {"4660", 4660},        {" 1 . 2 . 3 ", 0x1203}, {"x.y.z", 0x1114}, {"16.0.0", 0x0000}};
+    } cases[] = {{"15.15.255", 0xFFFF}, {"1.1", 0x1101},   {"abc", 0x1114},
+                 {"1.1.200", 0x11C8},   {"4660", 4660},    {" 1 . 2 . 3 ", 0x1203},
+                 {"x.y.z", 0x1114},     {"16.0.0", 0x0000}};
     for (const Case& c : cases) EXPECT_EQ(Individual_Address_Value(c.text), c.value) << c.text;
 }
 
@@ -105,7 +107,8 @@ TEST(ParameterBlock, VariantKeysAndFixedValues) {
         EXPECT_EQ(b.u32(32), 1000u);
     }
     EXPECT_EQ(bit_rate(BitRateTable::Modbus, 9), 9600u);
-    EXPECT_EQ(bit_rate(BitRateTable::Modbus, default_bit_rate_index(BitRateTable::Modbus)), 115200u);
+    EXPECT_EQ(bit_rate(BitRateTable::Modbus, default_bit_rate_index(BitRateTable::Modbus)),
+              115200u);
     EXPECT_EQ(bit_rate(BitRateTable::CAN, default_bit_rate_index(BitRateTable::CAN)), 1000000u);
     EXPECT_EQ(bit_rate(BitRateTable::CANopen, 3), 100000u);
     EXPECT_EQ(bit_rate(BitRateTable::J1939, -1), 250000u);
@@ -130,7 +133,8 @@ TEST(ParameterBlock, VariantKeysAndFixedValues) {
     EXPECT_EQ(le16(v14, 464), 0x90A0u);
     EXPECT_EQ(le32(v14, 444), 0u);
     EXPECT_EQ(le32(v14, 480), 0u);
-    const auto v14k = block_of(14, test::pargen({{"KNX_ID_TUNNEL", "1.1.5"}, {"KNX_TUNNEL_PORT", "3671"}}), 0);
+    const auto v14k =
+        block_of(14, test::pargen({{"KNX_ID_TUNNEL", "1.1.5"}, {"KNX_TUNNEL_PORT", "3671"}}), 0);
     EXPECT_EQ(le16(v14k, 464), 0x1105u);
     EXPECT_EQ(le16(v14k, 470), 3671u);
     EXPECT_EQ(le16(v14k, 462), 0x9001u);

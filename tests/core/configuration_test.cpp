@@ -1,6 +1,7 @@
+#include "core/configuration.h"
+
 #include <gtest/gtest.h>
 
-#include "core/configuration.h"
 #include "core/session.h"
 #include "temp_dir.h"
 
@@ -20,9 +21,9 @@ TEST(Configuration, CreateChecksInOrder) {
 
 TEST(Configuration, UnsafeNamesAreRefused) {
     TempDir dir;
-    for (const char* name : {"../x", "a/b", "a\\b", ".", "..", "x:y", "a*", "q?", "<n>", "p|q",
-                             "quote\"", "tab\there", "dot.", "blank ", "CON", "com1", "lpt9.txt",
-                             "/abs"}) {
+    for (const char* name :
+         {"../x", "a/b", "a\\b", ".", "..", "x:y", "a*", "q?", "<n>", "p|q", "quote\"", "tab\there",
+          "dot.", "blank ", "CON", "com1", "lpt9.txt", "/abs"}) {
         EXPECT_EQ(create_configuration(dir.path(), name), Message(30)) << name;
     }
     EXPECT_FALSE(std::filesystem::exists(dir.path().parent_path() / "x" / "bin"));

@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "core/grid.h"
+
+#include <gtest/gtest.h>
 
 namespace vireon {
 namespace {

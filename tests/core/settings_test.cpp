@@ -1,10 +1,10 @@
-#include <gtest/gtest.h>
+#include "core/settings.h"
 
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "core/session.h"
-#include "core/settings.h"
 #include "temp_dir.h"
 
 namespace vireon {
@@ -14,7 +14,9 @@ using test::read_text;
 using test::TempDir;
 using test::write_text;
 
-std::string settings_file(const std::string& body) { return "<Conf_Settings>" + body + "</Conf_Settings>"; }
+std::string settings_file(const std::string& body) {
+    return "<Conf_Settings>" + body + "</Conf_Settings>";
+}
 
 TEST(Settings, MissingOrUnreadableFileGivesEveryDefault) {
     TempDir dir;

@@ -1,6 +1,7 @@
+#include "core/text_table.h"
+
 #include <gtest/gtest.h>
 
-#include "core/text_table.h"
 #include "temp_dir.h"
 
 namespace vireon {
@@ -34,13 +35,14 @@ TEST(LanguageFile, LinesFollowTheLoaderRules) {
     TextTable t;
     t.load_lng_bytes(
         "STR0 = first\n"
-        "STR0 = second\n"               // a later line wins
+        "STR0 = second\n"  // a later line wins
         "STR1900 = out of range\n"
         "STR-1 = negative\n"
-        "STR12=x\n"                     // the character before "=" is not part of the index
+        "STR12=x\n"  // the character before "=" is not part of the index
         "STR13 = /#/ only a comment\n"
-        "STR9 = \xC2\xB6  text\n"       // leading blanks kept by the frame
-        "STR10 = \xC2\xB6" "framed \xC2\xB6 rest\n"
+        "STR9 = \xC2\xB6  text\n"  // leading blanks kept by the frame
+        "STR10 = \xC2\xB6"
+        "framed \xC2\xB6 rest\n"
         "str11 = lower case\n"
         "   STR60 = Ping /#/ button\r\n"
         "STR61 =    \n"
@@ -61,7 +63,9 @@ TEST(LanguageFile, LinesFollowTheLoaderRules) {
 
 TEST(LanguageFile, EncodingsAreDetected) {
     // "Schließen" as UTF-8 with BOM, UTF-16 LE and BE with BOM, Windows-1252 without.
-    const std::string expected = "Schlie\xC3\x9F" "en \xE2\x82\xAC";
+    const std::string expected =
+        "Schlie\xC3\x9F"
+        "en \xE2\x82\xAC";
     auto utf16 = [](bool be) {
         const std::u16string s = u"\uFEFFSTR14 = Schlie\u00DFen \u20AC\n";
         std::string out;
@@ -77,7 +81,8 @@ TEST(LanguageFile, EncodingsAreDetected) {
         "STR14 = " + expected + "\n",
         utf16(false),
         utf16(true),
-        "STR14 = Schlie\xDF" "en \x80\n",
+        "STR14 = Schlie\xDF"
+        "en \x80\n",
     };
     for (const std::string& bytes : files) {
         TextTable t;
@@ -88,9 +93,14 @@ TEST(LanguageFile, EncodingsAreDetected) {
 
 TEST(LanguageFile, BrokenFilesNeverCrash) {
     TextTable t;
-    const std::string garbage[] = {std::string("\xFF\xFE\x41", 3), std::string("\xFE\xFF", 2),
-                                   std::string("STR\0\0=\xC3", 7), std::string(1, '\xC3'),
-                                   "STR5 = \xC2", "STR99999999999999 = big", "STR =", "="};
+    const std::string garbage[] = {std::string("\xFF\xFE\x41", 3),
+                                   std::string("\xFE\xFF", 2),
+                                   std::string("STR\0\0=\xC3", 7),
+                                   std::string(1, '\xC3'),
+                                   "STR5 = \xC2",
+                                   "STR99999999999999 = big",
+                                   "STR =",
+                                   "="};
     for (const std::string& bytes : garbage) t.load_lng_bytes(bytes);
     EXPECT_EQ(t[5], "\xC3\x82") << "a truncated UTF-8 text is read as Windows-1252";
     TextTable fresh;

@@ -1,8 +1,8 @@
+#include "core/variants.h"
+
 #include <gtest/gtest.h>
 
 #include <set>
-
-#include "core/variants.h"
 
 namespace vireon {
 namespace {
@@ -33,9 +33,9 @@ TEST(Variants, EveryValidCodeHasOneRow) {
 }
 
 TEST(Variants, RowCountsAndTheirButtons) {
-    const std::pair<int, std::size_t> rows[] = {{1, 5}, {3, 5}, {2, 4}, {8, 4}, {13, 4}, {5, 6},
-                                                {6, 8}, {7, 5}, {9, 6}, {25, 6}, {10, 5}, {11, 5},
-                                                {12, 5}, {14, 3}, {1014, 3}, {1010, 5}};
+    const std::pair<int, std::size_t> rows[] = {
+        {1, 5}, {3, 5},  {2, 4},  {8, 4},  {13, 4}, {5, 6},  {6, 8},    {7, 5},
+        {9, 6}, {25, 6}, {10, 5}, {11, 5}, {12, 5}, {14, 3}, {1014, 3}, {1010, 5}};
     for (auto [code, n] : rows) EXPECT_EQ(variant(code).rows.size(), n) << code;
     EXPECT_EQ(variant(7).rows[3],
               (std::vector<StepButton>{StepButton::DNet_Net, StepButton::DNet_Offset}));
