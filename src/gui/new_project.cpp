@@ -7,27 +7,15 @@ namespace vireon::gui {
 TFNew_Project::TFNew_Project(Session& session, QWidget* parent)
     : QDialog(parent), session_(session) {
     setObjectName(QStringLiteral("TFNew_Project"));
-    apply_window_style(this);
-    setFixedSize(331, 162);
-    make_sw_code_label(this, session.info->sw_code)->move(8, 4);
-    heading_ = new QLabel(this);
-    heading_->setGeometry(8, 44, 315, 16);
-    QFont bold = heading_->font();
-    bold.setBold(true);
-    heading_->setFont(bold);
-    label_ = new QLabel(this);
-    label_->setGeometry(16, 70, 300, 14);
+    const DialogFrame frame = make_dialog_frame(this, session.info->sw_code, 331, 162);
+    heading_ = frame.heading;
+    label_ = frame.label;
+    Btn_OK = frame.ok;
+    Btn_Cancel = frame.cancel;
     E_New_Proj = new QLineEdit(this);
     E_New_Proj->setObjectName(QStringLiteral("E_New_Proj"));
     E_New_Proj->setGeometry(16, 88, 299, 22);
-    Btn_OK = new QPushButton(this);
-    Btn_OK->setObjectName(QStringLiteral("Btn_OK"));
-    Btn_OK->setGeometry(16, 122, 90, 28);
-    Btn_Cancel = new QPushButton(this);
-    Btn_Cancel->setObjectName(QStringLiteral("Btn_Cancel"));
-    Btn_Cancel->setGeometry(225, 122, 90, 28);
     connect(Btn_OK, &QPushButton::clicked, this, &TFNew_Project::Btn_OKClick);
-    connect(Btn_Cancel, &QPushButton::clicked, this, &QDialog::reject);
     // Enter in the name field acts like OK.
     connect(E_New_Proj, &QLineEdit::returnPressed, this, &TFNew_Project::Btn_OKClick);
     Btn_OK->setAutoDefault(false);

@@ -6,27 +6,15 @@ namespace vireon::gui {
 
 TFOpenConf::TFOpenConf(Session& session, QWidget* parent) : QDialog(parent), session_(session) {
     setObjectName(QStringLiteral("TFOpenConf"));
-    apply_window_style(this);
-    setFixedSize(377, 351);
-    make_sw_code_label(this, session.info->sw_code)->move(8, 4);
-    heading_ = new QLabel(this);
-    heading_->setGeometry(8, 44, 361, 16);
-    QFont bold = heading_->font();
-    bold.setBold(true);
-    heading_->setFont(bold);
-    label_ = new QLabel(this);
-    label_->setGeometry(16, 68, 345, 14);
+    const DialogFrame frame = make_dialog_frame(this, session.info->sw_code, 377, 351);
+    heading_ = frame.heading;
+    label_ = frame.label;
+    Btn_OK = frame.ok;
+    Btn_Cancel = frame.cancel;
     ListBox1 = new QListWidget(this);
     ListBox1->setObjectName(QStringLiteral("ListBox1"));
     ListBox1->setGeometry(16, 86, 345, 214);
-    Btn_OK = new QPushButton(this);
-    Btn_OK->setObjectName(QStringLiteral("Btn_OK"));
-    Btn_OK->setGeometry(16, 312, 90, 28);
-    Btn_Cancel = new QPushButton(this);
-    Btn_Cancel->setObjectName(QStringLiteral("Btn_Cancel"));
-    Btn_Cancel->setGeometry(271, 312, 90, 28);
     connect(Btn_OK, &QPushButton::clicked, this, &QDialog::accept);
-    connect(Btn_Cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(ListBox1, &QListWidget::itemClicked, this,
             [this](QListWidgetItem* item) { Name_Conf = item->text().toStdString(); });
     Set_Lang();

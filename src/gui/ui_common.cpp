@@ -1,6 +1,8 @@
 #include "gui/ui_common.h"
 
+#include <QDialog>
 #include <QLabel>
+#include <QPushButton>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPainterPath>
@@ -79,6 +81,25 @@ QLabel* make_sw_code_label(QWidget* parent, std::string_view sw_code) {
     label->setFont(f);
     label->setStyleSheet(QStringLiteral("color: #6e6e6e;"));
     return label;
+}
+
+DialogFrame make_dialog_frame(QDialog* dialog, std::string_view sw_code, int width, int height) {
+    apply_window_style(dialog);
+    dialog->setFixedSize(width, height);
+    make_sw_code_label(dialog, sw_code)->move(8, 4);
+    DialogFrame f{new QLabel(dialog), new QLabel(dialog), new QPushButton(dialog),
+                  new QPushButton(dialog)};
+    f.heading->setGeometry(8, 44, width - 16, 16);
+    QFont bold = f.heading->font();
+    bold.setBold(true);
+    f.heading->setFont(bold);
+    f.label->setGeometry(16, 68, width - 32, 14);
+    f.ok->setObjectName(QStringLiteral("Btn_OK"));
+    f.ok->setGeometry(16, height - 40, 90, 28);
+    f.cancel->setObjectName(QStringLiteral("Btn_Cancel"));
+    f.cancel->setGeometry(width - 106, height - 40, 90, 28);
+    QObject::connect(f.cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+    return f;
 }
 
 QIcon picture(Picture p, int size) {

@@ -12,7 +12,9 @@
 
 #include "core/message.h"
 
+class QDialog;
 class QLabel;
+class QPushButton;
 class QWidget;
 
 namespace vireon {
@@ -46,6 +48,16 @@ void apply_window_style(QWidget* w);
 
 // The title strip of the windows: the product code in large grey letters.
 QLabel* make_sw_code_label(QWidget* parent, std::string_view sw_code);
+
+// The frame of the small dialogs: product code strip, bold heading, a
+// caption label and OK / Cancel buttons at the bottom corners.
+struct DialogFrame {
+    QLabel* heading;
+    QLabel* label;
+    QPushButton* ok;
+    QPushButton* cancel;
+};
+DialogFrame make_dialog_frame(QDialog* dialog, std::string_view sw_code, int width, int height);
 
 // Small pictures drawn by the program itself.
 enum class Picture { New, Open, Settings, Table, Update, Info, Options, Close, Scan, File };
