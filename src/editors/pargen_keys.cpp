@@ -283,4 +283,13 @@ const ParKey* find_key(int variant_code, std::string_view name) {
     return nullptr;
 }
 
+const ParKey* find_any_key(std::string_view name) {
+    for (const ParGroup& g : groups()) {
+        for (const ParKey& k : g.keys) {
+            if (k.name == name) return &k;
+        }
+    }
+    return nullptr;
+}
+
 }  // namespace vireon
