@@ -38,7 +38,9 @@ constexpr int kRowStep = 24;
 constexpr int kOctetStep = 32;
 constexpr int kOctetWidth = 26;
 
-QString name_of(const std::string& s) { return QString::fromStdString(s); }
+QString name_of(const std::string& s) {
+    return QString::fromStdString(s);
+}
 
 }  // namespace
 
@@ -170,7 +172,8 @@ int TFParGen::create_row(Box& box, const ParRow& spec, int top) {
             if (spec.keys[0] == "MBus_Options_Wire_Present") wire_ = c;
             if (spec.keys[0] == "MBus_Options_Wireless_Present") wireless_ = c;
             if (wire_ == c || wireless_ == c) {
-                connect(c, &QComboBox::currentIndexChanged, this, [this, c] { presence_changed(c); });
+                connect(c, &QComboBox::currentIndexChanged, this,
+                        [this, c] { presence_changed(c); });
             }
             return top + kControlHeight;
         }
@@ -327,7 +330,8 @@ void TFParGen::Set_Lang() {
         b.expand->setToolTip(qs(t[122]));
         for (Row& r : b.rows) {
             const ParKey* key = key_for(r.spec->keys[0]);
-            const QString caption = key && key->label >= 0 ? qs(t[key->label]) : qs(r.spec->caption);
+            const QString caption =
+                key && key->label >= 0 ? qs(t[key->label]) : qs(r.spec->caption);
             if (r.check) r.check->setText(caption);
             if (r.label) r.label->setText(caption);
             if (r.second_label) r.second_label->setText(qs(t[r.spec->second_label]));
@@ -392,8 +396,12 @@ ParSet TFParGen::values() const {
     return v;
 }
 
-void TFParGen::On_Change() { Is_Change = true; }
-void TFParGen::On_Click() { Is_Change = true; }
+void TFParGen::On_Change() {
+    Is_Change = true;
+}
+void TFParGen::On_Click() {
+    Is_Change = true;
+}
 
 void TFParGen::presence_changed(QComboBox* changed) {
     if (loading_) return;
@@ -468,11 +476,13 @@ void TFParGen::Btn_OKClick() {
     accept();
 }
 
-void TFParGen::Btn_CancelClick() { reject(); }
+void TFParGen::Btn_CancelClick() {
+    reject();
+}
 
 void TFParGen::reject() {
-    if (Is_Change && !show_message(this, Message(167, MessageKind::Confirmation), session_.texts,
-                                   true)) {
+    if (Is_Change &&
+        !show_message(this, Message(167, MessageKind::Confirmation), session_.texts, true)) {
         return;
     }
     QDialog::reject();

@@ -25,7 +25,7 @@ namespace vireon::gui {
 
 class TFParGen : public QDialog {
     Q_OBJECT
-public:
+  public:
     TFParGen(Session& session, QWidget* parent = nullptr);
 
     void Set_Lang();
@@ -52,16 +52,16 @@ public:
     QPushButton* Btn_OK = nullptr;
     QPushButton* Btn_Cancel = nullptr;
 
-public slots:
+  public slots:
     // Cancel, Escape and the close box: asks before dropping changes.
     void reject() override;
 
-protected:
+  protected:
     void showEvent(QShowEvent* event) override;
     bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-private:
+  private:
     struct Row {
         const ParRow* spec = nullptr;
         std::vector<QWidget*> widgets;  // everything the row shows
@@ -100,8 +100,8 @@ private:
     Session& session_;
     int variant_;
     QLabel* L_Title = nullptr;
-    std::deque<Box> boxes_;                   // every box, in table order
-    std::vector<Box*> shown_order_;           // the variant's boxes, top to bottom
+    std::deque<Box> boxes_;                     // every box, in table order
+    std::vector<Box*> shown_order_;             // the variant's boxes, top to bottom
     std::map<std::string, QWidget*> controls_;  // key -> control
     std::map<QLineEdit*, Box*> octet_owner_;
     std::map<QLineEdit*, int> max_lengths_;

@@ -59,23 +59,29 @@ std::vector<ParRow> joined(std::vector<ParRow> a, std::vector<ParRow> b) {
     return a;
 }
 
-bool knx_net_ip(int v) { return base_variant(v) == 14; }
-bool profinet(int v) { return base_variant(v) == 12; }
-bool modbus_tcp_slave(int v) { return v == 4; }
+bool knx_net_ip(int v) {
+    return base_variant(v) == 14;
+}
+bool profinet(int v) {
+    return base_variant(v) == 12;
+}
+bool modbus_tcp_slave(int v) {
+    return v == 4;
+}
 
 std::vector<ParBox> build() {
     std::vector<ParBox> b;
-    b.push_back({"GB_KNX",
-                 [](int) { return 94; },
-                 {disabled(row(K::Choice, {"CB_KNX_Type"}, {"KNX_TYPE"})),
-                  row(K::Edit, {"E_ID_DEV_KNX"}, {"KNX_ID_DEV"}),
-                  only(row(K::Edit, {"E_KNX_Delay_Packets"}, {"KNX_DELAY_BETWEEN_PACKETS"}),
-                       profinet),
-                  only(row(K::Edit, {"E_ID_Tun_KNX"}, {"KNX_ID_TUNNEL"}), knx_net_ip),
-                  only(row(K::Edit, {"E_ID_Mana_KNX"}, {"KNX_ID_MANAGEMENT"}), knx_net_ip),
-                  only(row(K::Edit, {"E_CTRL_Port_KNX"}, {"KNX_CONTROL_PORT"}), knx_net_ip),
-                  only(row(K::Edit, {"E_TUN_Port_KNX"}, {"KNX_TUNNEL_PORT"}), knx_net_ip),
-                  only(row(K::Edit, {"E_MANA_Port_KNX"}, {"KNX_MANAGEMENT_PORT"}), knx_net_ip)}});
+    b.push_back(
+        {"GB_KNX",
+         [](int) { return 94; },
+         {disabled(row(K::Choice, {"CB_KNX_Type"}, {"KNX_TYPE"})),
+          row(K::Edit, {"E_ID_DEV_KNX"}, {"KNX_ID_DEV"}),
+          only(row(K::Edit, {"E_KNX_Delay_Packets"}, {"KNX_DELAY_BETWEEN_PACKETS"}), profinet),
+          only(row(K::Edit, {"E_ID_Tun_KNX"}, {"KNX_ID_TUNNEL"}), knx_net_ip),
+          only(row(K::Edit, {"E_ID_Mana_KNX"}, {"KNX_ID_MANAGEMENT"}), knx_net_ip),
+          only(row(K::Edit, {"E_CTRL_Port_KNX"}, {"KNX_CONTROL_PORT"}), knx_net_ip),
+          only(row(K::Edit, {"E_TUN_Port_KNX"}, {"KNX_TUNNEL_PORT"}), knx_net_ip),
+          only(row(K::Edit, {"E_MANA_Port_KNX"}, {"KNX_MANAGEMENT_PORT"}), knx_net_ip)}});
     b.push_back({"GB_Modbus_Master",
                  [](int) { return 97; },
                  {row(K::Choice, {"CB_Serial_Modbus_Master"}, {"ModbusM_SERIAL"}),
@@ -110,7 +116,8 @@ std::vector<ParBox> build() {
                           {"CB_Modbus_TCP_Slave_Diagnostic", "E_Modbus_TCP_Slave_Diagnostic"},
                           {"Modbus_TCP_Slave_EN_DIAGNOSTIC", "Modbus_TCP_Slave_DIAGNOSTIC_REG"}),
                       modbus_tcp_slave)})});
-    b.push_back({"GB_CAN", [](int) { return 351; }, {row(K::Choice, {"CAN_Baud"}, {"CAN_BAUDRATE"})}});
+    b.push_back(
+        {"GB_CAN", [](int) { return 351; }, {row(K::Choice, {"CAN_Baud"}, {"CAN_BAUDRATE"})}});
     b.push_back({"GB_CANopen",
                  [](int) { return 353; },
                  {row(K::Edit, {"E_ID_CANopen"}, {"CANopen_IDDev"}),
@@ -160,9 +167,9 @@ std::vector<ParBox> build() {
     {
         ParRow name = row(K::Edit, {"E_Profinet_Name_Station"}, {"PROFINET_NAME_STA"});
         name.max_length = 15;
-        ParRow on_command = row(K::OnCommand,
-                                {"CB_PROFINET_Enable_Command", "E_PROFINET_Enable_Command"},
-                                {"PROFINET_EN_ON_COMMAND", ""});
+        ParRow on_command =
+            row(K::OnCommand, {"CB_PROFINET_Enable_Command", "E_PROFINET_Enable_Command"},
+                {"PROFINET_EN_ON_COMMAND", ""});
         on_command.caption = "On Command";
         b.push_back(
             {"GB_PROFINET", [](int v) { return v == 15 ? 955 : 889; },
@@ -197,7 +204,8 @@ const std::vector<ParBox>& par_boxes() {
 
 const ParBox* find_par_box(std::string_view name) {
     const auto& boxes = par_boxes();
-    auto it = std::find_if(boxes.begin(), boxes.end(), [&](const ParBox& b) { return b.name == name; });
+    auto it =
+        std::find_if(boxes.begin(), boxes.end(), [&](const ParBox& b) { return b.name == name; });
     return it == boxes.end() ? nullptr : &*it;
 }
 
@@ -209,23 +217,38 @@ std::vector<const ParBox*> variant_boxes(int variant) {
         return boxes;
     };
     switch (base_variant(variant)) {
-        case 1: return list({"GB_Modbus_Master", "GB_Modbus_TCP_Slave"});
-        case 2: return list({"GB_Modbus_Slave", "GB_Modbus_TCP_Slave"});
-        case 3: return list({"GB_Modbus_TCP_Master"});
-        case 4: return list({"GB_Modbus_TCP_Slave"});
-        case 5: return list({"GB_CAN", "GB_Modbus_TCP_Slave"});
-        case 6: return list({"GB_CANopen", "GB_Modbus_TCP_Slave"});
-        case 7: return list({"GB_DNET_Master", "GB_Modbus_TCP_Slave"});
-        case 8: return list({"GB_DNET_Slave", "GB_Modbus_TCP_Slave"});
-        case 9: return list({"GB_J1939", "GB_Modbus_TCP_Slave"});
+        case 1:
+            return list({"GB_Modbus_Master", "GB_Modbus_TCP_Slave"});
+        case 2:
+            return list({"GB_Modbus_Slave", "GB_Modbus_TCP_Slave"});
+        case 3:
+            return list({"GB_Modbus_TCP_Master"});
+        case 4:
+            return list({"GB_Modbus_TCP_Slave"});
+        case 5:
+            return list({"GB_CAN", "GB_Modbus_TCP_Slave"});
+        case 6:
+            return list({"GB_CANopen", "GB_Modbus_TCP_Slave"});
+        case 7:
+            return list({"GB_DNET_Master", "GB_Modbus_TCP_Slave"});
+        case 8:
+            return list({"GB_DNET_Slave", "GB_Modbus_TCP_Slave"});
+        case 9:
+            return list({"GB_J1939", "GB_Modbus_TCP_Slave"});
         case 10:
             return list({"GB_MBus_Options", "GB_MBus", "GB_wMBus", "GB_Modbus_TCP_Slave"});
-        case 11: return list({"GB_DMX", "GB_Modbus_TCP_Slave"});
-        case 12: return list({"GB_PROFINET"});
-        case 13: return list({"GB_EtherNetIP"});
-        case 14: return list({"GB_Modbus_TCP_Slave"});
-        case 15: return list({"GB_PROFINET"});
-        case 25: return list({"GB_NMEA2000", "GB_Modbus_TCP_Slave"});
+        case 11:
+            return list({"GB_DMX", "GB_Modbus_TCP_Slave"});
+        case 12:
+            return list({"GB_PROFINET"});
+        case 13:
+            return list({"GB_EtherNetIP"});
+        case 14:
+            return list({"GB_Modbus_TCP_Slave"});
+        case 15:
+            return list({"GB_PROFINET"});
+        case 25:
+            return list({"GB_NMEA2000", "GB_Modbus_TCP_Slave"});
     }
     return {};
 }

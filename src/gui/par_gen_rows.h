@@ -29,9 +29,9 @@ struct ParRow {
     // The variants that show the row; nullptr: every variant showing the box.
     bool (*shown)(int variant) = nullptr;
     bool disabled = false;
-    int max_length = 0;         // 0: no limit
-    int second_label = -1;      // text index of a second label line
-    std::string_view caption;   // a fixed caption where the row has no text index
+    int max_length = 0;        // 0: no limit
+    int second_label = -1;     // text index of a second label line
+    std::string_view caption;  // a fixed caption where the row has no text index
 };
 
 struct ParBox {

@@ -1,6 +1,8 @@
 // The "Set Communication" window, offscreen.
 #include "gui/par_gen.h"
 
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -9,8 +11,6 @@
 #include <QLineEdit>
 #include <QTimer>
 #include <QToolButton>
-#include <gtest/gtest.h>
-
 #include <algorithm>
 
 #include "core/variants.h"
@@ -89,7 +89,9 @@ struct Fixture {
     }
 };
 
-std::string pargen(const std::string& body) { return "<Par_Gen>" + body + "</Par_Gen>"; }
+std::string pargen(const std::string& body) {
+    return "<Par_Gen>" + body + "</Par_Gen>";
+}
 
 TEST(ParGenWindow, ShowsTheBoxesOfEachVariantStacked) {
     const std::string eth = "GB_Modbus_TCP_Slave";
@@ -168,9 +170,10 @@ TEST(ParGenWindow, VariantRowsAndCaptions) {
 }
 
 TEST(ParGenWindow, LoadsTheFileIntoTheControls) {
-    Fixture f(13, pargen("<KNX_TYPE>5</KNX_TYPE><KNX_ID_DEV> 1.1.9</KNX_ID_DEV>"
-                         "<EtherNetIP_EN_GAT>1</EtherNetIP_EN_GAT><EtherNetIP_IP4>12</EtherNetIP_IP4>"
-                         "<EtherNetIP_Port>502</EtherNetIP_Port>"));
+    Fixture f(13,
+              pargen("<KNX_TYPE>5</KNX_TYPE><KNX_ID_DEV> 1.1.9</KNX_ID_DEV>"
+                     "<EtherNetIP_EN_GAT>1</EtherNetIP_EN_GAT><EtherNetIP_IP4>12</EtherNetIP_IP4>"
+                     "<EtherNetIP_Port>502</EtherNetIP_Port>"));
     EXPECT_EQ(f.edit("E_ID_DEV_KNX")->text(), " 1.1.9");
     EXPECT_TRUE(f.check("CB_EtherNetIP_Gateway")->isChecked());
     EXPECT_EQ(f.edit("E_EtherNetIP_IP4")->text(), "12");
@@ -218,7 +221,8 @@ TEST(ParGenWindow, OkRefusesAnInvalidValueWithItsMessage) {
     Fixture knx(13);
     knx.edit("E_ID_DEV_KNX")->setText("0.0.0");
     knx.window.Btn_OKClick();
-    EXPECT_EQ(knx.messages.last(), "Error KNX!! ID Device must be a valid KNX Address (Ex. 1.1.20)");
+    EXPECT_EQ(knx.messages.last(),
+              "Error KNX!! ID Device must be a valid KNX Address (Ex. 1.1.20)");
 }
 
 TEST(ParGenWindow, OkSavesGatewayOctetsUncheckedWhileTheBoxIsOff) {
