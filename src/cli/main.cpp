@@ -18,6 +18,9 @@ const std::vector<Command>& commands() {
          "print the identity, steps and update values of a variant", cmd_variant},
         {"compile", "compile [--variant N] DIR",
          "compile a configuration into its bank files in DIR/bin", cmd_compile},
+        {"check", "check [--variant N] DIR",
+         "load the configuration files in DIR as the windows do and run their OK checks",
+         cmd_check},
     };
     return list;
 }

@@ -1,6 +1,7 @@
 #include "gui/windows.h"
 
 #include "gui/main_window.h"
+#include "gui/par_gen.h"
 
 namespace vireon::gui {
 
@@ -8,7 +9,9 @@ void create_windows(TFVireoneFirmWare& main) {
     // Each window: create it with `main` as parent, join the language list
     // with main.register_language_window("TF...", ...) where it follows a
     // language change, and give its button an action with main.set_action.
-    (void)main;
+    auto* par_gen = new TFParGen(main.session(), &main);
+    main.register_language_window("TFParGen", [par_gen] { par_gen->Set_Lang(); });
+    main.set_action("Btn_Prm_Gen", [par_gen] { par_gen->exec(); });
 }
 
 }  // namespace vireon::gui
