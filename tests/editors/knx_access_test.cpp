@@ -1,0 +1,331 @@
+// The KNX access table: its file, its sizes per variant, numbering and the
+// check run by OK.
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "core/text_table.h"
+#include "editors/knx_access.h"
+#include "temp_dir.h"
+
+namespace vireon {
+namespace {
+
+using test::read_text;
+using test::TempDir;
+using test::write_text;
+
+const TextTable& english() {
+    static const TextTable t;
+    return t;
+}
+
+ParameterLookup keys(std::map<std::string, std::string> values) {
+    return [values](std::string_view key) -> std::optional<std::string> {
+        auto it = values.find(std::string(key));
+        if (it == values.end()) return std::nullopt;
+        return it->second;
+    };
+}
+
+// A row that passes every rule in every variant.
+void set_valid_row(Grid& g, int r) {
+    const char* cells[] = {"Y", "1.1.1", "1/2/3", "Write", "Low",      "None", "", "N", "N",
+                           "N", "Y",     "N",     "",      "0",     "No", "2",    "0", "m"};
+    for (int c = 1; c < knx::Count; ++c) g.set(r, c, cells[c - 1]);
+}
+
+std::string attrs_of_row(const char* xml_row_attributes) {
+    return std::string("<BACnet_to_KNX><KNX_in_Read/><KNX_in_Write>") + xml_row_attributes +
+           "</KNX_in_Write></BACnet_to_KNX>";
+}
+
+constexpr const char* kFullRow =
+    R"(<row Enable="Y" Source_Address="1.1.1" Destination_Address="1/2/3" APCI="Write" )"
+    R"(Priority="Low" Format="Swap16" MultiplicationFactor="1,5" Extended="N" ReTest="N" )"
+    R"(On_Command="N" On_Change="Y" On_Timer="N" Poll_Time="" Position="4" Bit_Mode="No" )"
+    R"(Length="2" TimeOut="0" Mnemonic=" m " />)";
+
+TEST(KnxAccessFile, ThreeRowsLoadAndSaveAsThreeRows) {
+    TempDir dir;
+    std::string rows;
+    for (int i = 0; i < 3; ++i) rows += kFullRow;
+    write_text(dir / "KNX_SetAccess.xml", attrs_of_row(rows.c_str()));
+    KnxAccessTable t(13, knx_sizes(13, {}));
+    const TableLoad r = t.load(dir / "KNX_SetAccess.xml");
+    EXPECT_FALSE(r.has_message());
+    EXPECT_EQ(t.grid.cell(3, knx::Mnemonic), " m ");
+    EXPECT_EQ(t.grid.cell(4, knx::Enable), "Y");
+    for (int c = knx::Source; c < knx::Count; ++c) EXPECT_EQ(t.grid.cell(4, c), "");
+    ASSERT_TRUE(t.save(dir / "out.xml", "1.004"));
+    const std::string row_line =
+        "    <row Enable=\"Y\" Source_Address=\"1.1.1\" Destination_Address=\"1/2/3\" "
+        "APCI=\"Write\" Priority=\"Low\" Format=\"Swap16\" MultiplicationFactor=\"1,5\" "
+        "Extended=\"N\" ReTest=\"N\" On_Command=\"N\" On_Change=\"Y\" On_Timer=\"N\" "
+        "Poll_Time=\"\" Position=\"4\" Bit_Mode=\"No\" Length=\"2\" TimeOut=\"0\" "
+        "Mnemonic=\" m \" />\n";
+    EXPECT_EQ(read_text(dir / "out.xml"), "<BACnet_to_KNX>\n  <KNX_in_Read />\n  <KNX_in_Write>\n" +
+                                              row_line + row_line + row_line +
+                                              "  </KNX_in_Write>\n</BACnet_to_KNX>\n"
+                                              "<!--SW_VERSION = 1.004-->\n");
+}
+
+TEST(KnxAccessFile, OptionalAttributesAndPriority) {
+    TempDir dir;
+    write_text(dir / "k.xml",
+               attrs_of_row(R"(<row Source_Address="1.1.1" Destination_Address="1/1" APCI="Read" )"
+                            R"(Priority="HIGH" Extended="N" ReTest="N" On_Change="N" Poll_Time="" )"
+                            R"(Position="0" Bit_Mode="No" Length="1" Mnemonic="" />)"
+                            R"(<row Source_Address="1.1.2" Destination_Address="1/1" APCI="Read" )"
+                            R"(Priority="normal" Extended="N" ReTest="N" On_Change="N" Poll_Time="" )"
+                            R"(Position="0" Bit_Mode="No" Length="1" Mnemonic="" />)"));
+    KnxAccessTable t(13, knx_sizes(13, {}));
+    EXPECT_FALSE(t.load(dir / "k.xml").has_message());
+    for (int r : {1, 2}) {
+        EXPECT_EQ(t.grid.cell(r, knx::Enable), "Y");
+        EXPECT_EQ(t.grid.cell(r, knx::Priority), "Normal");
+        EXPECT_EQ(t.grid.cell(r, knx::Format), "None");
+        EXPECT_EQ(t.grid.cell(r, knx::MulFactor), "");
+        EXPECT_EQ(t.grid.cell(r, knx::OnCMD), "N");
+        EXPECT_EQ(t.grid.cell(r, knx::OnTimer), "N");
+        EXPECT_EQ(t.grid.cell(r, knx::TimeOut), "0");
+    }
+}
+
+TEST(KnxAccessFile, RowWithoutLengthStopsTheLoad) {
+    std::string second = kFullRow;
+    second.replace(second.find("Length=\"2\" "), 11, "");
+    second.replace(second.find("1.1.1"), 5, "2.2.2");
+    TempDir dir;
+    write_text(dir / "k.xml", attrs_of_row((std::string(kFullRow) + second + kFullRow).c_str()));
+    KnxAccessTable t(13, knx_sizes(13, {}));
+    const TableLoad r = t.load(dir / "k.xml");
+    EXPECT_EQ(r.stopped_row, 2);
+    EXPECT_EQ(r.missing_attribute, "Length");
+    EXPECT_EQ(t.grid.cell(1, knx::Source), "1.1.1");
+    EXPECT_EQ(t.grid.cell(2, knx::Source), "");
+    EXPECT_EQ(t.grid.cell(3, knx::Source), "");
+}
+
+TEST(KnxAccessFile, MissingFileGivesEmptyNumberedTable) {
+    TempDir dir;
+    KnxAccessTable t(13, knx_sizes(13, {}));
+    t.grid.set(5, knx::Source, "left over");
+    EXPECT_FALSE(t.load(dir / "none.xml").has_message());
+    EXPECT_EQ(t.grid.cell(5, knx::Source), "");
+    EXPECT_EQ(t.grid.cell(1024, knx::N), "1024");
+    ASSERT_TRUE(t.save(dir / "none.xml", "1.004"));
+    EXPECT_EQ(read_text(dir / "none.xml"),
+              "<BACnet_to_KNX>\n  <KNX_in_Read />\n  <KNX_in_Write />\n</BACnet_to_KNX>\n"
+              "<!--SW_VERSION = 1.004-->\n");
+}
+
+TEST(KnxAccessFile, ForcedAndHiddenColumnsPerVariant) {
+    struct Case {
+        int variant;
+        std::map<std::string, std::string> pargen;
+        std::vector<int> hidden;
+        std::map<std::string, std::string> saved;  // attribute -> value written
+        int width;
+    };
+    const std::vector<Case> cases{
+        {13, {}, {}, {{"APCI", "Write"}, {"On_Command", "Y"}, {"MultiplicationFactor", "2"}}, 1205},
+        {11, {}, {knx::APCI, knx::OnCMD, knx::OnChange},
+         {{"APCI", "Read"}, {"On_Command", "N"}, {"On_Change", "N"}}, 1062},
+        {1011, {{"DMX_DMX", "0"}}, {}, {{"APCI", "Write"}, {"On_Command", "Y"}, {"On_Change", "Y"}},
+         1141},
+        {12, {}, {knx::OnCMD}, {{"On_Command", "Y"}}, 1205},
+        {1010, {}, {knx::MulFactor}, {{"MultiplicationFactor", ""}}, 1205},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.variant);
+        const KnxSizes sizes = knx_sizes(c.variant, keys(c.pargen));
+        KnxAccessTable t(c.variant, sizes);
+        set_valid_row(t.grid, 1);
+        t.grid.set(1, knx::OnCMD, "Y");
+        t.grid.set(1, knx::MulFactor, "2");
+        std::vector<int> hidden;
+        for (int col = 0; col < knx::Count; ++col) {
+            if (t.schema.column(col).hidden) hidden.push_back(col);
+        }
+        EXPECT_EQ(hidden, c.hidden);
+        EXPECT_EQ(knx_window_width(c.variant, sizes), c.width);
+        const pugi::xml_document doc = t.document("1");
+        const pugi::xml_node row = doc.first_child().child("KNX_in_Write").child("row");
+        for (const auto& [attribute, value] : c.saved) EXPECT_EQ(row.attribute(attribute.c_str()).value(), value) << attribute;
+    }
+}
+
+TEST(KnxSizes, PerVariantWithDefaults) {
+    struct Case {
+        int variant;
+        std::map<std::string, std::string> pargen;
+        int memory, dmx, read, write;
+    };
+    const std::vector<Case> cases{
+        {13, {}, 1439, 1, 496, 496},
+        {13, {{"EtherNetIP_NB_IN", "10"}, {"EtherNetIP_NB_OUT", "0x20"}}, 1439, 1, 10, 32},
+        {13, {{"EtherNetIP_NB_IN", "10 "}, {"EtherNetIP_NB_OUT", "abc"}}, 1439, 1, 496, 496},
+        {12, {{"PROFINET_NB_IN", "100"}, {"PROFINET_NB_OUT", "200"}}, 1438, 1, 200, 100},
+        {1012, {}, 1438, 1, 1438, 1438},
+        {8, {{"EtherNetIP_NB_IN", "10"}}, 455, 1, 0, 0},
+        {1, {}, 1439, 1, 0, 0},
+        {11, {{"DMX_DMX", "0"}, {"DMX_Num_Channels", "100"}}, 100, 0, 0, 0},
+        {1011, {{"DMX_Num_Channels", "x"}}, 512, 1, 0, 0},
+        // A channel count that cannot be a memory size falls back to 512.
+        {11, {{"DMX_Num_Channels", "0"}}, 512, 1, 0, 0},
+        {11, {{"DMX_Num_Channels", "2000000000"}}, 512, 1, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.variant);
+        const KnxSizes s = knx_sizes(c.variant, keys(c.pargen));
+        EXPECT_EQ(s.Max_Num_Byte, c.memory);
+        EXPECT_EQ(s.DMX_Type, c.dmx);
+        EXPECT_EQ(s.Num_Byte_Read_InPROFI, c.read);
+        EXPECT_EQ(s.Num_Byte_Write_OutPROFI, c.write);
+        EXPECT_EQ(knx_write_schema(c.variant, s).column(knx::Position).choices.size(),
+                  std::size_t(c.memory));
+    }
+}
+
+TEST(KnxRowNumbers, OnlyEnabledRowsAreNumbered) {
+    KnxAccessTable t(13, knx_sizes(13, {}));
+    for (int r = 4; r <= 1024; ++r) t.grid.set(r, knx::Enable, "N");
+    t.grid.set(2, knx::Enable, "N");
+    t.grid.set(3, knx::Enable, " Y ");
+    CompileRowNumber(t.grid);
+    EXPECT_EQ(t.grid.cell(1, knx::N), "1");
+    EXPECT_EQ(t.grid.cell(2, knx::N), "");
+    EXPECT_EQ(t.grid.cell(3, knx::N), "2");
+    EXPECT_EQ(t.grid.cell(4, knx::N), "");
+}
+
+struct CheckCase {
+    const char* name;
+    int variant;
+    std::map<std::string, std::string> pargen;
+    std::map<int, std::string> changes;  // column -> text of row 1
+    const char* message;                 // empty: valid
+};
+
+TEST(KnxCheck, RulesAndMessages) {
+    const std::map<std::string, std::string> nb_in_10{{"EtherNetIP_NB_IN", "10"}};
+    const std::vector<CheckCase> cases{
+        {"valid", 13, {}, {}, ""},
+        {"source", 13, {}, {{knx::Source, "16.0.1"}},
+         "Error row 1!! [KNX in Write] Source Address must be a valid KNX Individual Address (Ex. 15.15.255)"},
+        {"source zero allowed", 13, {}, {{knx::Source, " 0.0.0 "}}, ""},
+        {"dest with dots is individual", 13, {}, {{knx::Dest, "1.8.0"}}, ""},
+        {"dest individual invalid", 13, {}, {{knx::Dest, "1.2"}},
+         "Error row 1!! [KNX in Write] Destination Address must be a valid KNX Individual Address (Ex. 15.15.255)"},
+        {"dest group invalid", 13, {}, {{knx::Dest, "1/8/0"}},
+         "Error row 1!! [KNX in Write] Destination Address must be a valid KNX Group Address (Ex. 31/2047 or 31/7/255)"},
+        {"apci number", 13, {}, {{knx::APCI, "1023"}}, ""},
+        {"apci word case free", 13, {}, {{knx::APCI, "rEaD"}}, ""},
+        {"apci too big", 13, {}, {{knx::APCI, "1024"}},
+         "Error row 1!! [KNX in Write] APCI must be between 0 and 1023 or use the value Read or Write"},
+        {"apci not checked with DMX OUT", 11, {}, {{knx::APCI, "junk"}}, ""},
+        {"apci checked with DMX IN", 11, {{"DMX_DMX", "0"}}, {{knx::APCI, "junk"}},
+         "Error row 1!! [KNX in Write] APCI must be between 0 and 1023 or use the value Read or Write"},
+        {"priority exact", 13, {}, {{knx::Priority, "low"}},
+         "Error row 1!! [KNX in Write] Priority must be System or Urgent or Normal or Low"},
+        {"format blank", 13, {}, {{knx::Format, "  "}}, "Error row 1!! [KNX in Write] Format is not correct"},
+        {"factor comma", 13, {}, {{knx::MulFactor, "1,5"}}, ""},
+        {"factor point", 13, {}, {{knx::MulFactor, "-0.25"}}, ""},
+        {"factor thousands", 13, {}, {{knx::MulFactor, "1,000.5"}},
+         "Error row 1!! [KNX in Write] Mul. Factor must be a valid Float"},
+        {"factor hidden in variant 10", 10, {}, {{knx::MulFactor, "abc"}}, ""},
+        {"poll time unchecked without timer", 13, {}, {{knx::PollTime, "0"}}, ""},
+        {"poll time with timer", 13, {}, {{knx::OnTimer, "y"}, {knx::PollTime, "0"}},
+         "Error row 1!! [KNX in Write] Poll Time must be between 1 and 100000000"},
+        {"poll time maximum", 13, {}, {{knx::OnTimer, "Y"}, {knx::PollTime, "100000000"}}, ""},
+        {"position trailing blank", 13, {}, {{knx::Position, "5 "}},
+         "Error row 1!! [KNX in Write] Position must be between 0 and 1438"},
+        {"position leading blank and hex", 13, {}, {{knx::Position, " 0x10"}}, ""},
+        {"position variant 8", 8, {}, {{knx::Position, "455"}},
+         "Error row 1!! [KNX in Write] Position must be between 0 and 454"},
+        {"read below read limit", 13, nb_in_10, {{knx::APCI, "Read"}, {knx::Position, "10"}},
+         "Error row 1!! [KNX in Write] Position must be between 0 and 9"},
+        {"write uses write limit", 13, nb_in_10, {{knx::APCI, "Write"}, {knx::Position, "10"}}, ""},
+        {"numeric apci has no limit", 13, nb_in_10, {{knx::APCI, "128"}, {knx::Position, "10"}}, ""},
+        {"write limit", 13, {{"EtherNetIP_NB_OUT", "100"}}, {{knx::Position, "150"}},
+         "Error row 1!! [KNX in Write] Position must be between 0 and 99"},
+        {"profinet read limit", 12, {{"PROFINET_NB_OUT", "20"}}, {{knx::APCI, "read"}, {knx::Position, "20"}},
+         "Error row 1!! [KNX in Write] Position must be between 0 and 19"},
+        {"no limits in variant 1", 1, {}, {{knx::APCI, "Read"}, {knx::Position, "1000"}}, ""},
+        {"bit mode", 13, {}, {{knx::BitMode, "8"}},
+         "Error row 1!! [KNX in Write] Bit Mode must be \"No\" or between 0 and 7"},
+        {"bit mode no case free", 13, {}, {{knx::BitMode, "nO"}}, ""},
+        {"length byte", 13, {}, {{knx::Length, "15"}},
+         "Error row 1!! [KNX in Write] Length must be between 1 and 14"},
+        {"length extended", 13, {}, {{knx::Extended, "y"}, {knx::Length, "256"}},
+         "Error row 1!! [KNX in Write] Length must be between 1 and 255"},
+        {"length bits", 13, {}, {{knx::BitMode, "0"}, {knx::Length, "113"}},
+         "Error row 1!! [KNX in Write] Length must be between 1 and 112"},
+        {"length bits extended", 13, {}, {{knx::BitMode, "0"}, {knx::Extended, "Y"}, {knx::Length, "2041"}},
+         "Error row 1!! [KNX in Write] Length must be between 1 and 2040"},
+        {"length zero", 13, {}, {{knx::Length, "0"}},
+         "Error row 1!! [KNX in Write] Length must be between 1 and 14"},
+        {"bits at the end", 13, {}, {{knx::APCI, "7"}, {knx::Position, "1437"}, {knx::BitMode, "5"}, {knx::Length, "4"}}, ""},
+        {"bits past the end", 13, {}, {{knx::APCI, "7"}, {knx::Position, "1438"}, {knx::BitMode, "5"}, {knx::Length, "4"}},
+         "Error row 1!! [KNX in Write] Position plus Length must be minor or equal to 1439"},
+        {"bytes at the end", 1, {}, {{knx::Position, "1425"}, {knx::Length, "14"}}, ""},
+        {"dmx memory", 11, {{"DMX_Num_Channels", "24"}}, {{knx::Position, "20"}, {knx::Length, "5"}},
+         "Error row 1!! [KNX in Write] Position plus Length must be minor or equal to 24"},
+        {"timeout", 13, {}, {{knx::TimeOut, "-1"}},
+         "Error row 1!! [KNX in Write] TimeOut must be between 0 and 100000000 milliseconds"},
+        {"first failing rule wins", 13, {}, {{knx::Priority, "x"}, {knx::Length, "0"}},
+         "Error row 1!! [KNX in Write] Priority must be System or Urgent or Normal or Low"},
+    };
+    for (const CheckCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const KnxSizes sizes = knx_sizes(c.variant, keys(c.pargen));
+        KnxAccessTable t(c.variant, sizes);
+        set_valid_row(t.grid, 1);
+        for (const auto& [col, text] : c.changes) t.grid.set(1, col, text);
+        for (char separator : {'.', ','}) {
+            const std::optional<Message> m = t.check(separator);
+            EXPECT_EQ(m ? m->render(english()) : "", c.message) << "separator " << separator;
+        }
+    }
+}
+
+TEST(KnxCheck, WalkEndsAtBlankSourceAndSkipsDisabledRows) {
+    KnxAccessTable t(13, knx_sizes(13, {}));
+    for (int r = 1; r <= 8; ++r) set_valid_row(t.grid, r);
+    t.grid.set(2, knx::Enable, "N");
+    t.grid.set(2, knx::Source, "not an address");
+    t.grid.set(5, knx::Source, " ");
+    t.grid.set(6, knx::Length, "99");  // below the end of the table
+    EXPECT_FALSE(t.check('.'));
+    t.grid.set(5, knx::Source, "1.1.5");
+    t.grid.set(6, knx::Length, "2");
+    t.grid.set(7, knx::Length, "20");
+    const std::optional<Message> m = t.check('.');
+    ASSERT_TRUE(m);
+    EXPECT_EQ(m->pieces, (std::vector<Message::Piece>{207, std::string("7"), 225, std::string("14")}));
+    EXPECT_EQ(m->kind, MessageKind::Error);
+}
+
+TEST(KnxCheck, DisabledRowIsSavedAsItIs) {
+    KnxAccessTable t(13, knx_sizes(13, {}));
+    set_valid_row(t.grid, 1);
+    set_valid_row(t.grid, 2);
+    t.grid.set(1, knx::Enable, "N");
+    t.grid.set(1, knx::Source, "99.99.99");
+    EXPECT_FALSE(t.check(','));
+    const pugi::xml_document doc = t.document("1");
+    const pugi::xml_node row = doc.first_child().child("KNX_in_Write").first_child();
+    EXPECT_STREQ(row.attribute("Source_Address").value(), "99.99.99");
+    EXPECT_STREQ(row.attribute("Enable").value(), "N");
+}
+
+TEST(KnxCheck, BytesOccupied) {
+    EXPECT_EQ(knx_bytes_occupied(4, 5), 2);
+    EXPECT_EQ(knx_bytes_occupied(3, 5), 1);
+    EXPECT_EQ(knx_bytes_occupied(2040, 7), 256);
+    EXPECT_EQ(knx_bytes_occupied(14, -1), 14);
+}
+
+}  // namespace
+}  // namespace vireon
