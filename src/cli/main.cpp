@@ -16,6 +16,9 @@ const std::vector<Command>& commands() {
     static const std::vector<Command> list{
         {"variant", "variant [--variant N]",
          "print the identity, steps and update values of a variant", cmd_variant},
+        {"check", "check [--variant N] DIR",
+         "load the configuration files in DIR as the windows do and run their OK checks",
+         cmd_check},
     };
     return list;
 }
