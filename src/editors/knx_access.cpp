@@ -2,6 +2,8 @@
 
 #include "core/codes.h"
 #include "core/numbers.h"
+#include "core/xml_io.h"
+#include "editors/pargen.h"
 
 namespace vireon {
 namespace {
@@ -88,6 +90,13 @@ KnxSizes knx_sizes(int variant, const ParameterLookup& lookup) {
         s.Max_Num_Byte = channels >= 1 && channels <= kLargestMemory ? channels : kDmxDefaultChannels;
     }
     return s;
+}
+
+KnxSizes knx_sizes_from_pargen(int variant, const std::filesystem::path& pargen_path) {
+    const bool reads_pargen = is_variant(variant, 11) || knx_has_direction_limits(variant);
+    pugi::xml_document doc;
+    if (!reads_pargen || load_xml_file(pargen_path, doc) != XmlLoad::Ok) return knx_sizes(variant, {});
+    return knx_sizes(variant, [&doc](std::string_view key) { return pargen_lookup(doc, key); });
 }
 
 bool knx_has_direction_limits(int variant) { return is_variant(variant, 12) || variant == 13; }

@@ -64,6 +64,10 @@ using ParameterLookup = std::function<std::optional<std::string>(std::string_vie
 // them; a missing key or a value that is not a number gives the default.
 KnxSizes knx_sizes(int variant, const ParameterLookup& lookup);
 
+// The same from the configuration's ParGen.xml: a missing file, or one that
+// cannot be read, gives the defaults.
+KnxSizes knx_sizes_from_pargen(int variant, const std::filesystem::path& pargen_path);
+
 bool knx_has_direction_limits(int variant);           // 12, 1012, 13
 bool knx_dmx_out(int variant, const KnxSizes& sizes);  // 11, 1011 with direction OUT
 bool knx_hides_mul_factor(int variant);                // 10, 1010

@@ -188,6 +188,16 @@ TEST(KnxSizes, PerVariantWithDefaults) {
     }
 }
 
+TEST(KnxSizes, ReadFromParGenFile) {
+    TempDir dir;
+    write_text(dir / "ParGen.xml", "<Par_Gen><EtherNetIP_NB_IN>12</EtherNetIP_NB_IN></Par_Gen>");
+    write_text(dir / "Broken.xml", "<Par_Gen><EtherNetIP_NB_IN>12</EtherNetIP_NB_IN>");
+    EXPECT_EQ(knx_sizes_from_pargen(13, dir / "ParGen.xml").Num_Byte_Read_InPROFI, 12);
+    EXPECT_EQ(knx_sizes_from_pargen(13, dir / "ParGen.xml").Num_Byte_Write_OutPROFI, 496);
+    EXPECT_EQ(knx_sizes_from_pargen(13, dir / "Broken.xml").Num_Byte_Read_InPROFI, 496);
+    EXPECT_EQ(knx_sizes_from_pargen(13, dir / "Missing.xml").Num_Byte_Read_InPROFI, 496);
+}
+
 TEST(KnxRowNumbers, OnlyEnabledRowsAreNumbered) {
     KnxAccessTable t(13, knx_sizes(13, {}));
     for (int r = 4; r <= 1024; ++r) t.grid.set(r, knx::Enable, "N");
