@@ -39,7 +39,8 @@ CheckOutcome check_pargen(const fs::path& file, int variant) {
 }
 
 CheckOutcome check_knx_access(const fs::path& file, int variant) {
-    KnxAccessTable table(variant, knx_sizes_from_pargen(variant, file.parent_path() / "ParGen.xml"));
+    KnxAccessTable table(variant,
+                         knx_sizes_from_pargen(variant, file.parent_path() / "ParGen.xml"));
     const TableLoad loaded = table.load(file);
     if (loaded.file == XmlLoad::Malformed) return {std::nullopt, 0, loaded.file_error};
     if (loaded.stopped()) return {std::nullopt, loaded.stopped_row, ""};

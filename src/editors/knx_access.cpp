@@ -32,7 +32,9 @@ constexpr int kEtherNetIPDefault = 496;
 constexpr int kProfinetDefault = 1438;
 constexpr int kMaxTime = 100000000;
 
-bool is_variant(int variant, int own) { return variant == own || variant == own + 1000; }
+bool is_variant(int variant, int own) {
+    return variant == own || variant == own + 1000;
+}
 
 bool in_range(const std::string& cell, int lo, int hi) {
     const auto v = parse_int(cell);
@@ -45,7 +47,9 @@ int number_or(const ParameterLookup& lookup, std::string_view key, int fallback)
     return text ? int_or(*text, fallback) : fallback;
 }
 
-bool upper_is(const std::string& cell, std::string_view word) { return to_upper_ascii(cell) == word; }
+bool upper_is(const std::string& cell, std::string_view word) {
+    return to_upper_ascii(cell) == word;
+}
 
 ColumnSchema column(int header, std::string attribute, CellKind kind, int width) {
     ColumnSchema c;
@@ -63,7 +67,9 @@ ColumnSchema optional_column(int header, std::string attribute, CellKind kind, i
     return c;
 }
 
-Message row_error(int row, int rule) { return row_message(kErrorRow, row, rule); }
+Message row_error(int row, int rule) {
+    return row_message(kErrorRow, row, rule);
+}
 Message row_error(int row, int rule, int number) {
     return row_error(row, rule).literal(std::to_string(number));
 }
@@ -87,7 +93,8 @@ KnxSizes knx_sizes(int variant, const ParameterLookup& lookup) {
         const int channels = number_or(lookup, "DMX_Num_Channels", kDmxDefaultChannels);
         // A channel count that cannot be a memory size would leave no valid
         // Position (or an enormous list); it counts as no number.
-        s.Max_Num_Byte = channels >= 1 && channels <= kLargestMemory ? channels : kDmxDefaultChannels;
+        s.Max_Num_Byte =
+            channels >= 1 && channels <= kLargestMemory ? channels : kDmxDefaultChannels;
     }
     return s;
 }
@@ -95,15 +102,20 @@ KnxSizes knx_sizes(int variant, const ParameterLookup& lookup) {
 KnxSizes knx_sizes_from_pargen(int variant, const std::filesystem::path& pargen_path) {
     const bool reads_pargen = is_variant(variant, 11) || knx_has_direction_limits(variant);
     pugi::xml_document doc;
-    if (!reads_pargen || load_xml_file(pargen_path, doc) != XmlLoad::Ok) return knx_sizes(variant, {});
+    if (!reads_pargen || load_xml_file(pargen_path, doc) != XmlLoad::Ok)
+        return knx_sizes(variant, {});
     return knx_sizes(variant, [&doc](std::string_view key) { return pargen_lookup(doc, key); });
 }
 
-bool knx_has_direction_limits(int variant) { return is_variant(variant, 12) || variant == 13; }
+bool knx_has_direction_limits(int variant) {
+    return is_variant(variant, 12) || variant == 13;
+}
 bool knx_dmx_out(int variant, const KnxSizes& sizes) {
     return is_variant(variant, 11) && sizes.DMX_Type == 1;
 }
-bool knx_hides_mul_factor(int variant) { return is_variant(variant, 10); }
+bool knx_hides_mul_factor(int variant) {
+    return is_variant(variant, 10);
+}
 
 TableSchema knx_write_schema(int variant, const KnxSizes& sizes) {
     using K = CellKind;
@@ -135,14 +147,20 @@ TableSchema knx_write_schema(int variant, const KnxSizes& sizes) {
     s.columns[knx::APCI].choices = {"Read", "Write"};
     s.columns[knx::Priority].choices = {"System", "Urgent", "Normal", "Low"};
     s.columns[knx::Priority].replace_unknown = true;
-    s.columns[knx::Format].choices = {"None",         "Swap16",       "Swap32",
-                                      "Swap All",     "Int to Float", "Float to Int",
-                                      "Float16 to Float32", "Float16 to Int"};
+    s.columns[knx::Format].choices = {"None",
+                                      "Swap16",
+                                      "Swap32",
+                                      "Swap All",
+                                      "Int to Float",
+                                      "Float to Int",
+                                      "Float16 to Float32",
+                                      "Float16 to Int"};
     s.columns[knx::Position].choices = number_choices(sizes.Max_Num_Byte);
     s.columns[knx::BitMode].choices = {"No", "0", "1", "2", "3", "4", "5", "6", "7"};
 
     if (knx_dmx_out(variant, sizes)) {
-        for (int c : {knx::APCI, knx::OnCMD, knx::OnChange}) s.columns[std::size_t(c)].hidden = true;
+        for (int c : {knx::APCI, knx::OnCMD, knx::OnChange})
+            s.columns[std::size_t(c)].hidden = true;
         s.columns[knx::APCI].forced = "Read";
         s.columns[knx::OnCMD].forced = "N";
         s.columns[knx::OnChange].forced = "N";

@@ -68,7 +68,7 @@ KnxSizes knx_sizes(int variant, const ParameterLookup& lookup);
 // cannot be read, gives the defaults.
 KnxSizes knx_sizes_from_pargen(int variant, const std::filesystem::path& pargen_path);
 
-bool knx_has_direction_limits(int variant);           // 12, 1012, 13
+bool knx_has_direction_limits(int variant);            // 12, 1012, 13
 bool knx_dmx_out(int variant, const KnxSizes& sizes);  // 11, 1011 with direction OUT
 bool knx_hides_mul_factor(int variant);                // 10, 1010
 

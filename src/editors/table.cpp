@@ -8,7 +8,8 @@ namespace vireon {
 
 int TableSchema::column_of(std::string_view attribute) const {
     for (int c = 0; c < cols(); ++c) {
-        if (!columns[std::size_t(c)].attribute.empty() && columns[std::size_t(c)].attribute == attribute) {
+        if (!columns[std::size_t(c)].attribute.empty() &&
+            columns[std::size_t(c)].attribute == attribute) {
             return c;
         }
     }
@@ -105,7 +106,8 @@ TableLoad load_table_rows(pugi::xml_node section, const TableSchema& schema, Gri
             cells[std::size_t(c)] = std::move(value);
         }
         for (int c = 1; c < schema.cols() && c < grid.cols(); ++c) {
-            if (!schema.column(c).attribute.empty()) grid.set(row, c, std::move(cells[std::size_t(c)]));
+            if (!schema.column(c).attribute.empty())
+                grid.set(row, c, std::move(cells[std::size_t(c)]));
         }
         ++result.rows_loaded;
     }

@@ -6,12 +6,11 @@
 
 #include <filesystem>
 #include <optional>
+#include <pugixml.hpp>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <pugixml.hpp>
 
 #include "core/atomic_file.h"
 #include "core/grid.h"
@@ -28,17 +27,17 @@ enum class CellKind {
 };
 
 struct ColumnSchema {
-    int header_text = -1;    // text-table index of the header caption
-    std::string attribute;   // XML attribute; empty: the column is not stored
+    int header_text = -1;   // text-table index of the header caption
+    std::string attribute;  // XML attribute; empty: the column is not stored
     CellKind kind = CellKind::Text;
     // The value of a missing attribute; none: the attribute is required.
     std::optional<std::string> missing_value;
     // A loaded value that is not exactly one of `choices` becomes
     // `missing_value` (for lists whose file values are closed words).
     bool replace_unknown = false;
-    std::vector<std::string> choices;  // the drop-down entries
-    std::string reset_value;           // the cell after a reset
-    bool hidden = false;               // not shown by the window
+    std::vector<std::string> choices;   // the drop-down entries
+    std::string reset_value;            // the cell after a reset
+    bool hidden = false;                // not shown by the window
     std::optional<std::string> forced;  // saved instead of the cell text
     int width = 64;                     // pixels in the window
 };
@@ -47,8 +46,8 @@ struct TableSchema {
     // Column 0 is the row-number column "N" (not stored); the grid has one
     // column per entry.
     std::vector<ColumnSchema> columns;
-    int data_rows = 0;     // fixed number of rows under the header row
-    int key_column = 1;    // the table ends at the first row whose key is blank
+    int data_rows = 0;   // fixed number of rows under the header row
+    int key_column = 1;  // the table ends at the first row whose key is blank
     std::string row_element = "row";
 
     int cols() const { return static_cast<int>(columns.size()); }
@@ -71,13 +70,13 @@ int table_extent(const TableSchema& schema, const Grid& grid);
 // What loading the rows of one section did.
 struct TableLoad {
     XmlLoad file = XmlLoad::Ok;
-    std::string file_error;      // why a present file could not be read
+    std::string file_error;  // why a present file could not be read
     int rows_loaded = 0;
-    int rows_not_loaded = 0;     // beyond the table's rows
-    int capacity = 0;            // rows of the table that overflowed
-    int stopped_row = 0;         // 1-based row lacking a required attribute; 0: none
+    int rows_not_loaded = 0;  // beyond the table's rows
+    int capacity = 0;         // rows of the table that overflowed
+    int stopped_row = 0;      // 1-based row lacking a required attribute; 0: none
     std::string missing_attribute;
-    std::string section;         // element of the section that stopped or overflowed
+    std::string section;  // element of the section that stopped or overflowed
 
     bool stopped() const { return stopped_row > 0; }
     // True when the user has to be told something about the load.

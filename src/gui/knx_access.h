@@ -10,7 +10,7 @@ namespace vireon::gui {
 
 class TFKNXAccess : public TableWindow {
     Q_OBJECT
-public:
+  public:
     TFKNXAccess(Session& session, QWidget* parent = nullptr);
     ~TFKNXAccess() override { release_tables(); }
 
@@ -20,13 +20,13 @@ public:
     TableView* ACG_KNX_in_Write() const { return view(0); }
     bool Do_Copy_In_Write() const { return copied(0); }
 
-protected:
+  protected:
     void FormShow() override;
     std::optional<Message> Controllo_dati() override;
     WriteResult save() override;
     void check_box_changed(int page, int row, int col) override;
 
-private:
+  private:
     void FormCreate();
     // Sizes, schema and column layout for the variant and the given sizes.
     void prepare(const KnxSizes& sizes);

@@ -34,7 +34,9 @@ CellKind TableModel::kind(int col) const {
     return schema_ && col < schema_->cols() ? schema_->column(col).kind : CellKind::Text;
 }
 
-bool TableModel::ticked(const std::string& cell) { return to_upper_ascii(trim(cell)) == "Y"; }
+bool TableModel::ticked(const std::string& cell) {
+    return to_upper_ascii(trim(cell)) == "Y";
+}
 
 QVariant TableModel::data(const QModelIndex& index, int role) const {
     if (!grid_ || !index.isValid()) return {};
@@ -224,7 +226,8 @@ bool TableDelegate::editorEvent(QEvent* event, QAbstractItemModel* model,
     switch (event->type()) {
         case QEvent::MouseButtonRelease: {
             const auto* me = static_cast<QMouseEvent*>(event);
-            toggle = me->button() == Qt::LeftButton && option.rect.contains(me->position().toPoint());
+            toggle =
+                me->button() == Qt::LeftButton && option.rect.contains(me->position().toPoint());
             break;
         }
         case QEvent::MouseButtonDblClick:

@@ -16,7 +16,7 @@ namespace vireon::gui {
 
 class TableModel : public QAbstractTableModel {
     Q_OBJECT
-public:
+  public:
     explicit TableModel(QObject* parent = nullptr) : QAbstractTableModel(parent) {}
 
     // Shows another table (or none); both must outlive the model's use.
@@ -42,11 +42,11 @@ public:
 
     static bool ticked(const std::string& cell);
 
-signals:
+  signals:
     // A check box cell was ticked or unticked by the user.
     void check_box_changed(int grid_row, int col);
 
-private:
+  private:
     CellKind kind(int col) const;
     const TableSchema* schema_ = nullptr;
     Grid* grid_ = nullptr;
@@ -54,7 +54,7 @@ private:
 
 class TableDelegate : public QStyledItemDelegate {
     Q_OBJECT
-public:
+  public:
     explicit TableDelegate(QObject* parent = nullptr) : QStyledItemDelegate(parent) {}
 
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
@@ -65,14 +65,14 @@ public:
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override;
 
-protected:
+  protected:
     bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
                      const QModelIndex& index) override;
 };
 
 class TableView : public QTableView {
     Q_OBJECT
-public:
+  public:
     explicit TableView(QWidget* parent = nullptr);
     // Stores the text of an editor that is still open into its cell.
     void commit_edit();

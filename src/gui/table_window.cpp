@@ -144,10 +144,16 @@ void TableWindow::Set_Lang() {
     }
 }
 
-int TableWindow::current_page() const { return tabs_->currentIndex(); }
-void TableWindow::set_current_page(int page) { tabs_->setCurrentIndex(page); }
+int TableWindow::current_page() const {
+    return tabs_->currentIndex();
+}
+void TableWindow::set_current_page(int page) {
+    tabs_->setCurrentIndex(page);
+}
 
-TableWindow::Page& TableWindow::front() { return pages_.at(std::size_t(current_page())); }
+TableWindow::Page& TableWindow::front() {
+    return pages_.at(std::size_t(current_page()));
+}
 const TableWindow::Page& TableWindow::front() const {
     return pages_.at(std::size_t(current_page()));
 }

@@ -34,7 +34,7 @@ struct TableWindowTexts {
 
 class TableWindow : public QDialog {
     Q_OBJECT
-public:
+  public:
     TableWindow(Session& session, const QString& object_name, const TableWindowTexts& texts,
                 QWidget* parent);
 
@@ -67,7 +67,7 @@ public:
     QPushButton* Btn_CopyRow = nullptr;
     QPushButton* Btn_PasteRow = nullptr;
 
-protected:
+  protected:
     // Adds a grid page (a tab captioned `tab_text` when there are several).
     int add_page(const QString& grid_name, int tab_text = -1);
     // Shows `grid` as `schema` describes it: headers, widths, hidden columns.
@@ -84,14 +84,12 @@ protected:
     // Writes the file(s); called only after a passing check.
     virtual WriteResult save() = 0;
     // The user ticked or unticked a check box.
-    virtual void check_box_changed(int page, int row, int col) {
-        (void)page, (void)row, (void)col;
-    }
+    virtual void check_box_changed(int page, int row, int col) { (void)page, (void)row, (void)col; }
 
     void showEvent(QShowEvent* event) override;
     Session& session_;
 
-private:
+  private:
     struct Page {
         int tab_text = -1;
         const TableSchema* schema = nullptr;

@@ -22,12 +22,24 @@ constexpr const char* kAbsent = "<absent>";
 // A row element from valid values with some replaced (kAbsent drops one).
 std::string knx_row(const std::map<std::string, std::string>& changes) {
     const std::vector<std::pair<std::string, std::string>> valid{
-        {"Enable", "Y"},        {"Source_Address", "1.1.1"}, {"Destination_Address", "1/2/3"},
-        {"APCI", "Write"},      {"Priority", "Low"},         {"Format", "None"},
-        {"MultiplicationFactor", ""}, {"Extended", "N"},     {"ReTest", "N"},
-        {"On_Command", "N"},    {"On_Change", "Y"},          {"On_Timer", "N"},
-        {"Poll_Time", ""},      {"Position", "0"},           {"Bit_Mode", "No"},
-        {"Length", "2"},        {"TimeOut", "0"},            {"Mnemonic", "m"},
+        {"Enable", "Y"},
+        {"Source_Address", "1.1.1"},
+        {"Destination_Address", "1/2/3"},
+        {"APCI", "Write"},
+        {"Priority", "Low"},
+        {"Format", "None"},
+        {"MultiplicationFactor", ""},
+        {"Extended", "N"},
+        {"ReTest", "N"},
+        {"On_Command", "N"},
+        {"On_Change", "Y"},
+        {"On_Timer", "N"},
+        {"Poll_Time", ""},
+        {"Position", "0"},
+        {"Bit_Mode", "No"},
+        {"Length", "2"},
+        {"TimeOut", "0"},
+        {"Mnemonic", "m"},
     };
     std::string row = "<row";
     for (const auto& [name, value] : valid) {
@@ -44,49 +56,56 @@ TEST(CliCheckKnx, OneFaultPerRule) {
         int variant;
         std::string pargen;                          // body of ParGen.xml, empty: no file
         std::map<std::string, std::string> changes;  // of row 2
-        std::string line;                            // expected output, empty: passes
+        std::string line;                            // the output's message, empty: passes
     };
-    const std::string prefix = "KNX_SetAccess.xml: Error row 2!! [KNX in Write] ";
+    // The window's messages for row 2, after "KNX_SetAccess.xml: ".
+    const std::string e = "Error row 2!! [KNX in Write] ";
+    const std::string individual = " must be a valid KNX Individual Address (Ex. 15.15.255)";
+    const std::string nb_in_10 = "<EtherNetIP_NB_IN>10</EtherNetIP_NB_IN>";
+    const std::string dmx_100 = "<DMX_DMX>1</DMX_DMX><DMX_Num_Channels>100</DMX_Num_Channels>";
+    // clang-format off
     const std::vector<Case> cases{
         {"valid", 13, "", {}, ""},
-        {"source", 13, "", {{"Source_Address", "16.0.1"}},
-         prefix + "Source Address must be a valid KNX Individual Address (Ex. 15.15.255)"},
+        {"source", 13, "", {{"Source_Address", "16.0.1"}}, e + "Source Address" + individual},
         {"individual destination", 13, "", {{"Destination_Address", "1.2"}},
-         prefix + "Destination Address must be a valid KNX Individual Address (Ex. 15.15.255)"},
+         e + "Destination Address" + individual},
         {"group destination", 13, "", {{"Destination_Address", "32/0/1"}},
-         prefix + "Destination Address must be a valid KNX Group Address (Ex. 31/2047 or 31/7/255)"},
+         e + "Destination Address must be a valid KNX Group Address (Ex. 31/2047 or 31/7/255)"},
         {"apci", 13, "", {{"APCI", "1024"}},
-         prefix + "APCI must be between 0 and 1023 or use the value Read or Write"},
-        // An unknown priority is read as "Normal", so the file cannot make rule 4 fail.
+         e + "APCI must be between 0 and 1023 or use the value Read or Write"},
+        // An unknown priority is read as "Normal", so a file cannot make rule 4 fail.
         {"priority", 13, "", {{"Priority", "HIGH"}}, ""},
-        {"format", 13, "", {{"Format", " "}}, prefix + "Format is not correct"},
-        {"factor", 13, "", {{"MultiplicationFactor", "1,5,0"}}, prefix + "Mul. Factor must be a valid Float"},
+        {"format", 13, "", {{"Format", " "}}, e + "Format is not correct"},
+        {"factor", 13, "", {{"MultiplicationFactor", "1,5,0"}},
+         e + "Mul. Factor must be a valid Float"},
         {"poll time", 13, "", {{"On_Timer", "Y"}, {"Poll_Time", "0"}},
-         prefix + "Poll Time must be between 1 and 100000000"},
-        {"position", 13, "", {{"Position", "1439"}}, prefix + "Position must be between 0 and 1438"},
-        {"read limit", 13, "<EtherNetIP_NB_IN>10</EtherNetIP_NB_IN>",
-         {{"APCI", "Read"}, {"Position", "10"}}, prefix + "Position must be between 0 and 9"},
-        {"bit mode", 13, "", {{"Bit_Mode", "8"}}, prefix + "Bit Mode must be \"No\" or between 0 and 7"},
-        {"length", 13, "", {{"Length", "15"}}, prefix + "Length must be between 1 and 14"},
+         e + "Poll Time must be between 1 and 100000000"},
+        {"position", 13, "", {{"Position", "1439"}}, e + "Position must be between 0 and 1438"},
+        {"read limit", 13, nb_in_10, {{"APCI", "Read"}, {"Position", "10"}},
+         e + "Position must be between 0 and 9"},
+        {"bit mode", 13, "", {{"Bit_Mode", "8"}}, e + "Bit Mode must be \"No\" or between 0 and 7"},
+        {"length", 13, "", {{"Length", "15"}}, e + "Length must be between 1 and 14"},
         {"position plus length", 13, "", {{"APCI", "1"}, {"Position", "1438"}, {"Length", "2"}},
-         prefix + "Position plus Length must be minor or equal to 1439"},
+         e + "Position plus Length must be minor or equal to 1439"},
         {"timeout", 13, "", {{"TimeOut", "x"}},
-         prefix + "TimeOut must be between 0 and 100000000 milliseconds"},
-        {"dmx channels", 11, "<DMX_DMX>1</DMX_DMX><DMX_Num_Channels>100</DMX_Num_Channels>",
-         {{"Position", "100"}}, prefix + "Position must be between 0 and 99"},
-        {"missing length", 13, "", {{"Length", kAbsent}}, "KNX_SetAccess.xml: LOAD ERROR row 2"},
+         e + "TimeOut must be between 0 and 100000000 milliseconds"},
+        {"dmx channels", 11, dmx_100, {{"Position", "100"}},
+         e + "Position must be between 0 and 99"},
+        {"missing length", 13, "", {{"Length", kAbsent}}, "LOAD ERROR row 2"},
         {"no KNX table in variant 14", 14, "", {{"Length", kAbsent}}, ""},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TempDir dir;
-        if (!c.pargen.empty()) write_text(dir / "ParGen.xml", "<Par_Gen>" + c.pargen + "</Par_Gen>");
+        if (!c.pargen.empty())
+            write_text(dir / "ParGen.xml", "<Par_Gen>" + c.pargen + "</Par_Gen>");
         write_text(dir / "KNX_SetAccess.xml", "<BACnet_to_KNX><KNX_in_Read/><KNX_in_Write>" +
                                                   knx_row({}) + knx_row(c.changes) + knx_row({}) +
                                                   "</KNX_in_Write></BACnet_to_KNX>");
         const auto r = run_vireon_cli("check --variant " + std::to_string(c.variant) + " " +
                                       shell_quoted(dir.path()));
-        EXPECT_EQ(r.out, c.line.empty() ? "" : c.line + "\n");
+        EXPECT_EQ(r.out, c.line.empty() ? "" : "KNX_SetAccess.xml: " + c.line + "\n");
         EXPECT_EQ(r.exit_code, c.line.empty() ? 0 : 1);
     }
 }

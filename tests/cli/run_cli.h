@@ -1,10 +1,11 @@
 #pragma once
 // Runs the built vireon-cli and collects its standard output and exit code.
 
+#include <sys/wait.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <string>
-#include <sys/wait.h>
 
 namespace vireon::test {
 
@@ -25,6 +26,8 @@ inline CliRun run_vireon_cli(const std::string& arguments) {
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
 }
 
-inline std::string shell_quoted(const std::filesystem::path& p) { return "'" + p.string() + "'"; }
+inline std::string shell_quoted(const std::filesystem::path& p) {
+    return "'" + p.string() + "'";
+}
 
 }  // namespace vireon::test

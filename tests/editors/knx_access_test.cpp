@@ -1,11 +1,12 @@
 // The KNX access table: its file, its sizes per variant, numbering and the
 // check run by OK.
+#include "editors/knx_access.h"
+
 #include <gtest/gtest.h>
 
 #include <map>
 
 #include "core/text_table.h"
-#include "editors/knx_access.h"
 #include "temp_dir.h"
 
 namespace vireon {
@@ -30,8 +31,8 @@ ParameterLookup keys(std::map<std::string, std::string> values) {
 
 // A row that passes every rule in every variant.
 void set_valid_row(Grid& g, int r) {
-    const char* cells[] = {"Y", "1.1.1", "1/2/3", "Write", "Low",      "None", "", "N", "N",
-                           "N", "Y",     "N",     "",      "0",     "No", "2",    "0", "m"};
+    const char* cells[] = {"Y", "1.1.1", "1/2/3", "Write", "Low", "None", "",  "N", "N",
+                           "N", "Y",     "N",     "",      "0",   "No",   "2", "0", "m"};
     for (int c = 1; c < knx::Count; ++c) g.set(r, c, cells[c - 1]);
 }
 
@@ -72,13 +73,14 @@ TEST(KnxAccessFile, ThreeRowsLoadAndSaveAsThreeRows) {
 
 TEST(KnxAccessFile, OptionalAttributesAndPriority) {
     TempDir dir;
-    write_text(dir / "k.xml",
-               attrs_of_row(R"(<row Source_Address="1.1.1" Destination_Address="1/1" APCI="Read" )"
-                            R"(Priority="HIGH" Extended="N" ReTest="N" On_Change="N" Poll_Time="" )"
-                            R"(Position="0" Bit_Mode="No" Length="1" Mnemonic="" />)"
-                            R"(<row Source_Address="1.1.2" Destination_Address="1/1" APCI="Read" )"
-                            R"(Priority="normal" Extended="N" ReTest="N" On_Change="N" Poll_Time="" )"
-                            R"(Position="0" Bit_Mode="No" Length="1" Mnemonic="" />)"));
+    write_text(
+        dir / "k.xml",
+        attrs_of_row(R"(<row Source_Address="1.1.1" Destination_Address="1/1" APCI="Read" )"
+                     R"(Priority="HIGH" Extended="N" ReTest="N" On_Change="N" Poll_Time="" )"
+                     R"(Position="0" Bit_Mode="No" Length="1" Mnemonic="" />)"
+                     R"(<row Source_Address="1.1.2" Destination_Address="1/1" APCI="Read" )"
+                     R"(Priority="normal" Extended="N" ReTest="N" On_Change="N" Poll_Time="" )"
+                     R"(Position="0" Bit_Mode="No" Length="1" Mnemonic="" />)"));
     KnxAccessTable t(13, knx_sizes(13, {}));
     EXPECT_FALSE(t.load(dir / "k.xml").has_message());
     for (int r : {1, 2}) {
@@ -128,6 +130,7 @@ TEST(KnxAccessFile, ForcedAndHiddenColumnsPerVariant) {
         std::map<std::string, std::string> saved;  // attribute -> value written
         int width;
     };
+    // clang-format off
     const std::vector<Case> cases{
         {13, {}, {}, {{"APCI", "Write"}, {"On_Command", "Y"}, {"MultiplicationFactor", "2"}}, 1205},
         {11, {}, {knx::APCI, knx::OnCMD, knx::OnChange},
@@ -137,6 +140,7 @@ TEST(KnxAccessFile, ForcedAndHiddenColumnsPerVariant) {
         {12, {}, {knx::OnCMD}, {{"On_Command", "Y"}}, 1205},
         {1010, {}, {knx::MulFactor}, {{"MultiplicationFactor", ""}}, 1205},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.variant);
         const KnxSizes sizes = knx_sizes(c.variant, keys(c.pargen));
@@ -152,7 +156,9 @@ TEST(KnxAccessFile, ForcedAndHiddenColumnsPerVariant) {
         EXPECT_EQ(knx_window_width(c.variant, sizes), c.width);
         const pugi::xml_document doc = t.document("1");
         const pugi::xml_node row = doc.first_child().child("KNX_in_Write").child("row");
-        for (const auto& [attribute, value] : c.saved) EXPECT_EQ(row.attribute(attribute.c_str()).value(), value) << attribute;
+        for (const auto& [attribute, value] : c.saved) {
+            EXPECT_EQ(row.attribute(attribute.c_str()).value(), value) << attribute;
+        }
     }
 }
 
@@ -162,6 +168,7 @@ TEST(KnxSizes, PerVariantWithDefaults) {
         std::map<std::string, std::string> pargen;
         int memory, dmx, read, write;
     };
+    // clang-format off
     const std::vector<Case> cases{
         {13, {}, 1439, 1, 496, 496},
         {13, {{"EtherNetIP_NB_IN", "10"}, {"EtherNetIP_NB_OUT", "0x20"}}, 1439, 1, 10, 32},
@@ -176,6 +183,7 @@ TEST(KnxSizes, PerVariantWithDefaults) {
         {11, {{"DMX_Num_Channels", "0"}}, 512, 1, 0, 0},
         {11, {{"DMX_Num_Channels", "2000000000"}}, 512, 1, 0, 0},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.variant);
         const KnxSizes s = knx_sizes(c.variant, keys(c.pargen));
@@ -215,78 +223,80 @@ struct CheckCase {
     int variant;
     std::map<std::string, std::string> pargen;
     std::map<int, std::string> changes;  // column -> text of row 1
-    const char* message;                 // empty: valid
+    std::string message;                 // the rule's text with its number; empty: valid
 };
 
 TEST(KnxCheck, RulesAndMessages) {
+    using namespace knx;
+    const std::map<std::string, std::string> none;
     const std::map<std::string, std::string> nb_in_10{{"EtherNetIP_NB_IN", "10"}};
+    const std::map<std::string, std::string> nb_out_100{{"EtherNetIP_NB_OUT", "100"}};
+    const std::map<std::string, std::string> pn_out_20{{"PROFINET_NB_OUT", "20"}};
+    const std::map<std::string, std::string> dmx_in{{"DMX_DMX", "0"}};
+    const std::map<std::string, std::string> dmx_24{{"DMX_Num_Channels", "24"}};
+    const char* individual = " Address must be a valid KNX Individual Address (Ex. 15.15.255)";
+    const std::string apci = "APCI must be between 0 and 1023 or use the value Read or Write";
+    const std::string priority = "Priority must be System or Urgent or Normal or Low";
+    const std::string position = "Position must be between 0 and ";
+    const std::string length = "Length must be between 1 and ";
+    const std::string end = "Position plus Length must be minor or equal to ";
+    // clang-format off
     const std::vector<CheckCase> cases{
-        {"valid", 13, {}, {}, ""},
-        {"source", 13, {}, {{knx::Source, "16.0.1"}},
-         "Error row 1!! [KNX in Write] Source Address must be a valid KNX Individual Address (Ex. 15.15.255)"},
-        {"source zero allowed", 13, {}, {{knx::Source, " 0.0.0 "}}, ""},
-        {"dest with dots is individual", 13, {}, {{knx::Dest, "1.8.0"}}, ""},
-        {"dest individual invalid", 13, {}, {{knx::Dest, "1.2"}},
-         "Error row 1!! [KNX in Write] Destination Address must be a valid KNX Individual Address (Ex. 15.15.255)"},
-        {"dest group invalid", 13, {}, {{knx::Dest, "1/8/0"}},
-         "Error row 1!! [KNX in Write] Destination Address must be a valid KNX Group Address (Ex. 31/2047 or 31/7/255)"},
-        {"apci number", 13, {}, {{knx::APCI, "1023"}}, ""},
-        {"apci word case free", 13, {}, {{knx::APCI, "rEaD"}}, ""},
-        {"apci too big", 13, {}, {{knx::APCI, "1024"}},
-         "Error row 1!! [KNX in Write] APCI must be between 0 and 1023 or use the value Read or Write"},
-        {"apci not checked with DMX OUT", 11, {}, {{knx::APCI, "junk"}}, ""},
-        {"apci checked with DMX IN", 11, {{"DMX_DMX", "0"}}, {{knx::APCI, "junk"}},
-         "Error row 1!! [KNX in Write] APCI must be between 0 and 1023 or use the value Read or Write"},
-        {"priority exact", 13, {}, {{knx::Priority, "low"}},
-         "Error row 1!! [KNX in Write] Priority must be System or Urgent or Normal or Low"},
-        {"format blank", 13, {}, {{knx::Format, "  "}}, "Error row 1!! [KNX in Write] Format is not correct"},
-        {"factor comma", 13, {}, {{knx::MulFactor, "1,5"}}, ""},
-        {"factor point", 13, {}, {{knx::MulFactor, "-0.25"}}, ""},
-        {"factor thousands", 13, {}, {{knx::MulFactor, "1,000.5"}},
-         "Error row 1!! [KNX in Write] Mul. Factor must be a valid Float"},
-        {"factor hidden in variant 10", 10, {}, {{knx::MulFactor, "abc"}}, ""},
-        {"poll time unchecked without timer", 13, {}, {{knx::PollTime, "0"}}, ""},
-        {"poll time with timer", 13, {}, {{knx::OnTimer, "y"}, {knx::PollTime, "0"}},
-         "Error row 1!! [KNX in Write] Poll Time must be between 1 and 100000000"},
-        {"poll time maximum", 13, {}, {{knx::OnTimer, "Y"}, {knx::PollTime, "100000000"}}, ""},
-        {"position trailing blank", 13, {}, {{knx::Position, "5 "}},
-         "Error row 1!! [KNX in Write] Position must be between 0 and 1438"},
-        {"position leading blank and hex", 13, {}, {{knx::Position, " 0x10"}}, ""},
-        {"position variant 8", 8, {}, {{knx::Position, "455"}},
-         "Error row 1!! [KNX in Write] Position must be between 0 and 454"},
-        {"read below read limit", 13, nb_in_10, {{knx::APCI, "Read"}, {knx::Position, "10"}},
-         "Error row 1!! [KNX in Write] Position must be between 0 and 9"},
-        {"write uses write limit", 13, nb_in_10, {{knx::APCI, "Write"}, {knx::Position, "10"}}, ""},
-        {"numeric apci has no limit", 13, nb_in_10, {{knx::APCI, "128"}, {knx::Position, "10"}}, ""},
-        {"write limit", 13, {{"EtherNetIP_NB_OUT", "100"}}, {{knx::Position, "150"}},
-         "Error row 1!! [KNX in Write] Position must be between 0 and 99"},
-        {"profinet read limit", 12, {{"PROFINET_NB_OUT", "20"}}, {{knx::APCI, "read"}, {knx::Position, "20"}},
-         "Error row 1!! [KNX in Write] Position must be between 0 and 19"},
-        {"no limits in variant 1", 1, {}, {{knx::APCI, "Read"}, {knx::Position, "1000"}}, ""},
-        {"bit mode", 13, {}, {{knx::BitMode, "8"}},
-         "Error row 1!! [KNX in Write] Bit Mode must be \"No\" or between 0 and 7"},
-        {"bit mode no case free", 13, {}, {{knx::BitMode, "nO"}}, ""},
-        {"length byte", 13, {}, {{knx::Length, "15"}},
-         "Error row 1!! [KNX in Write] Length must be between 1 and 14"},
-        {"length extended", 13, {}, {{knx::Extended, "y"}, {knx::Length, "256"}},
-         "Error row 1!! [KNX in Write] Length must be between 1 and 255"},
-        {"length bits", 13, {}, {{knx::BitMode, "0"}, {knx::Length, "113"}},
-         "Error row 1!! [KNX in Write] Length must be between 1 and 112"},
-        {"length bits extended", 13, {}, {{knx::BitMode, "0"}, {knx::Extended, "Y"}, {knx::Length, "2041"}},
-         "Error row 1!! [KNX in Write] Length must be between 1 and 2040"},
-        {"length zero", 13, {}, {{knx::Length, "0"}},
-         "Error row 1!! [KNX in Write] Length must be between 1 and 14"},
-        {"bits at the end", 13, {}, {{knx::APCI, "7"}, {knx::Position, "1437"}, {knx::BitMode, "5"}, {knx::Length, "4"}}, ""},
-        {"bits past the end", 13, {}, {{knx::APCI, "7"}, {knx::Position, "1438"}, {knx::BitMode, "5"}, {knx::Length, "4"}},
-         "Error row 1!! [KNX in Write] Position plus Length must be minor or equal to 1439"},
-        {"bytes at the end", 1, {}, {{knx::Position, "1425"}, {knx::Length, "14"}}, ""},
-        {"dmx memory", 11, {{"DMX_Num_Channels", "24"}}, {{knx::Position, "20"}, {knx::Length, "5"}},
-         "Error row 1!! [KNX in Write] Position plus Length must be minor or equal to 24"},
-        {"timeout", 13, {}, {{knx::TimeOut, "-1"}},
-         "Error row 1!! [KNX in Write] TimeOut must be between 0 and 100000000 milliseconds"},
-        {"first failing rule wins", 13, {}, {{knx::Priority, "x"}, {knx::Length, "0"}},
-         "Error row 1!! [KNX in Write] Priority must be System or Urgent or Normal or Low"},
+        {"valid", 13, none, {}, ""},
+        {"source", 13, none, {{Source, "16.0.1"}}, std::string("Source") + individual},
+        {"source zero allowed", 13, none, {{Source, " 0.0.0 "}}, ""},
+        {"dest with dots is individual", 13, none, {{Dest, "1.8.0"}}, ""},
+        {"dest individual invalid", 13, none, {{Dest, "1.2"}},
+         std::string("Destination") + individual},
+        {"dest group invalid", 13, none, {{Dest, "1/8/0"}},
+         "Destination Address must be a valid KNX Group Address (Ex. 31/2047 or 31/7/255)"},
+        {"apci number", 13, none, {{APCI, "1023"}}, ""},
+        {"apci word case free", 13, none, {{APCI, "rEaD"}}, ""},
+        {"apci too big", 13, none, {{APCI, "1024"}}, apci},
+        {"apci not checked with DMX OUT", 11, none, {{APCI, "junk"}}, ""},
+        {"apci checked with DMX IN", 11, dmx_in, {{APCI, "junk"}}, apci},
+        {"priority exact", 13, none, {{Priority, "low"}}, priority},
+        {"format blank", 13, none, {{Format, "  "}}, "Format is not correct"},
+        {"factor comma", 13, none, {{MulFactor, "1,5"}}, ""},
+        {"factor point", 13, none, {{MulFactor, "-0.25"}}, ""},
+        {"factor thousands", 13, none, {{MulFactor, "1,000.5"}},
+         "Mul. Factor must be a valid Float"},
+        {"factor hidden in variant 10", 10, none, {{MulFactor, "abc"}}, ""},
+        {"poll time unchecked without timer", 13, none, {{PollTime, "0"}}, ""},
+        {"poll time with timer", 13, none, {{OnTimer, "y"}, {PollTime, "0"}},
+         "Poll Time must be between 1 and 100000000"},
+        {"poll time maximum", 13, none, {{OnTimer, "Y"}, {PollTime, "100000000"}}, ""},
+        {"position trailing blank", 13, none, {{Position, "5 "}}, position + "1438"},
+        {"position leading blank and hex", 13, none, {{Position, " 0x10"}}, ""},
+        {"position variant 8", 8, none, {{Position, "455"}}, position + "454"},
+        {"read below read limit", 13, nb_in_10, {{APCI, "Read"}, {Position, "10"}},
+         position + "9"},
+        {"write uses write limit", 13, nb_in_10, {{APCI, "Write"}, {Position, "10"}}, ""},
+        {"numeric apci has no limit", 13, nb_in_10, {{APCI, "128"}, {Position, "10"}}, ""},
+        {"write limit", 13, nb_out_100, {{Position, "150"}}, position + "99"},
+        {"profinet read limit", 12, pn_out_20, {{APCI, "read"}, {Position, "20"}},
+         position + "19"},
+        {"no limits in variant 1", 1, none, {{APCI, "Read"}, {Position, "1000"}}, ""},
+        {"bit mode", 13, none, {{BitMode, "8"}},
+         "Bit Mode must be \"No\" or between 0 and 7"},
+        {"bit mode no case free", 13, none, {{BitMode, "nO"}}, ""},
+        {"length byte", 13, none, {{Length, "15"}}, length + "14"},
+        {"length extended", 13, none, {{Extended, "y"}, {Length, "256"}}, length + "255"},
+        {"length bits", 13, none, {{BitMode, "0"}, {Length, "113"}}, length + "112"},
+        {"length bits extended", 13, none, {{BitMode, "0"}, {Extended, "Y"}, {Length, "2041"}},
+         length + "2040"},
+        {"length zero", 13, none, {{Length, "0"}}, length + "14"},
+        {"bits at the end", 13, none,
+         {{APCI, "7"}, {Position, "1437"}, {BitMode, "5"}, {Length, "4"}}, ""},
+        {"bits past the end", 13, none,
+         {{APCI, "7"}, {Position, "1438"}, {BitMode, "5"}, {Length, "4"}}, end + "1439"},
+        {"bytes at the end", 1, none, {{Position, "1425"}, {Length, "14"}}, ""},
+        {"dmx memory", 11, dmx_24, {{Position, "20"}, {Length, "5"}}, end + "24"},
+        {"timeout", 13, none, {{TimeOut, "-1"}},
+         "TimeOut must be between 0 and 100000000 milliseconds"},
+        {"first failing rule wins", 13, none, {{Priority, "x"}, {Length, "0"}}, priority},
     };
+    // clang-format on
     for (const CheckCase& c : cases) {
         SCOPED_TRACE(c.name);
         const KnxSizes sizes = knx_sizes(c.variant, keys(c.pargen));
@@ -295,7 +305,9 @@ TEST(KnxCheck, RulesAndMessages) {
         for (const auto& [col, text] : c.changes) t.grid.set(1, col, text);
         for (char separator : {'.', ','}) {
             const std::optional<Message> m = t.check(separator);
-            EXPECT_EQ(m ? m->render(english()) : "", c.message) << "separator " << separator;
+            const std::string expected =
+                c.message.empty() ? "" : "Error row 1!! [KNX in Write] " + c.message;
+            EXPECT_EQ(m ? m->render(english()) : "", expected) << "separator " << separator;
         }
     }
 }
@@ -313,7 +325,8 @@ TEST(KnxCheck, WalkEndsAtBlankSourceAndSkipsDisabledRows) {
     t.grid.set(7, knx::Length, "20");
     const std::optional<Message> m = t.check('.');
     ASSERT_TRUE(m);
-    EXPECT_EQ(m->pieces, (std::vector<Message::Piece>{207, std::string("7"), 225, std::string("14")}));
+    EXPECT_EQ(m->pieces,
+              (std::vector<Message::Piece>{207, std::string("7"), 225, std::string("14")}));
     EXPECT_EQ(m->kind, MessageKind::Error);
 }
 

@@ -1,9 +1,10 @@
 // The generic table: reset, extent, loading and saving rows of any schema,
 // and the row operations on a table grid.
+#include "editors/table.h"
+
 #include <gtest/gtest.h>
 
 #include "core/text_table.h"
-#include "editors/table.h"
 #include "temp_dir.h"
 
 namespace vireon {
@@ -87,29 +88,43 @@ struct LoadCase {
 TEST(Table, LoadRows) {
     const Row empty_row_3{"3", "Y", "", "", ""};
     const Row empty_row_4{"4", "Y", "", "", ""};
+    // clang-format off
     const std::vector<LoadCase> cases{
         {"substitutes and untrimmed text",
          R"(<T><S><row Id=" a " Kind="Beta" Note="n"/><row Enable="N" Id="b"/></S></T>)",
          {{"1", "Y", " a ", "Beta", "n"}, {"2", "N", "b", "Alpha", ""}, empty_row_3, empty_row_4},
-         2, 0, 0},
+         2,
+         0,
+         0},
         {"unknown list word replaced, comments skipped",
          R"(<T><S><!-- c --><row Id="a" Kind="beta"/><x Id="b" Kind="Gamma"/></S></T>)",
          {{"1", "Y", "a", "Alpha", ""}, {"2", "Y", "b", "Alpha", ""}, empty_row_3, empty_row_4},
-         2, 0, 0},
+         2,
+         0,
+         0},
         {"missing required attribute stops, row untouched",
          R"(<T><S><row Id="a"/><row Kind="Beta" Note="lost"/><row Id="c"/></S></T>)",
          {{"1", "Y", "a", "Alpha", ""}, {"2", "Y", "", "", ""}, empty_row_3, empty_row_4},
-         1, 0, 2},
+         1,
+         0,
+         2},
         {"more rows than the table holds",
          R"(<T><S><row Id="1"/><row Id="2"/><row Id="3"/><row Id="4"/><row Id="5"/><row/></S></T>)",
          {{"1", "Y", "1", "Alpha", ""},
           {"2", "Y", "2", "Alpha", ""},
           {"3", "Y", "3", "Alpha", ""},
           {"4", "Y", "4", "Alpha", ""}},
-         4, 2, 0},
-        {"no section", R"(<T><Other><row Id="a"/></Other></T>)",
-         {{"1", "Y", "", "", ""}, {"2", "Y", "", "", ""}, empty_row_3, empty_row_4}, 0, 0, 0},
+         4,
+         2,
+         0},
+        {"no section",
+         R"(<T><Other><row Id="a"/></Other></T>)",
+         {{"1", "Y", "", "", ""}, {"2", "Y", "", "", ""}, empty_row_3, empty_row_4},
+         0,
+         0,
+         0},
     };
+    // clang-format on
     const TableSchema s = small_schema();
     for (const LoadCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -122,7 +137,8 @@ TEST(Table, LoadRows) {
         EXPECT_EQ(r.rows_not_loaded, c.not_loaded);
         EXPECT_EQ(r.stopped_row, c.stopped_row);
         EXPECT_EQ(r.has_message(), c.not_loaded > 0 || c.stopped_row > 0);
-        for (int i = 0; i < 4; ++i) EXPECT_EQ(row(g, i + 1), c.rows[std::size_t(i)]) << "row " << i + 1;
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(row(g, i + 1), c.rows[std::size_t(i)]) << "row " << i + 1;
     }
 }
 
@@ -152,8 +168,9 @@ TEST(Table, UnreadableFilesLoadNothingAndOnlyBrokenOnesAreReported) {
         const char* file;
         XmlLoad result;
     };
-    for (const Case& c : {Case{"missing.xml", XmlLoad::Missing}, Case{"broken.xml", XmlLoad::Malformed},
-                          Case{"comment.xml", XmlLoad::Malformed}}) {
+    for (const Case& c :
+         {Case{"missing.xml", XmlLoad::Missing}, Case{"broken.xml", XmlLoad::Malformed},
+          Case{"comment.xml", XmlLoad::Malformed}}) {
         SCOPED_TRACE(c.file);
         Grid g = make_grid(s);
         const TableTarget targets[] = {{"S", &s, &g}};

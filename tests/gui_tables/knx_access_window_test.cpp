@@ -40,12 +40,12 @@ std::string knx_row(const std::string& source, const std::string& enable = "Y",
     return "Enable=\"" + enable + "\" Source_Address=\"" + source +
            "\" Destination_Address=\"1/2/3\" APCI=\"Write\" Priority=\"Low\" Format=\"None\" "
            "MultiplicationFactor=\"\" Extended=\"N\" ReTest=\"N\" On_Command=\"N\" On_Change=\"Y\" "
-           "On_Timer=\"N\" Poll_Time=\"\" Position=\"" + position +
-           "\" Bit_Mode=\"No\" Length=\"2\" TimeOut=\"0\" Mnemonic=\"m\"";
+           "On_Timer=\"N\" Poll_Time=\"\" Position=\"" +
+           position + "\" Bit_Mode=\"No\" Length=\"2\" TimeOut=\"0\" Mnemonic=\"m\"";
 }
 
 class KnxWindow : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { use_variant(13); }
 
     void use_variant(int code) {
@@ -117,8 +117,9 @@ TEST_F(KnxWindow, RowEnteredThroughTheDelegatesIsSaved) {
     ASSERT_TRUE(pick(g, 1, knx::Position, "150"));
 
     window->Btn_OK->click();
-    ASSERT_EQ(messages.texts(),
-              std::vector<std::string>{"Error row 1!! [KNX in Write] Position must be between 0 and 99"});
+    ASSERT_EQ(
+        messages.texts(),
+        std::vector<std::string>{"Error row 1!! [KNX in Write] Position must be between 0 and 99"});
     EXPECT_TRUE(window->isVisible());
     EXPECT_FALSE(std::filesystem::exists(file()));
 
@@ -142,8 +143,9 @@ TEST_F(KnxWindow, TypedTextStillInTheEditorIsCheckedAndSaved) {
     ASSERT_TRUE(line);
     line->setText("15");  // no Enter: OK must still see it
     window->Btn_OK->click();
-    EXPECT_EQ(messages.texts(),
-              std::vector<std::string>{"Error row 1!! [KNX in Write] Length must be between 1 and 14"});
+    EXPECT_EQ(
+        messages.texts(),
+        std::vector<std::string>{"Error row 1!! [KNX in Write] Length must be between 1 and 14"});
 }
 
 TEST_F(KnxWindow, EnableClicksRenumber) {
@@ -154,7 +156,8 @@ TEST_F(KnxWindow, EnableClicksRenumber) {
     EXPECT_EQ(cell_text(grid(), 1, knx::N), "1");
     EXPECT_EQ(cell_text(grid(), 2, knx::N), "");
     EXPECT_EQ(cell_text(grid(), 3, knx::N), "2");
-    EXPECT_EQ(grid()->model()->index(1, knx::Enable).data(Qt::CheckStateRole).toInt(), Qt::Unchecked);
+    EXPECT_EQ(grid()->model()->index(1, knx::Enable).data(Qt::CheckStateRole).toInt(),
+              Qt::Unchecked);
     grid()->setCurrentIndex(test::cell_index(grid(), 2, knx::Enable));
     test::send_key(grid(), Qt::Key_Space);
     EXPECT_EQ(cell_text(grid(), 2, knx::Enable), "Y");
@@ -167,7 +170,8 @@ TEST_F(KnxWindow, InsertAndDeleteRows) {
     window->set_current_row(2);
     messages.answers = {false};
     window->Btn_DelRow->click();
-    EXPECT_EQ(messages.texts(), std::vector<std::string>{"Are you sure to delete the Row number 2"});
+    EXPECT_EQ(messages.texts(),
+              std::vector<std::string>{"Are you sure to delete the Row number 2"});
     EXPECT_TRUE(messages.shown[0].yes_no);
     EXPECT_EQ(cell_text(grid(), 2, knx::Source), "1.1.2");
     window->Btn_DelRow->click();  // Yes
@@ -179,7 +183,7 @@ TEST_F(KnxWindow, InsertAndDeleteRows) {
     window->Btn_InsRow->click();
     EXPECT_EQ(cell_text(grid(), 2, knx::Enable), "");
     EXPECT_EQ(cell_text(grid(), 3, knx::Source), "1.1.3");
-    EXPECT_EQ(cell_text(grid(), 2, knx::N), "2");  // row operations do not renumber
+    EXPECT_EQ(cell_text(grid(), 2, knx::N), "2");          // row operations do not renumber
     ASSERT_TRUE(type_into(grid(), 3, knx::Length, "99"));  // below the end: never checked
     window->Btn_OK->click();
     EXPECT_EQ(messages.shown.size(), 2u);  // the two questions only
@@ -193,7 +197,8 @@ TEST_F(KnxWindow, CopyAndPasteRows) {
     // A buffer from an earlier showing (or another window) does not count.
     window->set_current_row(4);
     window->Btn_PasteRow->click();
-    EXPECT_EQ(messages.texts(), std::vector<std::string>{"Error!!! Copy a valid row before Paste it"});
+    EXPECT_EQ(messages.texts(),
+              std::vector<std::string>{"Error!!! Copy a valid row before Paste it"});
     EXPECT_EQ(cell_text(grid(), 4, knx::Source), "");
 
     window->set_current_row(1);
@@ -216,7 +221,8 @@ TEST_F(KnxWindow, CopyAndPasteRows) {
     session.copy_buffer.pop_back();
     window->set_current_row(5);
     window->Btn_PasteRow->click();
-    EXPECT_EQ(messages.texts().back(), "Error in the Copy values!!! Copy a valid row before Paste it");
+    EXPECT_EQ(messages.texts().back(),
+              "Error in the Copy values!!! Copy a valid row before Paste it");
     EXPECT_EQ(cell_text(grid(), 5, knx::Source), "");
 
     // The next showing starts without a copy again.

@@ -19,7 +19,7 @@ namespace vireon::test {
 // Records every message box and answers Yes/No questions from a queue
 // (Yes when the queue is empty).
 class MessageRecorder {
-public:
+  public:
     MessageRecorder() {
         gui::set_message_handler([this](const gui::ShownMessage& m) {
             shown.push_back(m);

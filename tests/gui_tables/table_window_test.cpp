@@ -1,11 +1,12 @@
 // The generic table window with a window of two small grids, the shape of
 // the editors that keep two tables in tabs.
+#include "gui/table_window.h"
+
 #include <gtest/gtest.h>
 
 #include <QTabWidget>
 
 #include "core/session.h"
-#include "gui/table_window.h"
 #include "table_driver.h"
 
 namespace vireon {
@@ -22,12 +23,13 @@ TableSchema schema(int data_cols) {
     s.columns[0].header_text = 191;
     s.columns[1].kind = CellKind::CheckBox;
     s.columns[1].reset_value = "Y";
-    for (int c = 1; c <= data_cols; ++c) s.columns[std::size_t(c)].attribute = "A" + std::to_string(c);
+    for (int c = 1; c <= data_cols; ++c)
+        s.columns[std::size_t(c)].attribute = "A" + std::to_string(c);
     return s;
 }
 
 class TwoGrids : public gui::TableWindow {
-public:
+  public:
     explicit TwoGrids(Session& s)
         : TableWindow(s, "TwoGrids", texts(), nullptr),
           first_schema(schema(3)),
@@ -54,7 +56,7 @@ public:
     int saves = 0;
     std::vector<std::pair<int, int>> toggles;
 
-protected:
+  protected:
     void FormShow() override {
         reset_rows(first_schema, first);
         reset_rows(second_schema, second);
@@ -74,7 +76,7 @@ protected:
 };
 
 class TableWindowTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { session.info = &variant(13); }
     Session session;
     MessageRecorder messages;
@@ -95,7 +97,8 @@ TEST_F(TableWindowTest, TabsCaptionsAndCopyFlagPerGrid) {
     w.set_current_page(1);
     w.set_current_row(3);
     w.Btn_PasteRow->click();
-    EXPECT_EQ(messages.texts(), std::vector<std::string>{"Error!!! Copy a valid row before Paste it"});
+    EXPECT_EQ(messages.texts(),
+              std::vector<std::string>{"Error!!! Copy a valid row before Paste it"});
     // Copying in the second grid clears the first grid's flag.
     w.set_current_row(1);
     w.Btn_CopyRow->click();
@@ -117,7 +120,8 @@ TEST_F(TableWindowTest, DeleteQuestionAndCheckBoxHook) {
     w.set_current_row(1);
     messages.answers = {true};
     w.Btn_DelRow->click();
-    EXPECT_EQ(messages.texts(), std::vector<std::string>{"Are you sure to delete the Row number 1"});
+    EXPECT_EQ(messages.texts(),
+              std::vector<std::string>{"Are you sure to delete the Row number 1"});
     EXPECT_EQ(cell_text(w.view(1), 1, 2), "");
     EXPECT_EQ(cell_text(w.view(0), 1, 2), "a");
     test::click_cell(w.view(1), 2, 1);
@@ -132,8 +136,9 @@ TEST_F(TableWindowTest, OkShowsTheFaultOrSavesAndCloses) {
     w.show();
     w.fault = Message(207).literal("3").text(262);
     w.Btn_OK->click();
-    EXPECT_EQ(messages.texts(),
-              std::vector<std::string>{"Error row 3!! [Modbus Read] Slave ID must be between 1 and 247"});
+    EXPECT_EQ(
+        messages.texts(),
+        std::vector<std::string>{"Error row 3!! [Modbus Read] Slave ID must be between 1 and 247"});
     EXPECT_EQ(messages.shown[0].kind, MessageKind::Error);
     EXPECT_EQ(w.saves, 0);
     EXPECT_TRUE(w.isVisible());
