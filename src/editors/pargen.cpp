@@ -30,7 +30,9 @@ bool ParSet::set(std::string_view key, std::string text) {
     return true;
 }
 
-std::optional<int> ParSet::choice(std::string_view key) const { return parse_int(value(key)); }
+std::optional<int> ParSet::choice(std::string_view key) const {
+    return parse_int(value(key));
+}
 
 std::optional<std::string> pargen_lookup(const pugi::xml_document& doc, std::string_view key) {
     const std::string name(key);
@@ -69,7 +71,8 @@ bool has_control_character(std::string_view text) {
 
 ParSet pargen_from_document(const pugi::xml_document& doc, int variant_code) {
     ParSet set(variant_code);
-    for (const ParKey* k : set.keys()) set.set(k->name, read_value(*k, pargen_lookup(doc, k->name)));
+    for (const ParKey* k : set.keys())
+        set.set(k->name, read_value(*k, pargen_lookup(doc, k->name)));
     return set;
 }
 

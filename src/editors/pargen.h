@@ -4,12 +4,11 @@
 
 #include <filesystem>
 #include <optional>
+#include <pugixml.hpp>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <pugixml.hpp>
 
 #include "core/atomic_file.h"
 #include "core/xml_io.h"
@@ -20,7 +19,7 @@ namespace vireon {
 // A value for every key of the variant, held as the text the file stores:
 // a choice as its decimal index, a flag as "1"/"0", a text as typed.
 class ParSet {
-public:
+  public:
     // The defaults of a configuration without ParGen.xml.
     explicit ParSet(int variant_code);
 
@@ -42,7 +41,7 @@ public:
         return variant_ == other.variant_ && values_ == other.values_;
     }
 
-private:
+  private:
     int index(std::string_view key) const;
 
     int variant_;

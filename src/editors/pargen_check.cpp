@@ -81,7 +81,9 @@ Rules octet_rules(const std::string& prefix, OctetTexts (*texts)(int variant)) {
     return r;
 }
 
-Rules knx_base() { return {knx_address("KNX_ID_DEV", 123)}; }
+Rules knx_base() {
+    return {knx_address("KNX_ID_DEV", 123)};
+}
 
 Rules knx_net_ip() {
     return {knx_address("KNX_ID_TUNNEL", 949),
@@ -135,8 +137,8 @@ Rules ethernet_port_diag() {
                 }
                 return Message(142);
             },
-            range_when("Modbus_TCP_Slave_EN_DIAGNOSTIC", "Modbus_TCP_Slave_DIAGNOSTIC_REG", 0,
-                       1438, 984)};
+            range_when("Modbus_TCP_Slave_EN_DIAGNOSTIC", "Modbus_TCP_Slave_DIAGNOSTIC_REG", 0, 1438,
+                       984)};
 }
 
 Rules ethernet() {
@@ -214,7 +216,10 @@ std::vector<ParRuleBlock> build_blocks() {
         {Dmx, {range("DMX_Num_Channels", 24, 512, 862)}},
         {Profinet, profinet()},
         {EtherNetIp, ethernet_ip()},
-        {Snmp, octet_rules("PROFINET_", [](int) { return OctetTexts{957, 961, 965}; })},
+        {Snmp, octet_rules("PROFINET_",
+                           [](int) {
+                               return OctetTexts{957, 961, 965};
+                           })},
         {Nmea2000,
          {range("NMEA2000_TIMEOUT", 0, 100000, 993), range("NMEA2000_ID_Device", 0, 239, 994)}},
     };

@@ -42,8 +42,13 @@ const Choices& stop_bits() {
 }
 
 ParKey choice(std::string name, int fallback, Choices choices, int label) {
-    return {std::move(name), ParForm::Choice, std::to_string(fallback), std::move(choices), label,
-            std::nullopt, false};
+    return {std::move(name),
+            ParForm::Choice,
+            std::to_string(fallback),
+            std::move(choices),
+            label,
+            std::nullopt,
+            false};
 }
 ParKey text(std::string name, std::string fallback, int label) {
     return {std::move(name), ParForm::Text, std::move(fallback), {}, label, std::nullopt, false};
@@ -87,10 +92,12 @@ std::vector<ParKey> joined(std::vector<ParKey> a, std::vector<ParKey> b) {
 
 std::vector<ParGroup> build_groups() {
     std::vector<ParGroup> g;
-    g.push_back({KnxBase, "KNX base",
+    g.push_back({KnxBase,
+                 "KNX base",
                  {choice("KNX_TYPE", 0, list({"KNX TP", "KNXnet/IP"}), 95),
                   text("KNX_ID_DEV", "1.1.200", 96)}});
-    g.push_back({KnxNetIp, "KNXnet/IP interface",
+    g.push_back({KnxNetIp,
+                 "KNXnet/IP interface",
                  {text("KNX_ID_TUNNEL", "1.1.201", 944), text("KNX_ID_MANAGEMENT", "1.1.202", 945),
                   text("KNX_CONTROL_PORT", "50000", 946), text("KNX_TUNNEL_PORT", "50001", 947),
                   text("KNX_MANAGEMENT_PORT", "50002", 948)}});
@@ -121,31 +128,33 @@ std::vector<ParGroup> build_groups() {
                  joined({text("Modbus_TCP_Master_TimeOut", "1000", 113),
                          text("Modbus_TCP_Master_Cyclic", "100", 114)},
                         ip_settings("Modbus_TCP_Master_", {192, 168, 0, 5}, 110, 111, 112))});
-    g.push_back({EthernetPortDiag, "Modbus TCP slave port",
-                 {text("Modbus_TCP_Slave_Port", "502", 120),
-                  flag("Modbus_TCP_Slave_EN_DIAGNOSTIC", 983),
-                  text("Modbus_TCP_Slave_DIAGNOSTIC_REG", "0", -1)}});
+    g.push_back(
+        {EthernetPortDiag,
+         "Modbus TCP slave port",
+         {text("Modbus_TCP_Slave_Port", "502", 120), flag("Modbus_TCP_Slave_EN_DIAGNOSTIC", 983),
+          text("Modbus_TCP_Slave_DIAGNOSTIC_REG", "0", -1)}});
     g.push_back({Ethernet, "Ethernet interface",
                  ip_settings("Modbus_TCP_Slave_", {192, 168, 0, 5}, 117, 118, 119)});
     g.push_back({Can,
                  "CAN",
                  {choice("CAN_BAUDRATE", 9,
-                         list({"10K", "20K", "50K", "62.5K", "100K", "125K", "250K", "500K",
-                               "800K", "1000K"}),
+                         list({"10K", "20K", "50K", "62.5K", "100K", "125K", "250K", "500K", "800K",
+                               "1000K"}),
                          352)}});
     g.push_back({CANopen,
                  "CANopen",
                  {text("CANopen_IDDev", "1", 354), choice("CANopen_BAUDRATE", 5, baud_9(), 355),
                   flag("CANopen_Set_Operational", 356), flag("CANopen_Network_Start", 357),
                   text("CANopen_Delay", "0", -1), text("CANopen_SDO_TimeOut", "10000", 358)}});
-    g.push_back({DnetMaster,
-                 "DeviceNet master",
-                 {text("DNETM_ID_DEV", "0", 360),
-                  choice("DNETM_BAUDRATE", 2, devicenet_baud(), 361)}});
-    g.push_back({DnetSlave,
-                 "DeviceNet slave",
-                 {text("DNETS_ID_DEV", "10", 363), choice("DNETS_BAUDRATE", 2, devicenet_baud(), 364),
-                  text("DNETS_NB_IN", "455", 365), text("DNETS_NB_OUT", "455", 366)}});
+    g.push_back(
+        {DnetMaster,
+         "DeviceNet master",
+         {text("DNETM_ID_DEV", "0", 360), choice("DNETM_BAUDRATE", 2, devicenet_baud(), 361)}});
+    g.push_back(
+        {DnetSlave,
+         "DeviceNet slave",
+         {text("DNETS_ID_DEV", "10", 363), choice("DNETS_BAUDRATE", 2, devicenet_baud(), 364),
+          text("DNETS_NB_IN", "455", 365), text("DNETS_NB_OUT", "455", 366)}});
     g.push_back({J1939,
                  "J1939",
                  {choice("J1939_BAUDRATE", 5, baud_9(), 368), text("J1939_TIMEOUT", "0", 369),
@@ -165,16 +174,16 @@ std::vector<ParGroup> build_groups() {
                        "3a @ 4800 bps", "3b @ 4800 bps", "0 @ 19200 bps", "2a @ 4800 bps",
                        "2b @ 4800 bps"}),
                  735)}});
-    g.push_back({Dmx,
-                 "DMX",
-                 {choice("DMX_DMX", 1, list({"IN", "OUT"}), 921),
-                  text("DMX_Num_Channels", "512", 861)}});
-    g.push_back({Profinet, "PROFINET",
-                 joined(ip_settings("PROFINET_", {192, 168, 0, 5}, 890, 891, 892),
-                        {fixed("PROFINET_PORT", "34964", 893),
-                         text("PROFINET_NAME_STA", "devicename1", 894),
-                         text("PROFINET_NB_IN", "1438", 895), text("PROFINET_NB_OUT", "1438", 896),
-                         flag("PROFINET_EN_ON_COMMAND", -1)})});
+    g.push_back(
+        {Dmx,
+         "DMX",
+         {choice("DMX_DMX", 1, list({"IN", "OUT"}), 921), text("DMX_Num_Channels", "512", 861)}});
+    g.push_back(
+        {Profinet, "PROFINET",
+         joined(ip_settings("PROFINET_", {192, 168, 0, 5}, 890, 891, 892),
+                {fixed("PROFINET_PORT", "34964", 893),
+                 text("PROFINET_NAME_STA", "devicename1", 894), text("PROFINET_NB_IN", "1438", 895),
+                 text("PROFINET_NB_OUT", "1438", 896), flag("PROFINET_EN_ON_COMMAND", -1)})});
     {
         // The gateway flag stands between the mask and the gateway octets here.
         std::vector<ParKey> keys;
@@ -279,6 +288,15 @@ std::span<const ParKey* const> variant_keys(int variant_code) {
 const ParKey* find_key(int variant_code, std::string_view name) {
     for (const ParKey* k : variant_keys(variant_code)) {
         if (k->name == name) return k;
+    }
+    return nullptr;
+}
+
+const ParKey* find_any_key(std::string_view name) {
+    for (const ParGroup& g : groups()) {
+        for (const ParKey& k : g.keys) {
+            if (k.name == name) return &k;
+        }
     }
     return nullptr;
 }

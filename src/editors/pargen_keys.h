@@ -76,5 +76,7 @@ bool has_group(int variant_code, ParGroupId id);
 std::span<const ParKey* const> variant_keys(int variant_code);
 // The key of that name in the variant, or nullptr.
 const ParKey* find_key(int variant_code, std::string_view name);
+// The key of that name in the first group that has it, or nullptr.
+const ParKey* find_any_key(std::string_view name);
 
 }  // namespace vireon

@@ -2,6 +2,7 @@
 
 #include "gui/knx_access.h"
 #include "gui/main_window.h"
+#include "gui/par_gen.h"
 
 namespace vireon::gui {
 
@@ -10,6 +11,10 @@ void create_windows(TFVireoneFirmWare& main) {
     // with main.register_language_window("TF...", ...) where it follows a
     // language change, and give its button an action with main.set_action.
     Session& session = main.session();
+
+    auto* par_gen = new TFParGen(session, &main);
+    main.register_language_window("TFParGen", [par_gen] { par_gen->Set_Lang(); });
+    main.set_action("Btn_Prm_Gen", [par_gen] { par_gen->exec(); });
 
     auto* knx_access = new TFKNXAccess(session, &main);
     main.register_language_window("TFKNXAccess", [knx_access] { knx_access->Set_Lang(); });

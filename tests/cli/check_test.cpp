@@ -1,9 +1,9 @@
 // vireon-cli check over configuration folders on disk.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <cstdio>
 #include <string>
-#include <sys/wait.h>
 
 #include "temp_dir.h"
 
@@ -18,7 +18,8 @@ struct CliResult {
 };
 
 CliResult run_cli(const std::string& arguments) {
-    const std::string command = std::string(VIREON_BIN_DIR) + "/vireon-cli " + arguments + " 2>/dev/null";
+    const std::string command =
+        std::string(VIREON_BIN_DIR) + "/vireon-cli " + arguments + " 2>/dev/null";
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe) return {-1, ""};
     std::string out;
@@ -28,7 +29,9 @@ CliResult run_cli(const std::string& arguments) {
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
 }
 
-std::string quoted(const std::filesystem::path& p) { return "'" + p.string() + "'"; }
+std::string quoted(const std::filesystem::path& p) {
+    return "'" + p.string() + "'";
+}
 
 TEST(CliCheck, ReportsTheFirstFailingRuleOfParGen) {
     struct Case {
@@ -44,14 +47,17 @@ TEST(CliCheck, ReportsTheFirstFailingRuleOfParGen) {
          "ParGen.xml: Error EtherNet/IP!! Number Byte Input must be between 0 and 496\n"},
         {13, "<KNX_ID_DEV>0.0.0</KNX_ID_DEV><EtherNetIP_NB_IN>497</EtherNetIP_NB_IN>",
          "ParGen.xml: Error KNX!! ID Device must be a valid KNX Address (Ex. 1.1.20)\n"},
-        {12, "<PROFINET_EN_ON_COMMAND>1</PROFINET_EN_ON_COMMAND><PROFINET_NB_OUT>1435</PROFINET_NB_OUT>",
+        {12,
+         "<PROFINET_EN_ON_COMMAND>1</PROFINET_EN_ON_COMMAND><PROFINET_NB_OUT>1435</"
+         "PROFINET_NB_OUT>",
          "ParGen.xml: Error PROFINET!! Number Byte OUT must be between 1 and 1434\n"},
         {1001, "<Modbus_TCP_Slave_IP2>256</Modbus_TCP_Slave_IP2>",
          "ParGen.xml: Error Modbus TCP Slave!! IP Address 2 must be between 0 and 255\n"},
         {25, "<Modbus_TCP_Slave_IP2>256 </Modbus_TCP_Slave_IP2>",
          "ParGen.xml: Error Ethernet!! IP Address 2 must be between 0 and 255\n"},
-        {1010, "<MBus_Options_Wire_Present>0</MBus_Options_Wire_Present>"
-               "<MBus_Options_Wireless_Present>0</MBus_Options_Wireless_Present>",
+        {1010,
+         "<MBus_Options_Wire_Present>0</MBus_Options_Wire_Present>"
+         "<MBus_Options_Wireless_Present>0</MBus_Options_Wireless_Present>",
          "ParGen.xml: Error M-Bus Options!! At least one M-Bus Port must be present (Wire and/or "
          "Wireless)\n"},
     };
@@ -59,7 +65,8 @@ TEST(CliCheck, ReportsTheFirstFailingRuleOfParGen) {
         SCOPED_TRACE(std::to_string(c.variant) + " " + c.body);
         TempDir dir;
         if (!c.body.empty()) write_text(dir / "ParGen.xml", "<Par_Gen>" + c.body + "</Par_Gen>");
-        const CliResult r = run_cli("check --variant " + std::to_string(c.variant) + " " + quoted(dir.path()));
+        const CliResult r =
+            run_cli("check --variant " + std::to_string(c.variant) + " " + quoted(dir.path()));
         EXPECT_EQ(r.out, c.line);
         EXPECT_EQ(r.exit_code, c.line.empty() ? 0 : 1);
     }

@@ -33,7 +33,8 @@ Keys cat(std::initializer_list<Keys> parts) {
 Keys ip_group(const std::string& p, const std::string& last_ip) {
     return cat({octets(p, "IP", {"192", "168", "0", last_ip}),
                 octets(p, "SM", {"255", "255", "255", "0"}),
-                octets(p, "GAT", {"192", "168", "0", "1"}), {{p + "EN_GAT", "0"}}});
+                octets(p, "GAT", {"192", "168", "0", "1"}),
+                {{p + "EN_GAT", "0"}}});
 }
 
 // The key groups written out independently of the product's tables.
@@ -44,16 +45,17 @@ const Keys kKnxIp{{"KNX_ID_TUNNEL", "1.1.201"},
                   {"KNX_TUNNEL_PORT", "50001"},
                   {"KNX_MANAGEMENT_PORT", "50002"}};
 const Keys kDelay{{"KNX_DELAY_BETWEEN_PACKETS", "100"}};
-const Keys kMaster{{"ModbusM_SERIAL", "0"},   {"ModbusM_BAUDRATE", "7"}, {"ModbusM_PARITY", "0"},
-                   {"ModbusM_DATABITS", "1"}, {"ModbusM_STOPBITS", "0"}, {"ModbusM_TIMEOUT", "1000"},
+const Keys kMaster{{"ModbusM_SERIAL", "0"},   {"ModbusM_BAUDRATE", "7"},
+                   {"ModbusM_PARITY", "0"},   {"ModbusM_DATABITS", "1"},
+                   {"ModbusM_STOPBITS", "0"}, {"ModbusM_TIMEOUT", "1000"},
                    {"ModbusM_CYCLIC", "100"}, {"ModbusM_Type", "0"}};
-const Keys kSlave{{"MODBUS_SLAVE_SERIAL", "0"},         {"MODBUS_SLAVE_BAUDRATE", "7"},
-                  {"MODBUS_SLAVE_PARITY", "0"},         {"MODBUS_SLAVE_STOPBITS", "0"},
-                  {"MODBUS_SLAVE_IDDEVICE", "10"},      {"MODBUS_SLAVE_EN_DIAGNOSTIC", "0"},
+const Keys kSlave{{"MODBUS_SLAVE_SERIAL", "0"},        {"MODBUS_SLAVE_BAUDRATE", "7"},
+                  {"MODBUS_SLAVE_PARITY", "0"},        {"MODBUS_SLAVE_STOPBITS", "0"},
+                  {"MODBUS_SLAVE_IDDEVICE", "10"},     {"MODBUS_SLAVE_EN_DIAGNOSTIC", "0"},
                   {"MODBUS_SLAVE_DIAGNOSTIC_REG", "0"}};
-const Keys kTcpMaster = cat({{{"Modbus_TCP_Master_TimeOut", "1000"},
-                              {"Modbus_TCP_Master_Cyclic", "100"}},
-                             ip_group("Modbus_TCP_Master_", "5")});
+const Keys kTcpMaster =
+    cat({{{"Modbus_TCP_Master_TimeOut", "1000"}, {"Modbus_TCP_Master_Cyclic", "100"}},
+         ip_group("Modbus_TCP_Master_", "5")});
 const Keys kEthernet = ip_group("Modbus_TCP_Slave_", "5");
 const Keys kPort{{"Modbus_TCP_Slave_Port", "502"},
                  {"Modbus_TCP_Slave_EN_DIAGNOSTIC", "0"},
@@ -71,10 +73,14 @@ const Keys kJ1939{{"J1939_BAUDRATE", "5"},
                   {"J1939_TIMEOUT", "0"},
                   {"J1939_PEER_TO_PEER", "0"},
                   {"J1939_Device_ID", "0"}};
-const Keys kMbus{{"MBus_Options_Wire_Present", "1"}, {"MBus_Options_Wireless_Present", "1"},
-                 {"Meter_Baud", "0"},                {"Meter_Par", "2"},
-                 {"Meter_Req_Delay", "100"},         {"Meter_NS_Error_Code", "0"},
-                 {"wMBus_Mode", "0"},                {"wMBus_Radio_Channel", "0"}};
+const Keys kMbus{{"MBus_Options_Wire_Present", "1"},
+                 {"MBus_Options_Wireless_Present", "1"},
+                 {"Meter_Baud", "0"},
+                 {"Meter_Par", "2"},
+                 {"Meter_Req_Delay", "100"},
+                 {"Meter_NS_Error_Code", "0"},
+                 {"wMBus_Mode", "0"},
+                 {"wMBus_Radio_Channel", "0"}};
 const Keys kDmx{{"DMX_DMX", "1"}, {"DMX_Num_Channels", "512"}};
 const Keys kProfinet = cat({ip_group("PROFINET_", "5"),
                             {{"PROFINET_PORT", "34964"},
@@ -82,13 +88,12 @@ const Keys kProfinet = cat({ip_group("PROFINET_", "5"),
                              {"PROFINET_NB_IN", "1438"},
                              {"PROFINET_NB_OUT", "1438"},
                              {"PROFINET_EN_ON_COMMAND", "0"}}});
-const Keys kEip = cat({octets("EtherNetIP_", "IP", {"192", "168", "0", "11"}),
-                       octets("EtherNetIP_", "SM", {"255", "255", "255", "0"}),
-                       {{"EtherNetIP_EN_GAT", "0"}},
-                       octets("EtherNetIP_", "GAT", {"192", "168", "0", "1"}),
-                       {{"EtherNetIP_Port", "44818"},
-                        {"EtherNetIP_NB_IN", "496"},
-                        {"EtherNetIP_NB_OUT", "500"}}});
+const Keys kEip = cat(
+    {octets("EtherNetIP_", "IP", {"192", "168", "0", "11"}),
+     octets("EtherNetIP_", "SM", {"255", "255", "255", "0"}),
+     {{"EtherNetIP_EN_GAT", "0"}},
+     octets("EtherNetIP_", "GAT", {"192", "168", "0", "1"}),
+     {{"EtherNetIP_Port", "44818"}, {"EtherNetIP_NB_IN", "496"}, {"EtherNetIP_NB_OUT", "500"}}});
 const Keys kSnmp = cat({ip_group("PROFINET_", "5"), {{"PROFINET_NAME_STA", "devicename1"}}});
 const Keys kNmea{{"NMEA2000_BAUDRATE", "5"},
                  {"NMEA2000_TIMEOUT", "0"},
@@ -99,22 +104,38 @@ const Keys kNmea{{"NMEA2000_BAUDRATE", "5"},
 // configuration that has no ParGen.xml.
 Keys expected_keys(int code) {
     switch (base_variant(code)) {
-        case 1: return cat({kKnx, kMaster, kEthernet});
-        case 2: return cat({kKnx, kSlave, kEthernet});
-        case 3: return cat({kKnx, kTcpMaster});
-        case 4: return cat({kKnx, kPort, kEthernet});
-        case 5: return cat({kKnx, kEthernet, kCan});
-        case 6: return cat({kKnx, kEthernet, kCanopen});
-        case 7: return cat({kKnx, kEthernet, kDnetM});
-        case 8: return cat({kKnx, kEthernet, kDnetS});
-        case 9: return cat({kKnx, kEthernet, kJ1939});
-        case 10: return cat({kKnx, kEthernet, kMbus});
-        case 11: return cat({kKnx, kEthernet, kDmx});
-        case 12: return cat({kKnx, kDelay, kProfinet});
-        case 13: return cat({kKnx, kEip});
-        case 14: return cat({kKnx, kKnxIp, kEthernet});
-        case 15: return cat({kKnx, kSnmp});
-        case 25: return cat({kKnx, kEthernet, kNmea});
+        case 1:
+            return cat({kKnx, kMaster, kEthernet});
+        case 2:
+            return cat({kKnx, kSlave, kEthernet});
+        case 3:
+            return cat({kKnx, kTcpMaster});
+        case 4:
+            return cat({kKnx, kPort, kEthernet});
+        case 5:
+            return cat({kKnx, kEthernet, kCan});
+        case 6:
+            return cat({kKnx, kEthernet, kCanopen});
+        case 7:
+            return cat({kKnx, kEthernet, kDnetM});
+        case 8:
+            return cat({kKnx, kEthernet, kDnetS});
+        case 9:
+            return cat({kKnx, kEthernet, kJ1939});
+        case 10:
+            return cat({kKnx, kEthernet, kMbus});
+        case 11:
+            return cat({kKnx, kEthernet, kDmx});
+        case 12:
+            return cat({kKnx, kDelay, kProfinet});
+        case 13:
+            return cat({kKnx, kEip});
+        case 14:
+            return cat({kKnx, kKnxIp, kEthernet});
+        case 15:
+            return cat({kKnx, kSnmp});
+        case 25:
+            return cat({kKnx, kEthernet, kNmea});
     }
     return {};
 }
@@ -123,11 +144,14 @@ Keys stored_keys(const std::string& file_text) {
     pugi::xml_document doc;
     EXPECT_TRUE(doc.load_string(file_text.c_str(), pugi::parse_default | pugi::parse_comments));
     Keys k;
-    for (pugi::xml_node n : doc.child("Par_Gen").children()) k.emplace_back(n.name(), n.text().get());
+    for (pugi::xml_node n : doc.child("Par_Gen").children())
+        k.emplace_back(n.name(), n.text().get());
     return k;
 }
 
-std::string file_with(const std::string& body) { return "<Par_Gen>" + body + "</Par_Gen>"; }
+std::string file_with(const std::string& body) {
+    return "<Par_Gen>" + body + "</Par_Gen>";
+}
 
 TEST(ParGenFile, MissingFileGivesDefaultsAndSaveWritesTheVariantsKeysInOrder) {
     for (int code : valid_variant_codes()) {
@@ -180,8 +204,7 @@ TEST(ParGenFile, MissingKeysTakeTheirDefaults) {
         {13, "<knx_id_dev>2.2.2</knx_id_dev>", "KNX_ID_DEV", "1.1.200"},
         {13, "<X><KNX_ID_DEV>2.2.2</KNX_ID_DEV></X>", "KNX_ID_DEV", "1.1.200"},
         // The first of two elements of one name counts.
-        {13, "<KNX_ID_DEV>2.2.2</KNX_ID_DEV><KNX_ID_DEV>3.3.3</KNX_ID_DEV>", "KNX_ID_DEV",
-         "2.2.2"},
+        {13, "<KNX_ID_DEV>2.2.2</KNX_ID_DEV><KNX_ID_DEV>3.3.3</KNX_ID_DEV>", "KNX_ID_DEV", "2.2.2"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.body);
@@ -224,9 +247,9 @@ TEST(ParGenFile, ValuesAreReadByTheirForm) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.key + "=" + c.stored);
         pugi::xml_document doc;
-        ASSERT_TRUE(doc.load_string(
-            file_with("<" + c.key + ">" + c.stored + "</" + c.key + ">").c_str(),
-            pugi::parse_default | pugi::parse_ws_pcdata_single));
+        ASSERT_TRUE(
+            doc.load_string(file_with("<" + c.key + ">" + c.stored + "</" + c.key + ">").c_str(),
+                            pugi::parse_default | pugi::parse_ws_pcdata_single));
         EXPECT_EQ(pargen_from_document(doc, 13).value(c.key), c.expected);
     }
     pugi::xml_document doc;
