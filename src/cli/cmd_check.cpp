@@ -6,6 +6,7 @@
 #include "core/message.h"
 #include "core/text_table.h"
 #include "core/variants.h"
+#include "editors/knx_access.h"
 #include "editors/pargen.h"
 #include "editors/pargen_check.h"
 
@@ -37,11 +38,22 @@ CheckOutcome check_pargen(const fs::path& file, int variant) {
     return {Controllo_Dati(loaded.values), 0, ""};
 }
 
+CheckOutcome check_knx_access(const fs::path& file, int variant) {
+    KnxAccessTable table(variant,
+                         knx_sizes_from_pargen(variant, file.parent_path() / "ParGen.xml"));
+    const TableLoad loaded = table.load(file);
+    if (loaded.file == XmlLoad::Malformed) return {std::nullopt, 0, loaded.file_error};
+    if (loaded.stopped()) return {std::nullopt, loaded.stopped_row, ""};
+    // Either decimal separator is accepted in the factor whatever this one is.
+    return {table.check('.'), 0, ""};
+}
+
 // Every checked file. The order of the output follows the steps of the
 // variant's main window, so a new table joins with one line here.
 const std::vector<CheckedFile>& checked_files() {
     static const std::vector<CheckedFile> list{
         {StepButton::Prm_Gen, "ParGen.xml", nullptr, check_pargen},
+        {StepButton::KNX_Access, "KNX_SetAccess.xml", nullptr, check_knx_access},
     };
     return list;
 }

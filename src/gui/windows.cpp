@@ -1,5 +1,6 @@
 #include "gui/windows.h"
 
+#include "gui/knx_access.h"
 #include "gui/main_window.h"
 #include "gui/par_gen.h"
 
@@ -9,9 +10,15 @@ void create_windows(TFVireoneFirmWare& main) {
     // Each window: create it with `main` as parent, join the language list
     // with main.register_language_window("TF...", ...) where it follows a
     // language change, and give its button an action with main.set_action.
-    auto* par_gen = new TFParGen(main.session(), &main);
+    Session& session = main.session();
+
+    auto* par_gen = new TFParGen(session, &main);
     main.register_language_window("TFParGen", [par_gen] { par_gen->Set_Lang(); });
     main.set_action("Btn_Prm_Gen", [par_gen] { par_gen->exec(); });
+
+    auto* knx_access = new TFKNXAccess(session, &main);
+    main.register_language_window("TFKNXAccess", [knx_access] { knx_access->Set_Lang(); });
+    main.set_action("Btn_KNX_Access", [knx_access] { knx_access->exec(); });
 }
 
 }  // namespace vireon::gui

@@ -1,0 +1,187 @@
+#include "editors/table.h"
+
+#include <algorithm>
+
+#include "core/numbers.h"
+
+namespace vireon {
+
+int TableSchema::column_of(std::string_view attribute) const {
+    for (int c = 0; c < cols(); ++c) {
+        if (!columns[std::size_t(c)].attribute.empty() &&
+            columns[std::size_t(c)].attribute == attribute) {
+            return c;
+        }
+    }
+    return -1;
+}
+
+Grid make_grid(const TableSchema& schema) {
+    Grid grid(schema.data_rows + 1, schema.cols());
+    for (int c = 1; c < schema.cols(); ++c) {
+        grid.set_check_box_column(c, schema.column(c).kind == CellKind::CheckBox);
+    }
+    reset_rows(schema, grid);
+    return grid;
+}
+
+void reset_rows(const TableSchema& schema, Grid& grid) {
+    const int cols = std::min(grid.cols(), schema.cols());
+    for (int r = 1; r < grid.rows(); ++r) {
+        grid.set(r, 0, std::to_string(r));
+        for (int c = 1; c < cols; ++c) grid.set(r, c, schema.column(c).reset_value);
+    }
+}
+
+int table_extent(const TableSchema& schema, const Grid& grid) {
+    for (int r = 1; r < grid.rows(); ++r) {
+        if (trim(grid.cell(r, schema.key_column)).empty()) return r - 1;
+    }
+    return grid.rows() - 1;
+}
+
+bool TableLoad::has_message() const {
+    return file == XmlLoad::Malformed || stopped() || rows_not_loaded > 0;
+}
+
+Message TableLoad::message(std::string_view file_name) const {
+    const std::string name = "\"" + std::string(file_name) + "\"";
+    if (file == XmlLoad::Malformed) {
+        Message m;
+        m.literal(file_error + ". The table starts empty.");
+        return m;
+    }
+    const std::string where = section.empty() ? "" : " of " + section;
+    if (stopped()) {
+        Message m;
+        m.literal("Error loading " + name + ": row " + std::to_string(stopped_row) + where +
+                  " has no \"" + missing_attribute + "\" attribute. Loading stopped there; " +
+                  (stopped_row > 1 ? "rows 1 to " + std::to_string(stopped_row - 1) + " are loaded."
+                                   : "no row is loaded."));
+        return m;
+    }
+    if (rows_not_loaded > 0) {
+        Message m;
+        m.kind = MessageKind::Warning;
+        m.literal(name + where + " holds more rows than the table's " + std::to_string(capacity) +
+                  ": " + std::to_string(rows_not_loaded) +
+                  (rows_not_loaded == 1 ? " row was" : " rows were") + " not loaded.");
+        return m;
+    }
+    return {};
+}
+
+TableLoad load_table_rows(pugi::xml_node section, const TableSchema& schema, Grid& grid) {
+    TableLoad result;
+    const int capacity = std::min(grid.rows() - 1, schema.data_rows);
+    std::vector<std::string> cells(std::size_t(schema.cols()));
+    int row = 0;
+    for (pugi::xml_node node = section.first_child(); node; node = node.next_sibling()) {
+        if (node.type() != pugi::node_element) continue;
+        ++row;
+        if (row > capacity) {
+            ++result.rows_not_loaded;
+            continue;
+        }
+        // The row is read whole before it is stored, so a row that stops the
+        // load leaves nothing half-filled behind.
+        for (int c = 1; c < schema.cols(); ++c) {
+            const ColumnSchema& col = schema.column(c);
+            if (col.attribute.empty()) continue;
+            const pugi::xml_attribute a = node.attribute(col.attribute.c_str());
+            if (!a) {
+                if (!col.missing_value) {
+                    result.stopped_row = row;
+                    result.missing_attribute = col.attribute;
+                    return result;
+                }
+                cells[std::size_t(c)] = *col.missing_value;
+                continue;
+            }
+            std::string value = a.value();
+            if (col.replace_unknown && col.missing_value &&
+                std::find(col.choices.begin(), col.choices.end(), value) == col.choices.end()) {
+                value = *col.missing_value;
+            }
+            cells[std::size_t(c)] = std::move(value);
+        }
+        for (int c = 1; c < schema.cols() && c < grid.cols(); ++c) {
+            if (!schema.column(c).attribute.empty())
+                grid.set(row, c, std::move(cells[std::size_t(c)]));
+        }
+        ++result.rows_loaded;
+    }
+    if (result.rows_not_loaded > 0) result.capacity = capacity;
+    return result;
+}
+
+void save_table_rows(pugi::xml_node section, const TableSchema& schema, const Grid& grid) {
+    const int extent = table_extent(schema, grid);
+    for (int r = 1; r <= extent; ++r) {
+        pugi::xml_node row = section.append_child(schema.row_element.c_str());
+        for (int c = 1; c < schema.cols(); ++c) {
+            const ColumnSchema& col = schema.column(c);
+            if (col.attribute.empty()) continue;
+            const std::string& text = col.forced ? *col.forced : grid.cell(r, c);
+            row.append_attribute(col.attribute.c_str()).set_value(text.c_str(), text.size());
+        }
+    }
+}
+
+TableLoad load_table_file(const std::filesystem::path& path, std::span<const TableTarget> targets) {
+    TableLoad total;
+    pugi::xml_document doc;
+    total.file = load_xml_file(path, doc, &total.file_error);
+    if (total.file != XmlLoad::Ok) return total;
+    const pugi::xml_node root = first_node_root(doc);
+    if (!root) {
+        total.file = XmlLoad::Malformed;
+        total.file_error = "\"" + path.filename().string() + "\" does not start with an element";
+        return total;
+    }
+    for (const TableTarget& s : targets) {
+        if (!s.schema || !s.grid) continue;
+        const pugi::xml_node parent = s.element.empty() ? root : root.child(s.element.c_str());
+        if (!parent) continue;
+        TableLoad part = load_table_rows(parent, *s.schema, *s.grid);
+        total.rows_loaded += part.rows_loaded;
+        if (part.rows_not_loaded > 0) {
+            total.rows_not_loaded += part.rows_not_loaded;
+            total.capacity = part.capacity;
+            total.section = s.element;
+        }
+        if (part.stopped()) {
+            total.stopped_row = part.stopped_row;
+            total.missing_attribute = part.missing_attribute;
+            total.section = s.element;
+            return total;
+        }
+    }
+    return total;
+}
+
+pugi::xml_document table_document(std::string_view root_name, std::string_view version_text,
+                                  std::span<const TableSection> sections) {
+    pugi::xml_document doc;
+    pugi::xml_node root = doc.append_child(std::string(root_name).c_str());
+    add_version_comment(doc, version_text);
+    for (const TableSection& s : sections) {
+        pugi::xml_node parent = s.element.empty() ? root : root.append_child(s.element.c_str());
+        if (s.schema && s.grid) save_table_rows(parent, *s.schema, *s.grid);
+    }
+    return doc;
+}
+
+WriteResult save_table_file(const std::filesystem::path& path, std::string_view root,
+                            std::string_view version_text, std::span<const TableSection> sections) {
+    return save_xml_file(table_document(root, version_text, sections), path);
+}
+
+std::vector<std::string> number_choices(int count) {
+    std::vector<std::string> out;
+    out.reserve(std::size_t(std::max(count, 0)));
+    for (int i = 0; i < count; ++i) out.push_back(std::to_string(i));
+    return out;
+}
+
+}  // namespace vireon

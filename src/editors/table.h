@@ -1,0 +1,129 @@
+#pragma once
+// The description of one editor table and what every table shares: reset,
+// extent, loading its rows from XML and writing them back. A concrete editor
+// is its schemas, its check and the few behaviours that are its own; the
+// cells live in a plain `Grid` so the row operations work on every table.
+
+#include <filesystem>
+#include <optional>
+#include <pugixml.hpp>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/atomic_file.h"
+#include "core/grid.h"
+#include "core/message.h"
+#include "core/xml_io.h"
+
+namespace vireon {
+
+enum class CellKind {
+    Text,          // free text
+    CheckBox,      // "Y" ticked, anything else not ticked
+    FixedList,     // one of `choices`
+    EditableList,  // `choices` offered, any text may be typed
+};
+
+struct ColumnSchema {
+    int header_text = -1;   // text-table index of the header caption
+    std::string attribute;  // XML attribute; empty: the column is not stored
+    CellKind kind = CellKind::Text;
+    // The value of a missing attribute; none: the attribute is required.
+    std::optional<std::string> missing_value;
+    // A loaded value that is not exactly one of `choices` becomes
+    // `missing_value` (for lists whose file values are closed words).
+    bool replace_unknown = false;
+    std::vector<std::string> choices;   // the drop-down entries
+    std::string reset_value;            // the cell after a reset
+    bool hidden = false;                // not shown by the window
+    std::optional<std::string> forced;  // saved instead of the cell text
+    int width = 64;                     // pixels in the window
+};
+
+struct TableSchema {
+    // Column 0 is the row-number column "N" (not stored); the grid has one
+    // column per entry.
+    std::vector<ColumnSchema> columns;
+    int data_rows = 0;   // fixed number of rows under the header row
+    int key_column = 1;  // the table ends at the first row whose key is blank
+    std::string row_element = "row";
+
+    int cols() const { return static_cast<int>(columns.size()); }
+    const ColumnSchema& column(int c) const { return columns.at(std::size_t(c)); }
+    // The grid column whose attribute is `attribute`, or -1.
+    int column_of(std::string_view attribute) const;
+};
+
+// A grid shaped for `schema` (check-box columns marked), already reset.
+Grid make_grid(const TableSchema& schema);
+
+// Every data row back to its reset state: "N" holds the row's index, every
+// other cell the column's reset value.
+void reset_rows(const TableSchema& schema, Grid& grid);
+
+// The number of rows that make up the table: the rows above the first row
+// whose key cell is blank after trimming.
+int table_extent(const TableSchema& schema, const Grid& grid);
+
+// What loading the rows of one section did.
+struct TableLoad {
+    XmlLoad file = XmlLoad::Ok;
+    std::string file_error;  // why a present file could not be read
+    int rows_loaded = 0;
+    int rows_not_loaded = 0;  // beyond the table's rows
+    int capacity = 0;         // rows of the table that overflowed
+    int stopped_row = 0;      // 1-based row lacking a required attribute; 0: none
+    std::string missing_attribute;
+    std::string section;  // element of the section that stopped or overflowed
+
+    bool stopped() const { return stopped_row > 0; }
+    // True when the user has to be told something about the load.
+    bool has_message() const;
+    // The message for the user; `file_name` names the file in it.
+    Message message(std::string_view file_name) const;
+};
+
+// Reads the element children of `section` into rows 1, 2, ... of `grid`.
+// A row lacking a required attribute ends the load and leaves its own row
+// untouched; the rows before it stay.
+TableLoad load_table_rows(pugi::xml_node section, const TableSchema& schema, Grid& grid);
+
+// Appends one row element per row of the table's extent to `section`,
+// attributes in schema order, each the cell text unchanged unless the column
+// has a forced value.
+void save_table_rows(pugi::xml_node section, const TableSchema& schema, const Grid& grid);
+
+// One part of a table file: the element named `element` under the root
+// holding the rows of `schema`/`grid`. An empty element name puts the rows
+// directly under the root; a null schema writes an empty element.
+struct TableSection {
+    std::string element;
+    const TableSchema* schema = nullptr;
+    const Grid* grid = nullptr;
+};
+
+// The same for loading: the grid the section's rows go into.
+struct TableTarget {
+    std::string element;
+    const TableSchema* schema = nullptr;
+    Grid* grid = nullptr;
+};
+
+// Loads every target from the file at `path` (root = the document's first
+// node), in order; stops at the first target whose load stopped. A missing
+// file loads nothing and is not reported.
+TableLoad load_table_file(const std::filesystem::path& path, std::span<const TableTarget> targets);
+
+// Builds the whole document (root, version comment, sections in order) and
+// writes it through the atomic writer.
+pugi::xml_document table_document(std::string_view root, std::string_view version_text,
+                                  std::span<const TableSection> sections);
+WriteResult save_table_file(const std::filesystem::path& path, std::string_view root,
+                            std::string_view version_text, std::span<const TableSection> sections);
+
+// The choices "0" .. "count - 1" (position lists).
+std::vector<std::string> number_choices(int count);
+
+}  // namespace vireon

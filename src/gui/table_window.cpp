@@ -1,0 +1,251 @@
+#include "gui/table_window.h"
+
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QShowEvent>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include "gui/ui_common.h"
+
+namespace vireon::gui {
+namespace {
+
+QPushButton* strip_button(QWidget* parent, const char* name) {
+    auto* b = new QPushButton(parent);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setMinimumSize(96, 28);
+    b->setAutoDefault(false);
+    return b;
+}
+
+}  // namespace
+
+TableWindow::TableWindow(Session& session, const QString& object_name,
+                         const TableWindowTexts& texts, QWidget* parent)
+    : QDialog(parent), session_(session), texts_(texts) {
+    setObjectName(object_name);
+    apply_window_style(this);
+
+    auto* top = new QWidget(this);
+    top->setObjectName(QStringLiteral("P_Top"));
+    auto* top_layout = new QVBoxLayout(top);
+    top_layout->setContentsMargins(8, 4, 8, 4);
+    top_layout->setSpacing(0);
+    L_SW_Code = make_sw_code_label(top, session.info->sw_code);
+    L_Title = new QLabel(top);
+    L_Title->setObjectName(QStringLiteral("L_Title"));
+    QFont bold = L_Title->font();
+    bold.setBold(true);
+    L_Title->setFont(bold);
+    top_layout->addWidget(L_SW_Code);
+    top_layout->addWidget(L_Title);
+
+    tabs_ = new QTabWidget(this);
+    tabs_->setTabBarAutoHide(true);
+    tabs_->setDocumentMode(true);
+
+    auto* bottom = new QWidget(this);
+    bottom->setObjectName(QStringLiteral("P_Bottom"));
+    auto* bottom_layout = new QHBoxLayout(bottom);
+    bottom_layout->setContentsMargins(8, 6, 8, 6);
+    Btn_OK = strip_button(bottom, "Btn_OK");
+    Btn_Cancel = strip_button(bottom, "Btn_Cancel");
+    Btn_InsRow = strip_button(bottom, "Btn_InsRow");
+    Btn_DelRow = strip_button(bottom, "Btn_DelRow");
+    Btn_CopyRow = strip_button(bottom, "Btn_CopyRow");
+    Btn_PasteRow = strip_button(bottom, "Btn_PasteRow");
+    bottom_layout->addWidget(Btn_OK);
+    bottom_layout->addWidget(Btn_Cancel);
+    bottom_layout->addStretch(1);
+    for (QPushButton* b : {Btn_InsRow, Btn_DelRow, Btn_CopyRow, Btn_PasteRow}) {
+        bottom_layout->addWidget(b);
+    }
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(top);
+    layout->addWidget(tabs_, 1);
+    layout->addWidget(bottom);
+
+    connect(Btn_OK, &QPushButton::clicked, this, &TableWindow::Btn_OKClick);
+    connect(Btn_Cancel, &QPushButton::clicked, this, &TableWindow::Btn_CancelClick);
+    connect(Btn_InsRow, &QPushButton::clicked, this, &TableWindow::Btn_InsRowClick);
+    connect(Btn_DelRow, &QPushButton::clicked, this, &TableWindow::Btn_DelRowClick);
+    connect(Btn_CopyRow, &QPushButton::clicked, this, &TableWindow::Btn_CopyRowClick);
+    connect(Btn_PasteRow, &QPushButton::clicked, this, &TableWindow::Btn_PasteRowClick);
+}
+
+int TableWindow::add_page(const QString& grid_name, int tab_text) {
+    const int index = page_count();
+    Page page;
+    page.tab_text = tab_text;
+    page.view = new TableView(tabs_);
+    page.view->setObjectName(grid_name);
+    page.model = new TableModel(page.view);
+    page.view->setModel(page.model);
+    tabs_->addTab(page.view, QString());
+    connect(page.view, &QAbstractItemView::clicked, this,
+            [this, index](const QModelIndex& i) { row_number_clicked(index, i); });
+    connect(page.model, &TableModel::check_box_changed, this,
+            [this, index](int row, int col) { check_box_changed(index, row, col); });
+    pages_.push_back(page);
+    return index;
+}
+
+void TableWindow::set_page_table(int index, const TableSchema* schema, Grid* grid) {
+    Page& page = pages_.at(std::size_t(index));
+    page.schema = schema;
+    page.grid = grid;
+    page.model->set_table(schema, grid);
+    apply_headers(page);
+    if (!schema) return;
+    QHeaderView* header = page.view->horizontalHeader();
+    for (int c = 0; c < schema->cols(); ++c) {
+        header->resizeSection(c, schema->column(c).width);
+        page.view->setColumnHidden(c, schema->column(c).hidden);
+    }
+    header->setStretchLastSection(true);
+}
+
+void TableWindow::release_tables() {
+    for (Page& page : pages_) {
+        page.schema = nullptr;
+        page.grid = nullptr;
+        page.model->set_table(nullptr, nullptr);
+    }
+}
+
+void TableWindow::apply_headers(Page& page) {
+    if (!page.schema || !page.grid) return;
+    for (int c = 0; c < page.schema->cols() && c < page.grid->cols(); ++c) {
+        const int text = page.schema->column(c).header_text;
+        page.grid->set(0, c, text >= 0 ? session_.texts[text] : std::string());
+    }
+    page.model->headers_changed();
+}
+
+void TableWindow::Set_Lang() {
+    const TextTable& t = session_.texts;
+    auto text = [&t](int index) { return index >= 0 ? qs(t[index]) : QString(); };
+    setWindowTitle(text(texts_.title));
+    L_Title->setText(text(texts_.subtitle));
+    Btn_OK->setText(text(texts_.ok));
+    Btn_Cancel->setText(text(texts_.cancel));
+    Btn_DelRow->setText(text(texts_.delete_row));
+    Btn_InsRow->setText(text(texts_.insert_row));
+    Btn_CopyRow->setText(text(texts_.copy_row));
+    Btn_PasteRow->setText(text(texts_.paste_row));
+    for (int i = 0; i < page_count(); ++i) {
+        Page& page = pages_[std::size_t(i)];
+        tabs_->setTabText(i, text(page.tab_text));
+        apply_headers(page);
+    }
+}
+
+int TableWindow::current_page() const {
+    return tabs_->currentIndex();
+}
+void TableWindow::set_current_page(int page) {
+    tabs_->setCurrentIndex(page);
+}
+
+TableWindow::Page& TableWindow::front() {
+    return pages_.at(std::size_t(current_page()));
+}
+const TableWindow::Page& TableWindow::front() const {
+    return pages_.at(std::size_t(current_page()));
+}
+
+int TableWindow::current_row() const {
+    const QModelIndex i = front().view->currentIndex();
+    return i.isValid() ? TableModel::grid_row(i.row()) : 1;
+}
+
+void TableWindow::set_current_row(int row) {
+    const Page& page = front();
+    const int col = page.view->currentIndex().isValid() ? page.view->currentIndex().column() : 1;
+    page.view->setCurrentIndex(page.model->index(TableModel::model_row(row), col));
+}
+
+void TableWindow::row_number_clicked(int index, const QModelIndex& i) {
+    if (i.column() != 0) return;
+    const Page& page = pages_.at(std::size_t(index));
+    const QModelIndex first = page.model->index(i.row(), 0);
+    const QModelIndex last = page.model->index(i.row(), page.model->columnCount() - 1);
+    page.view->selectionModel()->select(QItemSelection(first, last),
+                                        QItemSelectionModel::ClearAndSelect);
+}
+
+void TableWindow::showEvent(QShowEvent* event) {
+    if (!event->spontaneous()) {
+        for (Page& page : pages_) page.copied = false;
+        set_current_page(0);
+        FormShow();
+        for (Page& page : pages_) {
+            if (page.model->rowCount() > 0) page.view->setCurrentIndex(page.model->index(0, 1));
+            page.view->scrollToTop();
+        }
+    }
+    QDialog::showEvent(event);
+}
+
+void TableWindow::Btn_OKClick() {
+    for (Page& page : pages_) page.view->commit_edit();
+    if (const std::optional<Message> fault = Controllo_dati()) {
+        show_message(this, *fault, session_.texts);
+        return;
+    }
+    const WriteResult written = save();
+    if (!written) {
+        show_message(this, MessageKind::Error, qs(written.error));
+        return;
+    }
+    accept();
+}
+
+void TableWindow::Btn_InsRowClick() {
+    Page& page = front();
+    if (!page.grid) return;
+    page.view->commit_edit();
+    Insert_Row(current_row(), *page.grid);
+    page.model->cells_changed();
+}
+
+void TableWindow::Btn_DelRowClick() {
+    Page& page = front();
+    if (!page.grid) return;
+    page.view->commit_edit();
+    const int row = current_row();
+    Message question(texts_.delete_question, MessageKind::Confirmation);
+    question.literal(std::to_string(row));
+    if (!show_message(this, question, session_.texts, true)) return;
+    Delete_Row(row, *page.grid);
+    page.model->cells_changed();
+}
+
+void TableWindow::Btn_CopyRowClick() {
+    Page& page = front();
+    if (!page.grid) return;
+    page.view->commit_edit();
+    Copy_Row(*page.grid, current_row(), session_.copy_buffer);
+    for (Page& other : pages_) other.copied = false;
+    page.copied = true;
+}
+
+void TableWindow::Btn_PasteRowClick() {
+    Page& page = front();
+    if (!page.grid) return;
+    page.view->commit_edit();
+    const int row = current_row();
+    const PasteCheck check = check_paste(*page.grid, row, page.copied, session_.copy_buffer);
+    if (const std::optional<Message> m = paste_message(check)) {
+        const bool yes_no = check == PasteCheck::AskOverwrite;
+        if (!show_message(this, *m, session_.texts, yes_no) || !yes_no) return;
+    }
+    apply_paste(*page.grid, row, session_.copy_buffer);
+    page.model->cells_changed();
+}
+
+}  // namespace vireon::gui
