@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "run_cli.h"
+#include "cli_runner.h"
 #include "temp_dir.h"
 
 namespace vireon {

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 
+#include "cli_runner.h"
 #include "temp_dir.h"
 
 namespace {
@@ -12,26 +13,10 @@ namespace {
 using vireon::test::TempDir;
 using vireon::test::write_text;
 
-struct CliResult {
-    int exit_code;
-    std::string out;
-};
+using CliResult = vireon::test::CliRun;
 
-CliResult run_cli(const std::string& arguments) {
-    const std::string command =
-        std::string(VIREON_BIN_DIR) + "/vireon-cli " + arguments + " 2>/dev/null";
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return {-1, ""};
-    std::string out;
-    char buffer[256];
-    while (std::fgets(buffer, sizeof buffer, pipe)) out += buffer;
-    const int status = pclose(pipe);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
-}
-
-std::string quoted(const std::filesystem::path& p) {
-    return "'" + p.string() + "'";
-}
+CliResult run_cli(const std::string& arguments) { return vireon::test::run_vireon_cli(arguments); }
+std::string quoted(const std::filesystem::path& p) { return vireon::test::shell_quoted(p); }
 
 TEST(CliCheck, ReportsTheFirstFailingRuleOfParGen) {
     struct Case {

@@ -1,20 +1,24 @@
 #pragma once
-// Runs vireon-cli as a user would and captures what it prints.
+// Runs the built vireon-cli as a user would and captures what it prints.
+
+#include <sys/wait.h>
 
 #include <array>
 #include <cstdio>
+#include <filesystem>
 #include <string>
-#include <sys/wait.h>
 
 namespace vireon::test {
 
 struct CliRun {
     int exit_code;
-    std::string out;  // standard output and standard error together
+    std::string out;
 };
 
-inline CliRun run_cli(const std::string& arguments) {
-    const std::string command = std::string(VIREON_BIN_DIR) + "/vireon-cli " + arguments + " 2>&1";
+// Standard output only, or with standard error mixed in.
+inline CliRun run_cli(const std::string& arguments, bool with_errors = true) {
+    const std::string command = std::string(VIREON_BIN_DIR) + "/vireon-cli " + arguments +
+                                (with_errors ? " 2>&1" : " 2>/dev/null");
     CliRun run{-1, {}};
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe) return run;
@@ -25,5 +29,9 @@ inline CliRun run_cli(const std::string& arguments) {
     run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return run;
 }
+
+inline CliRun run_vireon_cli(const std::string& arguments) { return run_cli(arguments, false); }
+
+inline std::string shell_quoted(const std::filesystem::path& p) { return "'" + p.string() + "'"; }
 
 }  // namespace vireon::test
