@@ -16,6 +16,7 @@ const std::vector<Command>& commands() {
     static const std::vector<Command> list{
         {"variant", "variant [--variant N]",
          "print the identity, steps and update values of a variant", cmd_variant},
+        {"decode", "decode HEX", "decode one wired M-Bus long frame and print it as JSON", cmd_decode},
     };
     return list;
 }
