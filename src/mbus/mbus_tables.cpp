@@ -385,6 +385,29 @@ constexpr Index<VifRow> kFdIndex = index_ranges(kExtensionFd);
 constexpr Index<VifRow> kFbIndex = index_ranges(kExtensionFb);
 constexpr Index<CombinableVifeRow> kCombinableIndex = index_codes(kCombinable);
 
+// Rows must be in code order and must not overlap, so that every code has
+// exactly one meaning.
+constexpr bool ascending_and_disjoint(std::span<const VifRow> rows) {
+    int previous = -1;
+    for (const VifRow& row : rows) {
+        if (row.first <= previous || row.last < row.first || row.last > 0x7F) return false;
+        previous = row.last;
+    }
+    return true;
+}
+constexpr bool ascending_codes(std::span<const CombinableVifeRow> rows) {
+    int previous = -1;
+    for (const CombinableVifeRow& row : rows) {
+        if (row.code <= previous || row.code > 0x7F) return false;
+        previous = row.code;
+    }
+    return true;
+}
+static_assert(ascending_and_disjoint(kPrimaryVif));
+static_assert(ascending_and_disjoint(kExtensionFd));
+static_assert(ascending_and_disjoint(kExtensionFb));
+static_assert(ascending_codes(kCombinable));
+
 constexpr bool covers_every_code(const Index<VifRow>& index) {
     for (const VifRow* row : index)
         if (row == nullptr) return false;
