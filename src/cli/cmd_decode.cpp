@@ -17,7 +17,9 @@ int hex_digit(char c) {
     return -1;
 }
 
-bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+bool is_blank(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
 
 // Hexadecimal digit pairs, blanks allowed anywhere between the digits.
 bool parse_hex(const std::vector<std::string>& words, std::vector<std::uint8_t>& bytes) {
@@ -44,13 +46,27 @@ void put_string(std::ostream& out, std::string_view s) {
     for (char c : s) {
         const auto u = static_cast<unsigned char>(c);
         switch (c) {
-            case '"': out << "\\\""; break;
-            case '\\': out << "\\\\"; break;
-            case '\b': out << "\\b"; break;
-            case '\f': out << "\\f"; break;
-            case '\n': out << "\\n"; break;
-            case '\r': out << "\\r"; break;
-            case '\t': out << "\\t"; break;
+            case '"':
+                out << "\\\"";
+                break;
+            case '\\':
+                out << "\\\\";
+                break;
+            case '\b':
+                out << "\\b";
+                break;
+            case '\f':
+                out << "\\f";
+                break;
+            case '\n':
+                out << "\\n";
+                break;
+            case '\r':
+                out << "\\r";
+                break;
+            case '\t':
+                out << "\\t";
+                break;
             default:
                 if (u < 0x20)
                     out << "\\u00" << kHex[u >> 4] << kHex[u & 0x0F];
@@ -63,7 +79,7 @@ void put_string(std::ostream& out, std::string_view s) {
 
 // Writes "key": with the separator of the key before it.
 class Object {
-public:
+  public:
     explicit Object(std::ostream& out) : out_(out) { out_ << '{'; }
     ~Object() { out_ << '}'; }
     std::ostream& key(std::string_view name) {
@@ -79,7 +95,7 @@ public:
     }
     void flag(std::string_view name, bool value) { key(name) << (value ? "true" : "false"); }
 
-private:
+  private:
     std::ostream& out_;
     bool first_ = true;
 };

@@ -7,7 +7,7 @@ namespace {
 
 // Reads forward through the record area and refuses to step past its end.
 class Cursor {
-public:
+  public:
     explicit Cursor(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
 
     bool at_end() const { return pos_ >= bytes_.size(); }
@@ -25,7 +25,7 @@ public:
         return true;
     }
 
-private:
+  private:
     std::span<const std::uint8_t> bytes_;
     std::size_t pos_ = 0;
 };
@@ -89,10 +89,14 @@ RecordsResult decode_records(std::span<const std::uint8_t> area, std::vector<TVa
 std::string_view decode_end_text(DecodeEnd end) {
     switch (end) {
         case DecodeEnd::AreaEnd:
-        case DecodeEnd::EndMark: return {};
-        case DecodeEnd::StopRecord: return "a record that ends the data records";
-        case DecodeEnd::Truncated: return "a record runs past the end of the telegram";
-        case DecodeEnd::ReservedLength: return "a variable-length record has a reserved length";
+        case DecodeEnd::EndMark:
+            return {};
+        case DecodeEnd::StopRecord:
+            return "a record that ends the data records";
+        case DecodeEnd::Truncated:
+            return "a record runs past the end of the telegram";
+        case DecodeEnd::ReservedLength:
+            return "a variable-length record has a reserved length";
     }
     return {};
 }

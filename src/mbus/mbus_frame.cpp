@@ -37,10 +37,9 @@ std::optional<TSlave_MBus> decode_header(std::span<const std::uint8_t> frame) {
     if (frame.size() < kFrameHeaderSize) return std::nullopt;
     TSlave_MBus slave;
     slave.Primary_Addresss = frame[5];
-    const std::uint32_t id = static_cast<std::uint32_t>(frame[7]) |
-                             static_cast<std::uint32_t>(frame[8]) << 8 |
-                             static_cast<std::uint32_t>(frame[9]) << 16 |
-                             static_cast<std::uint32_t>(frame[10]) << 24;
+    const std::uint32_t id =
+        static_cast<std::uint32_t>(frame[7]) | static_cast<std::uint32_t>(frame[8]) << 8 |
+        static_cast<std::uint32_t>(frame[9]) << 16 | static_cast<std::uint32_t>(frame[10]) << 24;
     slave.Secondary_Addresss = secondary_address_text(id);
     slave.Manufacture = frame[11] | frame[12] << 8;
     slave.Version = frame[13];

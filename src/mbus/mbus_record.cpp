@@ -37,7 +37,8 @@ void set_codes_text(const RawRecord& raw, TVariable_MBus& out) {
         out.VIFE += ' ';
     }
     out.VIF_ASCII.clear();
-    for (std::size_t i = raw.unit_text.size(); i-- > 0;) append_latin1(out.VIF_ASCII, raw.unit_text[i]);
+    for (std::size_t i = raw.unit_text.size(); i-- > 0;)
+        append_latin1(out.VIF_ASCII, raw.unit_text[i]);
 }
 
 void set_data(const RawRecord& raw, const DataFieldRow& field, TVariable_MBus& out) {
@@ -64,16 +65,20 @@ void set_data(const RawRecord& raw, const DataFieldRow& field, TVariable_MBus& o
 // The unscaled value of the data bytes.
 double raw_value(const RawRecord& raw, const DataFieldRow& field) {
     switch (field.kind) {
-        case DataFieldKind::Integer: return static_cast<double>(mbus_signed(raw.data));
-        case DataFieldKind::Real: return mbus_real(raw.data);
-        case DataFieldKind::Bcd: return mbus_bcd(raw.data);
+        case DataFieldKind::Integer:
+            return static_cast<double>(mbus_signed(raw.data));
+        case DataFieldKind::Real:
+            return mbus_real(raw.data);
+        case DataFieldKind::Bcd:
+            return mbus_bcd(raw.data);
         case DataFieldKind::Variable:
             // Only BCD of up to 18 digits has a value; text, binary and
             // floating-point variable-length data count as 0.
             if (raw.lvar >= 192 && raw.lvar <= 201) return mbus_bcd(raw.data);
             if (raw.lvar >= 208 && raw.lvar <= 217) return -mbus_bcd(raw.data);
             return 0;
-        default: return 0;
+        default:
+            return 0;
     }
 }
 
@@ -81,20 +86,34 @@ double raw_value(const RawRecord& raw, const DataFieldRow& field) {
 bool time_point_value_text(std::uint8_t data_field, std::span<const std::uint8_t> data,
                            std::string& out) {
     switch (data_field) {
-        case 2: append_date_g(out, data[0], data[1]); return true;
-        case 4: append_type_f(out, data); return true;
-        case 3: append_type_j(out, data); return true;
-        case 6: append_type_i(out, data); return true;
-        default: return false;
+        case 2:
+            append_date_g(out, data[0], data[1]);
+            return true;
+        case 4:
+            append_type_f(out, data);
+            return true;
+        case 3:
+            append_type_j(out, data);
+            return true;
+        case 6:
+            append_type_i(out, data);
+            return true;
+        default:
+            return false;
     }
 }
 
 // Date text of a date VIFE: types G and F only.
 bool vife_date_text(std::uint8_t data_field, std::span<const std::uint8_t> data, std::string& out) {
     switch (data_field) {
-        case 2: append_date_g(out, data[0], data[1]); return true;
-        case 4: append_type_f(out, data); return true;
-        default: return false;
+        case 2:
+            append_date_g(out, data[0], data[1]);
+            return true;
+        case 4:
+            append_type_f(out, data);
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -127,7 +146,9 @@ void interpret_record(const RawRecord& raw, const DecodeOptions& options, TVaria
     int exponent = row_exponent(primary, code);
     int vife_index = 0;
     switch (primary.kind) {
-        case VifKind::Plain: append_row_text(description, primary, code); break;
+        case VifKind::Plain:
+            append_row_text(description, primary, code);
+            break;
         case VifKind::TimePoint:
             description.assign(time_point_text(data_field));
             has_text = time_point_value_text(data_field, raw.data, text);
@@ -137,7 +158,8 @@ void interpret_record(const RawRecord& raw, const DecodeOptions& options, TVaria
             for (std::uint8_t c : raw.data) append_latin1(text, c);
             has_text = true;
             break;
-        case VifKind::Extension: break;
+        case VifKind::Extension:
+            break;
     }
 
     int first_combinable = 0;

@@ -13,7 +13,7 @@ namespace vireon {
 
 struct DecodeOptions {
     std::string decimal_separator = ".";  // the GUI passes the locale's
-    bool wireless = false;  // keep idle fillers as records (wireless telegrams)
+    bool wireless = false;                // keep idle fillers as records (wireless telegrams)
 };
 
 inline constexpr int kMaxDife = 10;

@@ -6,6 +6,9 @@
 namespace vireon {
 namespace {
 
+// The tables keep one line per entry.
+// clang-format off
+
 constexpr auto kNone = VifUnitSuffix::None;
 constexpr auto kPlural = VifUnitSuffix::Plural;
 constexpr auto kBrackets = VifUnitSuffix::Brackets;
@@ -363,6 +366,8 @@ constexpr TimePointRow kTimePoints[] = {
     {6, "Time Point Extended Date and Time Point (Type I)"},
 };
 
+// clang-format on
+
 // A 128-entry index over a table of ranges so that a lookup is one load.
 template <typename Row>
 using Index = std::array<const Row*, 128>;
@@ -417,9 +422,15 @@ static_assert(covers_every_code(kPrimaryIndex), "every primary VIF has a row");
 
 }  // namespace
 
-const VifRow& primary_vif(std::uint8_t code) { return *kPrimaryIndex[code & 0x7F]; }
-const VifRow* vif_extension_fd(std::uint8_t code) { return kFdIndex[code & 0x7F]; }
-const VifRow* vif_extension_fb(std::uint8_t code) { return kFbIndex[code & 0x7F]; }
+const VifRow& primary_vif(std::uint8_t code) {
+    return *kPrimaryIndex[code & 0x7F];
+}
+const VifRow* vif_extension_fd(std::uint8_t code) {
+    return kFdIndex[code & 0x7F];
+}
+const VifRow* vif_extension_fb(std::uint8_t code) {
+    return kFbIndex[code & 0x7F];
+}
 const CombinableVifeRow* combinable_vife(std::uint8_t code) {
     return kCombinableIndex[code & 0x7F];
 }
@@ -430,7 +441,9 @@ std::string_view vife_phase_text(std::uint8_t code) {
     return {};
 }
 
-const DataFieldRow& data_field_row(std::uint8_t code) { return kDataFields[code & 0x0F]; }
+const DataFieldRow& data_field_row(std::uint8_t code) {
+    return kDataFields[code & 0x0F];
+}
 
 const LvarRange& lvar_range(std::uint8_t lvar) {
     for (const LvarRange& range : kLvarRanges)
@@ -448,15 +461,24 @@ std::string_view function_field_text(int function_field) {
     return kFunctionTexts[function_field & 3];
 }
 
-std::string_view weekday_name(int day) { return kWeekdays[day & 7]; }
+std::string_view weekday_name(int day) {
+    return kWeekdays[day & 7];
+}
 
 void append_row_text(std::string& out, const VifRow& row, std::uint8_t code) {
     out += row.text;
     switch (row.suffix) {
-        case VifUnitSuffix::None: break;
-        case VifUnitSuffix::Plural: out += kPluralUnits[code & 3]; break;
-        case VifUnitSuffix::Brackets: out += kBracketUnits[code & 3]; break;
-        case VifUnitSuffix::Long: out += kLongUnits[code & 3]; break;
+        case VifUnitSuffix::None:
+            break;
+        case VifUnitSuffix::Plural:
+            out += kPluralUnits[code & 3];
+            break;
+        case VifUnitSuffix::Brackets:
+            out += kBracketUnits[code & 3];
+            break;
+        case VifUnitSuffix::Long:
+            out += kLongUnits[code & 3];
+            break;
     }
 }
 

@@ -97,7 +97,7 @@ const LvarRange& lvar_range(std::uint8_t lvar);
 
 std::string_view medium_name(int medium);
 std::string_view function_field_text(int function_field);  // 0..3
-std::string_view weekday_name(int day);              // 0..7; 0 gives ""
+std::string_view weekday_name(int day);                    // 0..7; 0 gives ""
 
 // The VIF texts of a row for one code: text plus the chosen unit suffix.
 void append_row_text(std::string& out, const VifRow& row, std::uint8_t code);

@@ -12,8 +12,8 @@ namespace vireon {
 
 // One decoded data record.
 struct TVariable_MBus {
-    std::uint8_t dimension = 0;        // data field code, DIF & 0x0F
-    std::uint8_t function_fild = 0;    // (DIF >> 4) & 3
+    std::uint8_t dimension = 0;      // data field code, DIF & 0x0F
+    std::uint8_t function_fild = 0;  // (DIF >> 4) & 3
     std::int64_t storage_number = 0;
     std::uint32_t tarif = 0;           // up to 20 bits with ten DIFEs
     std::uint16_t device = 0;          // unit (sub-device) number
@@ -21,9 +21,9 @@ struct TVariable_MBus {
     std::uint16_t Type_Data_Vife = 0;  // VIFE index; 0 when none
     int nbyte = 0;                     // number of data bytes
     std::uint8_t VIF = 0;
-    std::string DIF;   // "$04"
-    std::string DIFE;  // "$91 $12 "
-    std::string VIFE;  // "$3C "
+    std::string DIF;        // "$04"
+    std::string DIFE;       // "$91 $12 "
+    std::string VIFE;       // "$3C "
     std::string totdati;    // data bytes in received order, two hex digits each
     std::string VIF_ASCII;  // plain-text unit, reversed to reading order
     std::string Desc_Type_Data;

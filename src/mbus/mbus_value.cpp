@@ -47,10 +47,9 @@ std::int64_t mbus_signed(std::span<const std::uint8_t> bytes) {
 
 float mbus_real(std::span<const std::uint8_t> bytes) {
     if (bytes.size() < 4) return 0;
-    const std::uint32_t u = static_cast<std::uint32_t>(bytes[0]) |
-                            static_cast<std::uint32_t>(bytes[1]) << 8 |
-                            static_cast<std::uint32_t>(bytes[2]) << 16 |
-                            static_cast<std::uint32_t>(bytes[3]) << 24;
+    const std::uint32_t u =
+        static_cast<std::uint32_t>(bytes[0]) | static_cast<std::uint32_t>(bytes[1]) << 8 |
+        static_cast<std::uint32_t>(bytes[2]) << 16 | static_cast<std::uint32_t>(bytes[3]) << 24;
     float f;
     std::memcpy(&f, &u, sizeof f);
     return f;

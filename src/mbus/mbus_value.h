@@ -28,7 +28,7 @@ double mbus_scale(double value, int exponent);
 void append_number(std::string& out, double value, std::string_view separator);
 
 // Date and time texts; each takes exactly the bytes of its type.
-void append_date_g(std::string& out, std::uint8_t b0, std::uint8_t b1);  // "dd/mm/yy"
+void append_date_g(std::string& out, std::uint8_t b0, std::uint8_t b1);     // "dd/mm/yy"
 void append_type_f(std::string& out, std::span<const std::uint8_t> bytes);  // 4 bytes
 void append_type_j(std::string& out, std::span<const std::uint8_t> bytes);  // 3 bytes
 void append_type_i(std::string& out, std::span<const std::uint8_t> bytes);  // 6 bytes

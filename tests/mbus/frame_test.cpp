@@ -28,7 +28,7 @@ TEST(MbusFrame, AcceptanceRule) {
     EXPECT_FALSE(accept_telegram(changed(2)));      // the two lengths differ
     EXPECT_FALSE(accept_telegram(changed(10)));     // a header byte: checksum no longer matches
 
-    const auto no_records = long_frame("");       // 21 bytes: too short
+    const auto no_records = long_frame("");         // 21 bytes: too short
     const auto one_record_byte = long_frame("2F");  // 22 bytes
     EXPECT_EQ(no_records.size(), 21u);
     EXPECT_FALSE(accept_telegram(no_records));

@@ -93,7 +93,8 @@ TEST(MbusLoop, StopRecordsAreNotKept) {
         "04 FE 00 01 00 00 00",
     };
     for (const char* stopper : stoppers) {
-        const Decoded d = decode(std::string("04 13 39 30 00 00 ") + stopper + " 04 13 01 00 00 00");
+        const Decoded d =
+            decode(std::string("04 13 39 30 00 00 ") + stopper + " 04 13 01 00 00 00");
         EXPECT_EQ(d.result.end, DecodeEnd::StopRecord) << stopper;
         EXPECT_TRUE(d.result.last) << stopper;
         EXPECT_EQ(d.result.offset, 6u) << stopper;

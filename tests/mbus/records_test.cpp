@@ -30,7 +30,9 @@ struct RecordCase {
     const char* value;
 };
 
-void PrintTo(const RecordCase& c, std::ostream* os) { *os << c.area; }
+void PrintTo(const RecordCase& c, std::ostream* os) {
+    *os << c.area;
+}
 
 class RecordMeaning : public ::testing::TestWithParam<RecordCase> {};
 
@@ -69,8 +71,8 @@ INSTANTIATE_TEST_SUITE_P(
         RecordCase{"04 6D 2A 0D 7F 1C", "Time Point Date and Time (Type F)", 20, 0,
                    "31/12/11 13:42"},
         RecordCase{"03 6D 01 02 03", "Time Point Extended Time Point (Type J)", 20, 0, "03:02:01"},
-        RecordCase{"06 6D 05 04 E3 7F 1C 00", "Time Point Extended Date and Time Point (Type I)", 20,
-                   0, "Sunday 31/12/11 03:04:05"},
+        RecordCase{"06 6D 05 04 E3 7F 1C 00", "Time Point Extended Date and Time Point (Type I)",
+                   20, 0, "Sunday 31/12/11 03:04:05"},
         RecordCase{"01 6C 05", "", 20, 0, "5"},
         // Extension tables.
         RecordCase{"02 FD 17 00 01", "Error Flag (Binary)", 19, 18, "256"},
@@ -107,17 +109,22 @@ INSTANTIATE_TEST_SUITE_P(
                    "5000"},
         RecordCase{"01 83 79 05", "Energy Wh - Additive Correction Constant: 10^(-2) * Unit of VIF",
                    0, 104, "0.05"},
-        RecordCase{"01 83 5F 05", "Energy Wh - Duration 03 of Last Upper Limit Exceed", 0, 100, "5"},
-        RecordCase{"01 83 54 05", "Energy Wh - Duration 00 of Last Lower Limit Exceed", 0, 100, "5"},
+        RecordCase{"01 83 5F 05", "Energy Wh - Duration 03 of Last Upper Limit Exceed", 0, 100,
+                   "5"},
+        RecordCase{"01 83 54 05", "Energy Wh - Duration 00 of Last Lower Limit Exceed", 0, 100,
+                   "5"},
         RecordCase{"01 83 65 05", "Energy Wh - Duration 01 of Last", 0, 101, "5"},
         RecordCase{"01 83 08 05", "Energy Wh - Reserved", 0, 0, "5"},
         RecordCase{"01 83 FC 05 05", "Energy Wh - Between Phase L1 and L2", 0, 0, "5"},
-        RecordCase{"01 83 FC 90 20 05", "Energy Wh - Accumulation of abs. Value for Both Positive "
-                   "and Negative Contribution (Absolute Count) - Per Second", 0, 70, "5"},
+        RecordCase{"01 83 FC 90 20 05",
+                   "Energy Wh - Accumulation of abs. Value for Both Positive "
+                   "and Negative Contribution (Absolute Count) - Per Second",
+                   0, 70, "5"},
         RecordCase{"01 83 FC 08 05", "Energy Wh", 0, 0, "5"},
         RecordCase{"01 83 7C 05", "Energy Wh", 0, 0, "5"},
         // Date VIFEs give date texts for data fields 2 and 4 only.
-        RecordCase{"02 83 6A 7F 1C", "Energy Wh - Date(/Time) of Begin of First", 0, 102, "31/12/11"},
+        RecordCase{"02 83 6A 7F 1C", "Energy Wh - Date(/Time) of Begin of First", 0, 102,
+                   "31/12/11"},
         RecordCase{"04 83 4F 2A 0D 7F 1C",
                    "Energy Wh - Date(/Time) of End of Last Upper Limit Exceed", 0, 99,
                    "31/12/11 13:42"},
@@ -231,7 +238,9 @@ TEST(MbusRecord, DecimalSeparatorComesFromTheCaller) {
     options.decimal_separator = ",";
     EXPECT_EQ(one_record("04 13 39 30 00 00", options).ValueStr, "12,345");
     options.decimal_separator = "\xD9\xAB";  // Arabic decimal separator
-    EXPECT_EQ(one_record("04 13 39 30 00 00", options).ValueStr, "12\xD9\xAB" "345");
+    EXPECT_EQ(one_record("04 13 39 30 00 00", options).ValueStr,
+              "12\xD9\xAB"
+              "345");
     EXPECT_EQ(one_record("02 6C 7F 1C", options).ValueStr, "31/12/11");
 }
 

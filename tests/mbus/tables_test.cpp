@@ -51,17 +51,19 @@ TEST(MbusTables, LvarRangesCoverEveryByte) {
         LvarKind kind;
         int length;
     } cases[] = {
-        {0, LvarKind::Ascii, 0},          {191, LvarKind::Ascii, 191},
-        {192, LvarKind::PositiveBcd, 0},  {207, LvarKind::PositiveBcd, 15},
-        {208, LvarKind::NegativeBcd, 0},  {223, LvarKind::NegativeBcd, 15},
-        {224, LvarKind::Binary, 0},       {239, LvarKind::Binary, 15},
-        {240, LvarKind::Float, 0},        {250, LvarKind::Float, 10},
-        {251, LvarKind::Reserved, -1},    {255, LvarKind::Reserved, -1},
+        {0, LvarKind::Ascii, 0},         {191, LvarKind::Ascii, 191},
+        {192, LvarKind::PositiveBcd, 0}, {207, LvarKind::PositiveBcd, 15},
+        {208, LvarKind::NegativeBcd, 0}, {223, LvarKind::NegativeBcd, 15},
+        {224, LvarKind::Binary, 0},      {239, LvarKind::Binary, 15},
+        {240, LvarKind::Float, 0},       {250, LvarKind::Float, 10},
+        {251, LvarKind::Reserved, -1},   {255, LvarKind::Reserved, -1},
     };
     for (const Case& c : cases) {
         const LvarRange& range = lvar_range(static_cast<std::uint8_t>(c.lvar));
         EXPECT_EQ(range.kind, c.kind) << c.lvar;
-        if (c.length >= 0) EXPECT_EQ(c.lvar - range.base, c.length) << c.lvar;
+        if (c.length >= 0) {
+            EXPECT_EQ(c.lvar - range.base, c.length) << c.lvar;
+        }
     }
 }
 
