@@ -60,30 +60,67 @@ bool read_record(Cursor& in, RawRecord& raw) {
     return in.take(length, raw.data);
 }
 
+// One step of the record loop.
+enum class Step : std::uint8_t { Keep, Filler, Skip, Stop };
+
+// Reads the next record. On Stop, `result` tells why and where.
+Step next_record(Cursor& in, RawRecord& raw, RecordsResult& result) {
+    const std::size_t start = in.pos();
+    raw = RawRecord{};
+    in.take(raw.dif);
+    if (raw.dif == 0x0F || raw.dif == 0x1F) {
+        result = {raw.dif == 0x0F, DecodeEnd::EndMark, start};
+        return Step::Stop;
+    }
+    if (raw.dif == 0x2F) return Step::Filler;
+    const std::uint8_t data_field = raw.dif & 0x0F;
+    if (data_field == 0x08 || (data_field == 0x0F && raw.dif <= 0x7F)) {
+        result = {true, DecodeEnd::StopRecord, start};
+        return Step::Stop;
+    }
+    if (!read_record(in, raw)) {
+        result = {true, DecodeEnd::Truncated, start};
+        return Step::Stop;
+    }
+    if (data_field == 0x0F) return Step::Skip;  // special function with DIFEs
+    if ((raw.vif & 0x7F) == 0x7E) {
+        result = {true, DecodeEnd::StopRecord, start};
+        return Step::Stop;
+    }
+    return Step::Keep;
+}
+
+// Walks the record area and calls on_keep(step, raw) for every record kept.
+template <typename OnKeep>
+RecordsResult walk_records(std::span<const std::uint8_t> area, bool wireless, OnKeep on_keep) {
+    Cursor in(area);
+    RawRecord raw;
+    RecordsResult result{true, DecodeEnd::AreaEnd, area.size()};
+    while (!in.at_end()) {
+        const Step step = next_record(in, raw, result);
+        if (step == Step::Stop) return result;
+        if (step == Step::Skip || (step == Step::Filler && !wireless)) continue;
+        on_keep(step, raw);
+        if (raw.lvar >= 251) return {true, DecodeEnd::ReservedLength, in.pos()};
+    }
+    return result;
+}
+
 }  // namespace
 
 RecordsResult decode_records(std::span<const std::uint8_t> area, std::vector<TVariable_MBus>& list,
                              const DecodeOptions& options) {
-    Cursor in(area);
-    while (!in.at_end()) {
-        const std::size_t start = in.pos();
-        RawRecord raw;
-        in.take(raw.dif);
-        if (raw.dif == 0x0F || raw.dif == 0x1F) return {raw.dif == 0x0F, DecodeEnd::EndMark, start};
-        if (raw.dif == 0x2F) {
-            if (options.wireless) list.push_back(idle_filler_record());
-            continue;
-        }
-        const std::uint8_t data_field = raw.dif & 0x0F;
-        if (data_field == 0x08 || (data_field == 0x0F && raw.dif <= 0x7F))
-            return {true, DecodeEnd::StopRecord, start};
-        if (!read_record(in, raw)) return {true, DecodeEnd::Truncated, start};
-        if (data_field == 0x0F) continue;  // special function with DIFEs: skipped
-        if ((raw.vif & 0x7F) == 0x7E) return {true, DecodeEnd::StopRecord, start};
-        interpret_record(raw, options, list.emplace_back());
-        if (raw.lvar >= 251) return {true, DecodeEnd::ReservedLength, in.pos()};
-    }
-    return {true, DecodeEnd::AreaEnd, in.pos()};
+    // Counting first lets the list grow once instead of moving its records
+    // at every doubling.
+    std::size_t count = 0;
+    walk_records(area, options.wireless, [&](Step, const RawRecord&) { ++count; });
+    list.reserve(list.size() + count);
+    return walk_records(area, options.wireless, [&](Step step, const RawRecord& raw) {
+        if (step == Step::Filler)
+            list.push_back(idle_filler_record());
+        else
+            interpret_record(raw, options, list.emplace_back());
+    });
 }
 
 std::string_view decode_end_text(DecodeEnd end) {

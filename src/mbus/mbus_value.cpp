@@ -73,8 +73,14 @@ double mbus_scale(double value, int exponent) {
 }
 
 void append_number(std::string& out, double value, std::string_view separator) {
-    if (value == 0) value = 0;  // no "-0"
     char buf[64];
+    // Whole numbers of up to 15 digits print the same in both forms; the
+    // integer path is the fast one (and turns -0 into "0").
+    if (value > -1e15 && value < 1e15 && value == std::trunc(value)) {
+        const auto r = std::to_chars(buf, buf + sizeof buf, static_cast<std::int64_t>(value));
+        out.append(buf, r.ptr);
+        return;
+    }
     const auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general, 15);
     for (const char* p = buf; p != r.ptr; ++p) {
         if (*p == '.')
