@@ -1,6 +1,7 @@
 // Decoding a typical wired M-Bus telegram: a heat meter's long frame of
 // about 100 bytes with 10 data records (BCD and binary values, a date, a
-// storage/tariff record, an extension VIF and a combinable VIFE).
+// storage/tariff record, an extension VIF, a combinable VIFE) and
+// manufacturer-specific data after DIF 0x0F.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -22,6 +23,7 @@ std::vector<std::uint8_t> typical_frame() {
         0x06, 0x6D, 0x05, 0x04, 0xE3, 0x7F, 0x1C, 0x00,              // date and time, type I
         0xCE, 0x10, 0x06, 0x11, 0x22, 0x33, 0x44, 0x55, 0x00,        // stored energy, tariff 1
         0x84, 0x40, 0xFD, 0x17, 0x00, 0x00, 0x00, 0x00,              // error flags, unit 1
+        0x0F, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06,                    // manufacturer data
     };
     std::vector<std::uint8_t> body = {0x08, 0x01, 0x72, 0x78, 0x56, 0x34, 0x12, 0x2D,
                                       0x2C, 0x01, 0x04, 0x55, 0x00, 0x00, 0x00};
