@@ -33,7 +33,7 @@ TEST(MbusTables, IndicesStayInTheVocabularies) {
 }
 
 TEST(MbusTables, EveryVifeIndexOfTheDecoderIsProduced) {
-    // Indices 1..151 without gaps, except the ones the description leaves out.
+    // Every index from 1 to 151 names some extension or combinable VIFE.
     bool seen[152] = {};
     for (int code = 0; code < 128; ++code) {
         const auto c = static_cast<std::uint8_t>(code);
