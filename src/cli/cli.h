@@ -40,5 +40,6 @@ int build_variant();
 int cmd_variant(Args& args, std::ostream& out, std::ostream& err);
 int cmd_compile(Args& args, std::ostream& out, std::ostream& err);
 int cmd_check(Args& args, std::ostream& out, std::ostream& err);
+int cmd_decode(Args& args, std::ostream& out, std::ostream& err);
 
 }  // namespace vireon::cli

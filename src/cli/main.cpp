@@ -21,6 +21,7 @@ const std::vector<Command>& commands() {
         {"check", "check [--variant N] DIR",
          "load the configuration files in DIR as the windows do and run their OK checks",
          cmd_check},
+        {"decode", "decode HEX", "decode one wired M-Bus long frame and print it as JSON", cmd_decode},
     };
     return list;
 }

@@ -1,0 +1,69 @@
+#include "mbus/mbus_frame.h"
+
+#include "mbus/mbus_tables.h"
+
+namespace vireon {
+
+bool accept_telegram(std::span<const std::uint8_t> frame) {
+    const std::size_t n = frame.size();
+    if (n <= 21) return false;
+    if (frame[0] != 0x68 || frame[3] != 0x68 || frame[1] != frame[2] || frame[n - 1] != 0x16)
+        return false;
+    std::uint8_t sum = 0;
+    for (std::size_t i = 4; i <= n - 3; ++i) sum = static_cast<std::uint8_t>(sum + frame[i]);
+    return sum == frame[n - 2];
+}
+
+std::string manufacturer_letters(std::uint16_t field) {
+    std::string letters(3, '?');
+    for (int i = 0; i < 3; ++i) {
+        const int c = ((field >> (10 - 5 * i)) & 0x1F) + 64;
+        if (c >= 'A' && c <= 'Z') letters[i] = static_cast<char>(c);
+    }
+    return letters;
+}
+
+std::string secondary_address_text(std::uint32_t identification) {
+    constexpr char kDigits[] = "0123456789ABCDEF";
+    std::string text;
+    for (int shift = 28; shift >= 0; shift -= 4) {
+        const int digit = (identification >> shift) & 0x0F;
+        if (digit != 0 || !text.empty() || shift < 8) text += kDigits[digit];
+    }
+    return text;
+}
+
+std::optional<TSlave_MBus> decode_header(std::span<const std::uint8_t> frame) {
+    if (frame.size() < kFrameHeaderSize) return std::nullopt;
+    TSlave_MBus slave;
+    slave.Primary_Addresss = frame[5];
+    const std::uint32_t id =
+        static_cast<std::uint32_t>(frame[7]) | static_cast<std::uint32_t>(frame[8]) << 8 |
+        static_cast<std::uint32_t>(frame[9]) << 16 | static_cast<std::uint32_t>(frame[10]) << 24;
+    slave.Secondary_Addresss = secondary_address_text(id);
+    slave.Manufacture = frame[11] | frame[12] << 8;
+    slave.Version = frame[13];
+    slave.Medium = frame[14];
+    slave.Status = frame[16];
+    slave.descManufacture = manufacturer_letters(static_cast<std::uint16_t>(slave.Manufacture));
+    slave.descmedium = medium_name(slave.Medium);
+    return slave;
+}
+
+std::span<const std::uint8_t> record_area(std::span<const std::uint8_t> frame) {
+    if (frame.size() < kFrameHeaderSize + 2) return {};
+    return frame.subspan(kFrameHeaderSize, frame.size() - 2 - kFrameHeaderSize);
+}
+
+std::optional<DecodedFrame> decode_frame(std::span<const std::uint8_t> frame,
+                                         const DecodeOptions& options) {
+    auto slave = decode_header(frame);
+    if (!slave) return std::nullopt;
+    DecodedFrame decoded;
+    decoded.accepted = accept_telegram(frame);
+    decoded.slave = std::move(*slave);
+    decoded.records = decode_records(record_area(frame), decoded.slave.List_Var, options);
+    return decoded;
+}
+
+}  // namespace vireon

@@ -1,0 +1,219 @@
+#include "mbus/mbus_record.h"
+
+#include "mbus/mbus_tables.h"
+#include "mbus/mbus_value.h"
+
+namespace vireon {
+namespace {
+
+void set_addressing(const RawRecord& raw, TVariable_MBus& out) {
+    // Each DIFE adds four storage bits, two tariff bits and one unit bit
+    // above those of the DIFEs before it.
+    std::uint64_t storage = 0;
+    std::uint32_t tariff = 0;
+    std::uint32_t unit = 0;
+    for (int i = 0; i < raw.n_dife; ++i) {
+        const std::uint8_t d = raw.dife[i];
+        storage |= static_cast<std::uint64_t>(d & 0x0F) << (4 * i);
+        tariff |= static_cast<std::uint32_t>((d >> 4) & 0x03) << (2 * i);
+        unit |= static_cast<std::uint32_t>((d >> 6) & 0x01) << i;
+    }
+    out.storage_number = static_cast<std::int64_t>(((raw.dif >> 6) & 1) + 2 * storage);
+    out.tarif = tariff;
+    out.device = static_cast<std::uint16_t>(unit);
+}
+
+void set_codes_text(const RawRecord& raw, TVariable_MBus& out) {
+    out.DIF.clear();
+    append_dollar_hex(out.DIF, raw.dif);
+    out.DIFE.clear();
+    for (int i = 0; i < raw.n_dife; ++i) {
+        append_dollar_hex(out.DIFE, raw.dife[i]);
+        out.DIFE += ' ';
+    }
+    out.VIFE.clear();
+    for (int i = 0; i < raw.n_vife; ++i) {
+        append_dollar_hex(out.VIFE, raw.vife[i]);
+        out.VIFE += ' ';
+    }
+    out.VIF_ASCII.clear();
+    for (std::size_t i = raw.unit_text.size(); i-- > 0;)
+        append_latin1(out.VIF_ASCII, raw.unit_text[i]);
+}
+
+void set_data(const RawRecord& raw, const DataFieldRow& field, TVariable_MBus& out) {
+    out.nbyte = static_cast<int>(raw.data.size());
+    out.totdati.clear();
+    append_hex(out.totdati, raw.data);
+    std::uint32_t words[2] = {0, 0};
+    for (std::size_t i = 0; i < raw.data.size() && i < 8; ++i)
+        words[i / 4] |= static_cast<std::uint32_t>(raw.data[i]) << (8 * (i % 4));
+    out.data_lo = words[0];
+    out.data_hi = words[1];
+
+    out.DataFieldStr.assign(field.text);
+    if (raw.lvar >= 0) {
+        const LvarRange& range = lvar_range(static_cast<std::uint8_t>(raw.lvar));
+        out.DataFieldStr.assign(range.prefix);
+        if (range.kind != LvarKind::Reserved)
+            out.DataFieldStr += std::to_string((raw.lvar - range.base) * range.count_factor);
+        out.DataFieldStr += range.suffix;
+    }
+    out.Is_BCD = field.kind == DataFieldKind::Bcd;
+}
+
+// The unscaled value of the data bytes.
+double raw_value(const RawRecord& raw, const DataFieldRow& field) {
+    switch (field.kind) {
+        case DataFieldKind::Integer:
+            return static_cast<double>(mbus_signed(raw.data));
+        case DataFieldKind::Real:
+            return mbus_real(raw.data);
+        case DataFieldKind::Bcd:
+            return mbus_bcd(raw.data);
+        case DataFieldKind::Variable:
+            // Only BCD of up to 18 digits has a value; text, binary and
+            // floating-point variable-length data count as 0.
+            if (raw.lvar >= 192 && raw.lvar <= 201) return mbus_bcd(raw.data);
+            if (raw.lvar >= 208 && raw.lvar <= 217) return -mbus_bcd(raw.data);
+            return 0;
+        default:
+            return 0;
+    }
+}
+
+// Date text of a time-point VIF by data field; false for other data fields.
+bool time_point_value_text(std::uint8_t data_field, std::span<const std::uint8_t> data,
+                           std::string& out) {
+    switch (data_field) {
+        case 2:
+            append_date_g(out, data[0], data[1]);
+            return true;
+        case 4:
+            append_type_f(out, data);
+            return true;
+        case 3:
+            append_type_j(out, data);
+            return true;
+        case 6:
+            append_type_i(out, data);
+            return true;
+        default:
+            return false;
+    }
+}
+
+// Date text of a date VIFE: types G and F only.
+bool vife_date_text(std::uint8_t data_field, std::span<const std::uint8_t> data, std::string& out) {
+    switch (data_field) {
+        case 2:
+            append_date_g(out, data[0], data[1]);
+            return true;
+        case 4:
+            append_type_f(out, data);
+            return true;
+        default:
+            return false;
+    }
+}
+
+}  // namespace
+
+void interpret_record(const RawRecord& raw, const DecodeOptions& options, TVariable_MBus& out) {
+    const std::uint8_t data_field = raw.dif & 0x0F;
+    const DataFieldRow& field = data_field_row(data_field);
+    out.dimension = data_field;
+    out.function_fild = (raw.dif >> 4) & 0x03;
+    out.FunctionFieldStr = function_field_text(out.function_fild);
+    out.VIF = raw.vif;
+    out.num_dife = raw.n_dife;
+    out.num_vife = raw.n_vife;
+    out.first_vife = raw.n_vife > 0 ? raw.vife[0] : 0;
+    out.Enable = true;
+    out.Real_Wireless_Var = true;
+    set_addressing(raw, out);
+    set_codes_text(raw, out);
+    set_data(raw, field, out);
+
+    // Description, scale and indices from the VIF, then from its VIFEs.
+    const std::uint8_t code = raw.vif & 0x7F;
+    const VifRow& primary = primary_vif(code);
+    std::string& description = out.Desc_Type_Data;
+    std::string& text = out.ValueStr;
+    description.clear();
+    text.clear();
+    bool has_text = false;
+    int exponent = row_exponent(primary, code);
+    int vife_index = 0;
+    switch (primary.kind) {
+        case VifKind::Plain:
+            append_row_text(description, primary, code);
+            break;
+        case VifKind::TimePoint:
+            description.assign(time_point_text(data_field));
+            has_text = time_point_value_text(data_field, raw.data, text);
+            break;
+        case VifKind::PlainText:
+            description.assign(primary.text);
+            for (std::uint8_t c : raw.data) append_latin1(text, c);
+            has_text = true;
+            break;
+        case VifKind::Extension:
+            break;
+    }
+
+    int first_combinable = 0;
+    if ((raw.vif == 0xFD || raw.vif == 0xFB) && raw.n_vife > 0) {
+        const std::uint8_t ext = raw.vife[0] & 0x7F;
+        const VifRow* row = raw.vif == 0xFD ? vif_extension_fd(ext) : vif_extension_fb(ext);
+        if (row != nullptr) {
+            append_row_text(description, *row, ext);
+            exponent += row_exponent(*row, ext);
+            vife_index = row->index;
+        } else {
+            description.assign(kReservedExtensionText);
+        }
+        first_combinable = 1;
+    } else if (raw.vif == 0xFF) {
+        first_combinable = raw.n_vife;  // manufacturer-specific VIFEs carry no meaning here
+    }
+    for (int i = first_combinable; i < raw.n_vife; ++i) {
+        const CombinableVifeRow* row = combinable_vife(raw.vife[i]);
+        if (row == nullptr) {
+            description += kReservedCombinableText;
+            continue;
+        }
+        if (row->kind == CombinableKind::Phase) {
+            if (i + 1 < raw.n_vife) description += vife_phase_text(raw.vife[++i] & 0x7F);
+            continue;
+        }
+        description += row->text;
+        if (vife_index == 0 && row->index >= 0) vife_index = row->index;
+        exponent += row->exponent;
+        if (row->kind == CombinableKind::Date) {
+            std::string date;
+            if (vife_date_text(data_field, raw.data, date)) {
+                text = std::move(date);
+                has_text = true;
+            }
+        }
+    }
+
+    out.type_data = primary.index < 0 ? 65535 : static_cast<std::uint16_t>(primary.index);
+    out.Type_Data_Vife = static_cast<std::uint16_t>(vife_index);
+    out.value = mbus_scale(raw_value(raw, field), exponent);
+    if (!has_text) append_number(text, out.value, options.decimal_separator);
+}
+
+TVariable_MBus idle_filler_record() {
+    TVariable_MBus r;
+    r.dimension = 0x0F;
+    r.function_fild = 2;
+    r.FunctionFieldStr = function_field_text(2);
+    r.DIF = "$2F";
+    r.DataFieldStr.assign(data_field_row(0x0F).text);
+    r.Real_Wireless_Var = false;
+    return r;
+}
+
+}  // namespace vireon

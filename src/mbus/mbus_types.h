@@ -1,0 +1,62 @@
+#pragma once
+// What the decoder produces: one meter (`TSlave_MBus`) with the decoded data
+// records of its telegrams (`TVariable_MBus`). Texts are UTF-8; characters
+// that come from a telegram are taken as Latin-1.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vireon {
+
+// One decoded data record.
+struct TVariable_MBus {
+    std::uint8_t dimension = 0;      // data field code, DIF & 0x0F
+    std::uint8_t function_fild = 0;  // (DIF >> 4) & 3
+    std::int64_t storage_number = 0;
+    std::uint32_t tarif = 0;           // up to 20 bits with ten DIFEs
+    std::uint16_t device = 0;          // unit (sub-device) number
+    std::uint16_t type_data = 65535;   // type index; 65535 when none applies
+    std::uint16_t Type_Data_Vife = 0;  // VIFE index; 0 when none
+    int nbyte = 0;                     // number of data bytes
+    std::uint8_t VIF = 0;
+    std::string DIF;        // "$04"
+    std::string DIFE;       // "$91 $12 "
+    std::string VIFE;       // "$3C "
+    std::string totdati;    // data bytes in received order, two hex digits each
+    std::string VIF_ASCII;  // plain-text unit, reversed to reading order
+    std::string Desc_Type_Data;
+    std::string ValueStr;
+    std::string_view FunctionFieldStr;  // points into a static table
+    std::string DataFieldStr;
+    bool Is_BCD = false;
+    bool Enable = true;
+    bool Real_Wireless_Var = true;  // false only for idle fillers kept in wireless telegrams
+
+    double value = 0;  // the scaled numeric value behind ValueStr
+
+    // Diagnostics: the first eight data bytes as two little-endian words,
+    // the number of DIFEs and VIFEs and the first VIFE.
+    std::uint32_t data_lo = 0;
+    std::uint32_t data_hi = 0;
+    std::uint8_t num_dife = 0;
+    std::uint8_t num_vife = 0;
+    std::uint8_t first_vife = 0;
+};
+
+// One meter, described by the fixed data header of its first telegram.
+struct TSlave_MBus {
+    std::uint16_t Primary_Addresss = 0;  // A field
+    std::string Secondary_Addresss;      // identification number, e.g. "12345678"
+    std::int32_t Manufacture = 0;        // 16-bit manufacturer field
+    std::int32_t Version = 0;
+    std::int32_t Medium = 0;
+    std::int32_t Status = 0;
+    std::string descManufacture;  // three letters
+    std::string descmedium;
+    std::string description;
+    std::vector<TVariable_MBus> List_Var;
+};
+
+}  // namespace vireon

@@ -1,0 +1,147 @@
+#include "mbus/mbus_value.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+
+#include "mbus/mbus_tables.h"
+
+namespace vireon {
+namespace {
+
+constexpr char kHexDigits[] = "0123456789ABCDEF";
+
+// Powers of ten that a double holds exactly.
+constexpr double kExactPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                   1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                   1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+double power_of_ten(int exponent) {
+    if (exponent < static_cast<int>(std::size(kExactPowers))) return kExactPowers[exponent];
+    return std::pow(10.0, exponent);
+}
+
+void append_two_digits(std::string& out, int value) {
+    if (value < 10) out += '0';
+    char buf[8];
+    auto r = std::to_chars(buf, buf + sizeof buf, value);
+    out.append(buf, r.ptr);
+}
+
+void append_clock(std::string& out, int hour, int minute) {
+    append_two_digits(out, hour);
+    out += ':';
+    append_two_digits(out, minute);
+}
+
+}  // namespace
+
+std::int64_t mbus_signed(std::span<const std::uint8_t> bytes) {
+    if (bytes.empty()) return 0;
+    const std::size_t n = bytes.size() < 8 ? bytes.size() : 8;
+    std::uint64_t u = 0;
+    for (std::size_t i = 0; i < n; ++i) u |= static_cast<std::uint64_t>(bytes[i]) << (8 * i);
+    if (n < 8 && (bytes[n - 1] & 0x80)) u |= ~std::uint64_t{0} << (8 * n);  // sign extension
+    return static_cast<std::int64_t>(u);
+}
+
+float mbus_real(std::span<const std::uint8_t> bytes) {
+    if (bytes.size() < 4) return 0;
+    const std::uint32_t u =
+        static_cast<std::uint32_t>(bytes[0]) | static_cast<std::uint32_t>(bytes[1]) << 8 |
+        static_cast<std::uint32_t>(bytes[2]) << 16 | static_cast<std::uint32_t>(bytes[3]) << 24;
+    float f;
+    std::memcpy(&f, &u, sizeof f);
+    return f;
+}
+
+double mbus_bcd(std::span<const std::uint8_t> bytes) {
+    if (bytes.empty()) return 0;
+    const std::size_t n = bytes.size() < 9 ? bytes.size() : 9;
+    const bool negative = (bytes[n - 1] >> 4) == 0x0F;
+    // Most significant byte first; nibbles above 9 count with their value.
+    std::uint64_t sum = negative ? (bytes[n - 1] & 0x0F) : 0;
+    for (std::size_t i = negative ? n - 1 : n; i-- > 0;)
+        sum = sum * 100 + (bytes[i] >> 4) * 10 + (bytes[i] & 0x0F);
+    const double value = static_cast<double>(sum);
+    return negative ? -value : value;
+}
+
+double mbus_scale(double value, int exponent) {
+    if (exponent >= 0) return value * power_of_ten(exponent);
+    return value / power_of_ten(-exponent);
+}
+
+void append_number(std::string& out, double value, std::string_view separator) {
+    char buf[64];
+    // Whole numbers of up to 15 digits print the same in both forms; the
+    // integer path is the fast one (and turns -0 into "0").
+    if (value > -1e15 && value < 1e15 && value == std::trunc(value)) {
+        const auto r = std::to_chars(buf, buf + sizeof buf, static_cast<std::int64_t>(value));
+        out.append(buf, r.ptr);
+        return;
+    }
+    const auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general, 15);
+    for (const char* p = buf; p != r.ptr; ++p) {
+        if (*p == '.')
+            out += separator;
+        else
+            out += *p;
+    }
+}
+
+void append_date_g(std::string& out, std::uint8_t b0, std::uint8_t b1) {
+    append_two_digits(out, b0 & 0x1F);
+    out += '/';
+    append_two_digits(out, b1 & 0x0F);
+    out += '/';
+    append_two_digits(out, (b0 >> 5) | ((b1 >> 1) & 0x78));
+}
+
+void append_type_f(std::string& out, std::span<const std::uint8_t> b) {
+    if (b.size() < 4) return;
+    append_date_g(out, b[2], b[3]);
+    out += ' ';
+    append_clock(out, b[1] & 0x1F, b[0] & 0x3F);
+}
+
+void append_type_j(std::string& out, std::span<const std::uint8_t> b) {
+    if (b.size() < 3) return;
+    append_clock(out, b[2] & 0x1F, b[1] & 0x3F);
+    out += ':';
+    append_two_digits(out, b[0] & 0x3F);
+}
+
+void append_type_i(std::string& out, std::span<const std::uint8_t> b) {
+    if (b.size() < 6) return;
+    out += weekday_name(b[2] >> 5);
+    append_date_g(out, b[3], b[4]);
+    out += ' ';
+    append_type_j(out, b.first(3));
+}
+
+void append_dollar_hex(std::string& out, std::uint8_t byte) {
+    const char text[3] = {'$', kHexDigits[byte >> 4], kHexDigits[byte & 0x0F]};
+    out.append(text, 3);
+}
+
+void append_hex(std::string& out, std::span<const std::uint8_t> bytes) {
+    const std::size_t start = out.size();
+    out.resize(start + 2 * bytes.size());
+    char* p = out.data() + start;
+    for (std::uint8_t b : bytes) {
+        *p++ = kHexDigits[b >> 4];
+        *p++ = kHexDigits[b & 0x0F];
+    }
+}
+
+void append_latin1(std::string& out, std::uint8_t byte) {
+    if (byte < 0x80) {
+        out += static_cast<char>(byte);
+    } else {
+        out += static_cast<char>(0xC0 | (byte >> 6));
+        out += static_cast<char>(0x80 | (byte & 0x3F));
+    }
+}
+
+}  // namespace vireon

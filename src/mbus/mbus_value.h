@@ -1,0 +1,42 @@
+#pragma once
+// Values of M-Bus data fields: integers, reals, BCD, the date and time
+// types G, F, J and I, and their texts.
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace vireon {
+
+// Two's-complement integer of 1 to 8 bytes, least significant byte first.
+std::int64_t mbus_signed(std::span<const std::uint8_t> bytes);
+// IEEE 754 single precision, least significant byte first; 4 bytes.
+float mbus_real(std::span<const std::uint8_t> bytes);
+// BCD, least significant byte first: the sum of every nibble times ten to
+// the power of its position; a most significant nibble 0xF is left out and
+// negates the value. At most 9 bytes.
+double mbus_bcd(std::span<const std::uint8_t> bytes);
+
+// value x 10^exponent; negative exponents divide so that decimal results
+// such as 12345 x 10^-3 come out as the nearest double to 12.345.
+double mbus_scale(double value, int exponent);
+
+// General floating-point text: at most 15 significant digits, fixed notation
+// unless the exponent is below -4 or above 14, `separator` for the decimal
+// point.
+void append_number(std::string& out, double value, std::string_view separator);
+
+// Date and time texts; each takes exactly the bytes of its type.
+void append_date_g(std::string& out, std::uint8_t b0, std::uint8_t b1);     // "dd/mm/yy"
+void append_type_f(std::string& out, std::span<const std::uint8_t> bytes);  // 4 bytes
+void append_type_j(std::string& out, std::span<const std::uint8_t> bytes);  // 3 bytes
+void append_type_i(std::string& out, std::span<const std::uint8_t> bytes);  // 6 bytes
+
+// "$" followed by two upper-case hexadecimal digits.
+void append_dollar_hex(std::string& out, std::uint8_t byte);
+void append_hex(std::string& out, std::span<const std::uint8_t> bytes);
+// A telegram byte as a character, taken as Latin-1 and written as UTF-8.
+void append_latin1(std::string& out, std::uint8_t byte);
+
+}  // namespace vireon

@@ -1,0 +1,110 @@
+// Long frames: acceptance, the fixed data header and the record area.
+#include <gtest/gtest.h>
+
+#include "hex.h"
+#include "mbus/mbus_frame.h"
+#include "mbus/mbus_tables.h"
+
+namespace vireon {
+namespace {
+
+using test::hex_bytes;
+using test::long_frame;
+
+TEST(MbusFrame, AcceptanceRule) {
+    const auto good = long_frame("04 13 39 30 00 00");
+    EXPECT_TRUE(accept_telegram(good));
+
+    const std::size_t n = good.size();
+    const auto changed = [&](std::size_t index) {
+        auto frame = good;
+        frame.at(index) ^= 0x01;
+        return frame;
+    };
+    EXPECT_FALSE(accept_telegram(changed(n - 2)));  // checksum
+    EXPECT_FALSE(accept_telegram(changed(n - 1)));  // stop byte
+    EXPECT_FALSE(accept_telegram(changed(0)));      // first start byte
+    EXPECT_FALSE(accept_telegram(changed(3)));      // second start byte
+    EXPECT_FALSE(accept_telegram(changed(2)));      // the two lengths differ
+    EXPECT_FALSE(accept_telegram(changed(10)));     // a header byte: checksum no longer matches
+
+    const auto no_records = long_frame("");         // 21 bytes: too short
+    const auto one_record_byte = long_frame("2F");  // 22 bytes
+    EXPECT_EQ(no_records.size(), 21u);
+    EXPECT_FALSE(accept_telegram(no_records));
+    EXPECT_TRUE(accept_telegram(one_record_byte));
+    EXPECT_FALSE(accept_telegram({}));
+    EXPECT_FALSE(accept_telegram(hex_bytes("E5")));
+}
+
+TEST(MbusFrame, HeaderFields) {
+    // A 0x05, identification 00001234, manufacturer 0x4024 ("PAD"), version 0x1B,
+    // medium 0x16, access 0x2A, status 0x04.
+    const auto frame = hex_bytes("68 13 13 68 08 05 72 34 12 00 00 24 40 1B 16 2A 04 00 00 00 16");
+    const auto slave = decode_header(frame);
+    ASSERT_TRUE(slave);
+    EXPECT_EQ(slave->Primary_Addresss, 5);
+    EXPECT_EQ(slave->Secondary_Addresss, "1234");
+    EXPECT_EQ(slave->Manufacture, 0x4024);
+    EXPECT_EQ(slave->descManufacture, "PAD");
+    EXPECT_EQ(slave->Version, 0x1B);
+    EXPECT_EQ(slave->Medium, 0x16);
+    EXPECT_EQ(slave->descmedium, "Cold Water");
+    EXPECT_EQ(slave->Status, 4);
+    EXPECT_TRUE(slave->List_Var.empty());
+}
+
+TEST(MbusFrame, HeaderNeedsNineteenBytes) {
+    const auto frame = long_frame("");
+    EXPECT_TRUE(decode_header(std::span(frame).first(19)));
+    EXPECT_FALSE(decode_header(std::span(frame).first(18)));
+    EXPECT_FALSE(decode_header({}));
+}
+
+TEST(MbusFrame, ManufacturerLettersAndSecondaryText) {
+    EXPECT_EQ(manufacturer_letters(0x2C2D), "KAM");
+    EXPECT_EQ(manufacturer_letters(0x0000), "???");  // '@' is no letter
+    EXPECT_EQ(manufacturer_letters(0x7FFF), "???");  // 31 + 64 is past 'Z'
+    EXPECT_EQ(manufacturer_letters(0x8801), "B?A");  // bit 15 is not part of the letters
+    EXPECT_EQ(secondary_address_text(0x12345678), "12345678");
+    EXPECT_EQ(secondary_address_text(0x00000001), "01");
+    EXPECT_EQ(secondary_address_text(0), "00");
+    EXPECT_EQ(secondary_address_text(0x00012345), "12345");
+    EXPECT_EQ(secondary_address_text(0xFFFFFFFF), "FFFFFFFF");
+}
+
+TEST(MbusFrame, MediumNames) {
+    EXPECT_EQ(medium_name(7), "Water");
+    EXPECT_EQ(medium_name(12), "Heat (inlet) ");
+    EXPECT_EQ(medium_name(25), "A/D Converter");
+    EXPECT_EQ(medium_name(0), "Other");
+    EXPECT_EQ(medium_name(16), "Other");
+    EXPECT_EQ(medium_name(255), "Other");
+}
+
+TEST(MbusFrame, WholeFrameDecodesRecordsBetweenHeaderAndChecksum) {
+    const auto frame = long_frame("04 13 39 30 00 00 1F");
+    EXPECT_EQ(record_area(frame).size(), 7u);
+    const auto decoded = decode_frame(frame);
+    ASSERT_TRUE(decoded);
+    EXPECT_TRUE(decoded->accepted);
+    EXPECT_FALSE(decoded->records.last);
+    ASSERT_EQ(decoded->slave.List_Var.size(), 1u);
+    EXPECT_EQ(decoded->slave.List_Var[0].ValueStr, "12.345");
+
+    // A frame that fails the acceptance rule still decodes; the checksum and
+    // stop byte are never taken as records.
+    auto broken = long_frame("04 13 39 30 00 00");
+    broken[broken.size() - 2] ^= 0xFF;
+    const auto decoded_broken = decode_frame(broken);
+    ASSERT_TRUE(decoded_broken);
+    EXPECT_FALSE(decoded_broken->accepted);
+    EXPECT_EQ(decoded_broken->records.end, DecodeEnd::AreaEnd);
+    EXPECT_EQ(decoded_broken->slave.List_Var.size(), 1u);
+
+    EXPECT_TRUE(record_area(std::span(frame).first(20)).empty());
+    EXPECT_FALSE(decode_frame(std::span(frame).first(18)));
+}
+
+}  // namespace
+}  // namespace vireon
