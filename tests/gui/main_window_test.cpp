@@ -292,7 +292,9 @@ TEST(About, ShowsTheVariantsIdentity) {
         EXPECT_EQ(about->Image2->isVisible(), !partner);
         EXPECT_EQ(about->Label4->isVisible(), !partner);
         EXPECT_EQ(about->size(), QSize(406, 148));
-        if (partner) EXPECT_FALSE(about->logo_click());
+        if (partner) {
+            EXPECT_FALSE(about->logo_click());
+        }
         about->close();
     }
 }
