@@ -38,5 +38,6 @@ int build_variant();
 
 // Sub-commands.
 int cmd_variant(Args& args, std::ostream& out, std::ostream& err);
+int cmd_update_params(Args& args, std::ostream& out, std::ostream& err);
 
 }  // namespace vireon::cli

@@ -16,6 +16,10 @@ const std::vector<Command>& commands() {
     static const std::vector<Command> list{
         {"variant", "variant [--variant N]",
          "print the identity, steps and update values of a variant", cmd_variant},
+        {"update-params",
+         "update-params [--variant N] --ip A.B.C.D --conf DIR [--exe-dir DIR] [--no-firmware] "
+         "[--no-configuration] [--no-read-firmware] [--no-read-configuration]",
+         "print the Ethernet_Update.xml that the update window would write", cmd_update_params},
     };
     return list;
 }
