@@ -1,5 +1,6 @@
 #include "gui/windows.h"
 
+#include "gui/boot_tcp.h"
 #include "gui/main_window.h"
 
 namespace vireon::gui {
@@ -8,7 +9,11 @@ void create_windows(TFVireoneFirmWare& main) {
     // Each window: create it with `main` as parent, join the language list
     // with main.register_language_window("TF...", ...) where it follows a
     // language change, and give its button an action with main.set_action.
-    (void)main;
+    auto* boot = new TFBootTCP(main.session(), &main);
+    main.register_language_window("TFBootTCP", [boot] { boot->Set_Lang(); });
+    // "Update Device" compiles the configuration's images, then opens the
+    // update window.
+    main.set_action("Btn_CreateBin", [&main] { open_update_window(main); });
 }
 
 }  // namespace vireon::gui
