@@ -1,6 +1,7 @@
 #include "update/updater.h"
 
 #include <algorithm>
+#include <array>
 
 #include "update/ip_address.h"
 #include "update/update_params.h"
@@ -69,6 +70,10 @@ public:
 
     const UpdaterTiming& timing() const { return timing_; }
 
+    // The boot port that answered last: the next operation on the same
+    // device asks it first.
+    std::optional<Endpoint> last_boot_loader;
+
 private:
     DatagramLink& link_;
     const UpdaterTiming& timing_;
@@ -122,7 +127,12 @@ private:
     void find_boot_loader() {
         const int attempts =
             op_.go_to_boot_before ? s_.timing().boot_start_attempts : s_.timing().hello_attempts;
-        for (std::uint16_t port : {op_.port, op_.port_sec}) {
+        std::array<std::uint16_t, 2> ports{op_.port, op_.port_sec};
+        if (s_.last_boot_loader && s_.last_boot_loader->address == op_.device &&
+            s_.last_boot_loader->port == op_.port_sec) {
+            std::swap(ports[0], ports[1]);
+        }
+        for (std::uint16_t port : ports) {
             const Endpoint e{op_.device, port};
             const std::optional<Frame> f = s_.exchange(e, Command::Hello, {}, attempts);
             if (!f) continue;
@@ -138,6 +148,7 @@ private:
                 throw Failure{"the device " + Session::describe(e) + " is not in its boot loader"};
             }
             boot_ = e;
+            s_.last_boot_loader = e;
             chunk_ = std::clamp<std::size_t>(std::min<std::size_t>(*max_data, s_.timing().chunk), 1,
                                              kMaxData);
             if (std::uint64_t(op_.start) + op_.image.size() > *size) {
