@@ -60,11 +60,11 @@ int cmd_update_params(Args& args, std::ostream& out, std::ostream& err) {
         return kExitFailed;
     }
     // The configurator writes absolute paths: its folders are absolute.
-    const Folders folders =
-        Folders::beside(
+    const Folders folders = Folders::beside(
         std::filesystem::absolute(exe_dir ? std::filesystem::path(*exe_dir) : program_dir())
             .lexically_normal());
-    const UpdateTarget target{*ip, folders.Master_Dir, std::filesystem::absolute(*conf).lexically_normal()};
+    const UpdateTarget target{*ip, folders.Master_Dir,
+                              std::filesystem::absolute(*conf).lexically_normal()};
     out << update_parameters_xml(v, target, choice);
     return kExitOk;
 }

@@ -57,7 +57,9 @@ std::string native_program(std::string_view name) {
 
 TFBootTCP::TFBootTCP(Session& session, QWidget* parent) : QDialog(parent), session_(session) {
     setObjectName(QStringLiteral("TFBootTCP"));
-    echo_ = [](const std::string& address) { return icmp_echo(address, kEchoTimeout, kEchoPayload); };
+    echo_ = [](const std::string& address) {
+        return icmp_echo(address, kEchoTimeout, kEchoPayload);
+    };
     clock_ = [] { return std::chrono::steady_clock::now(); };
     FormCreate();
 }

@@ -20,7 +20,7 @@ class TFVireoneFirmWare;
 
 class TFBootTCP : public QDialog {
     Q_OBJECT
-public:
+  public:
     // One echo request to the address, waiting at most 400 ms.
     using EchoFunction = std::function<EchoResult(const std::string& address)>;
     using Clock = std::function<std::chrono::steady_clock::time_point()>;
@@ -69,11 +69,11 @@ public:
     QCheckBox* CB_Read_Conf = nullptr;
     QPushButton* Btn_Update = nullptr;
 
-protected:
+  protected:
     void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-private:
+  private:
     enum class ReplyState { None, Replied, NotReplied };
 
     void FormCreate();

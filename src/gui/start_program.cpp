@@ -18,7 +18,7 @@ namespace {
 // A modal note without buttons that cannot be closed: it keeps every other
 // window from taking input while the program runs.
 class RunningNote : public QDialog {
-public:
+  public:
     RunningNote(QWidget* parent, const QString& program) : QDialog(parent) {
         setObjectName(QStringLiteral("P_Running"));
         apply_window_style(this);
@@ -26,9 +26,9 @@ public:
         setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
         setModal(true);
         auto* layout = new QVBoxLayout(this);
-        auto* text = new QLabel(QStringLiteral("%1 is running.\nPlease wait until it has finished.")
-                                    .arg(program),
-                                this);
+        auto* text = new QLabel(
+            QStringLiteral("%1 is running.\nPlease wait until it has finished.").arg(program),
+            this);
         text->setObjectName(QStringLiteral("L_Running"));
         layout->addWidget(text);
         auto* bar = new QProgressBar(this);
@@ -38,7 +38,7 @@ public:
     }
     void reject() override {}
 
-protected:
+  protected:
     void closeEvent(QCloseEvent* e) override { e->ignore(); }
 };
 
@@ -49,7 +49,9 @@ QPointer<QWidget>& current_note() {
 
 }  // namespace
 
-QWidget* running_note() { return current_note().data(); }
+QWidget* running_note() {
+    return current_note().data();
+}
 
 bool Start_Program(QWidget* parent, const QString& NomeSW, const QStringList& Parameter, bool tipo,
                    std::chrono::milliseconds limit) {

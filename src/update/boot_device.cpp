@@ -6,7 +6,9 @@
 namespace vireon::boot {
 namespace {
 
-bool known_flash_command(std::uint8_t c) { return c == 0x0B || c == 0x02; }
+bool known_flash_command(std::uint8_t c) {
+    return c == 0x0B || c == 0x02;
+}
 
 }  // namespace
 
@@ -76,7 +78,8 @@ Frame BootDevice::boot_request(const Frame& req) {
     Reader r(req.payload);
     auto fail = [&req](BootStatus s) { return reply_to(req, s); };
     switch (req.base_command()) {
-        case Command::EnterBoot: return fail(BootStatus::WrongMode);
+        case Command::EnterBoot:
+            return fail(BootStatus::WrongMode);
         case Command::RunApplication:
             if (!req.payload.empty()) return fail(BootStatus::BadRequest);
             mode_ = Mode::Application;
@@ -168,7 +171,8 @@ Frame BootDevice::boot_request(const Frame& req) {
             store(*address, data);
             return reply_to(req, BootStatus::Ok);
         }
-        case Command::Hello: break;  // answered above
+        case Command::Hello:
+            break;  // answered above
     }
     return fail(BootStatus::BadRequest);
 }

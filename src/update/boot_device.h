@@ -30,13 +30,14 @@ struct DeviceOptions {
 };
 
 class BootDevice {
-public:
+  public:
     explicit BootDevice(const DeviceOptions& options = {});
 
     // The reply to one datagram that arrived on `port` from `peer`; nothing
     // when the device stays silent (not a frame of ours, or the addressed
     // program is not running).
-    std::optional<Bytes> handle(Port port, const Peer& peer, std::span<const std::uint8_t> datagram);
+    std::optional<Bytes> handle(Port port, const Peer& peer,
+                                std::span<const std::uint8_t> datagram);
 
     std::span<const std::uint8_t> memory() const { return memory_; }
     // Puts bytes into the memory as a programmer would; false when they do
@@ -46,7 +47,7 @@ public:
     bool unlocked() const { return unlocked_; }
     int application_starts() const { return application_starts_; }
 
-private:
+  private:
     Frame execute(Port port, const Frame& req);
     Frame boot_request(const Frame& req);
     bool in_range(std::uint64_t address, std::uint64_t length) const;

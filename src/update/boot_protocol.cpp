@@ -29,7 +29,9 @@ std::uint32_t crc32(std::span<const std::uint8_t> bytes, std::uint32_t crc) {
     return ~crc;
 }
 
-void put_u8(Bytes& b, std::uint8_t v) { b.push_back(v); }
+void put_u8(Bytes& b, std::uint8_t v) {
+    b.push_back(v);
+}
 void put_u16(Bytes& b, std::uint16_t v) {
     b.push_back(std::uint8_t(v));
     b.push_back(std::uint8_t(v >> 8));
@@ -114,14 +116,22 @@ std::span<const std::uint8_t> Reader::rest() {
 
 std::string status_text(BootStatus s) {
     switch (s) {
-        case BootStatus::Ok: return "ok";
-        case BootStatus::BadRequest: return "the device did not understand the request";
-        case BootStatus::OutOfRange: return "the address range is outside the device memory";
-        case BootStatus::Locked: return "the boot loader is locked";
-        case BootStatus::WrongProtection: return "the protection word does not match the device";
-        case BootStatus::ChecksumMismatch: return "the checksum does not match the device memory";
-        case BootStatus::Unsupported: return "the device does not support this memory or command";
-        case BootStatus::WrongMode: return "the device is not in the right mode for this request";
+        case BootStatus::Ok:
+            return "ok";
+        case BootStatus::BadRequest:
+            return "the device did not understand the request";
+        case BootStatus::OutOfRange:
+            return "the address range is outside the device memory";
+        case BootStatus::Locked:
+            return "the boot loader is locked";
+        case BootStatus::WrongProtection:
+            return "the protection word does not match the device";
+        case BootStatus::ChecksumMismatch:
+            return "the checksum does not match the device memory";
+        case BootStatus::Unsupported:
+            return "the device does not support this memory or command";
+        case BootStatus::WrongMode:
+            return "the device is not in the right mode for this request";
     }
     return "unknown status " + std::to_string(static_cast<int>(s));
 }

@@ -1,6 +1,6 @@
 #pragma once
 // The gateway's boot-loader protocol: how the updater program talks to the
-// device over UDP. This header is the protocol's one description; the
+// device over UDP. This header is the one place the protocol is written down; the
 // updater (tools/ethernet-update), the device model (boot_device.h) and the
 // simulated gateway (tools/gateway-sim) all speak it through the functions
 // below.
@@ -101,8 +101,8 @@ enum class BootStatus : std::uint8_t {
     Locked = 3,           // the boot loader was not unlocked
     WrongProtection = 4,  // Unlock with a word the device does not hold
     ChecksumMismatch = 5,
-    Unsupported = 6,      // memory type or flash command the device lacks
-    WrongMode = 7,        // e.g. EnterBoot while the boot loader runs
+    Unsupported = 6,  // memory type or flash command the device lacks
+    WrongMode = 7,    // e.g. EnterBoot while the boot loader runs
 };
 
 enum class Mode : std::uint8_t { Application = 0, BootLoader = 1 };
@@ -133,7 +133,7 @@ void put_u16(Bytes& b, std::uint16_t v);
 void put_u32(Bytes& b, std::uint32_t v);
 
 class Reader {
-public:
+  public:
     explicit Reader(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
     // Each read fails (and keeps failing) when the payload is too short.
     std::optional<std::uint8_t> u8();
@@ -142,7 +142,7 @@ public:
     std::span<const std::uint8_t> rest();
     std::size_t left() const { return bytes_.size() - pos_; }
 
-private:
+  private:
     std::span<const std::uint8_t> bytes_;
     std::size_t pos_ = 0;
     bool failed_ = false;

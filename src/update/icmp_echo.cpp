@@ -43,7 +43,7 @@ std::uint16_t internet_checksum(const std::vector<std::uint8_t>& b) {
 }
 
 class Socket {
-public:
+  public:
     explicit Socket(int fd) : fd_(fd) {}
     ~Socket() {
         if (fd_ >= 0) ::close(fd_);
@@ -52,7 +52,7 @@ public:
     Socket& operator=(const Socket&) = delete;
     int fd() const { return fd_; }
 
-private:
+  private:
     int fd_;
 };
 
@@ -65,7 +65,8 @@ std::string system_error(const char* what, int err) {
 EchoResult icmp_echo(std::string_view address, std::chrono::milliseconds timeout,
                      std::size_t payload_size) {
     const std::optional<std::uint32_t> target = parse_ipv4(address);
-    if (!target) return {EchoReply::Error, "\"" + std::string(address) + "\" is not an IPv4 address"};
+    if (!target)
+        return {EchoReply::Error, "\"" + std::string(address) + "\" is not an IPv4 address"};
 
     // Datagram sockets need no privilege where net.ipv4.ping_group_range
     // allows them; the kernel then owns the identifier and filters replies.
@@ -139,7 +140,8 @@ EchoResult icmp_echo(std::string_view address, std::chrono::milliseconds timeout
         // The kernel sets the identifier of a datagram socket and matches it.
         if (raw && (icmp[4] != packet[4] || icmp[5] != packet[5])) continue;
         if (icmp[6] != packet[6] || icmp[7] != packet[7]) continue;
-        if (std::memcmp(icmp + kIcmpHeader, packet.data() + kIcmpHeader, payload_size) != 0) continue;
+        if (std::memcmp(icmp + kIcmpHeader, packet.data() + kIcmpHeader, payload_size) != 0)
+            continue;
         return {EchoReply::Replied, {}};
     }
 }

@@ -104,9 +104,9 @@ void Compile_XML_Parameter(pugi::xml_document& doc, const VariantInfo& v,
                            const UpdateTarget& target, const UpdateChoice& choice) {
     pugi::xml_node operations = add_header(doc, v, target);
     if (choice.firmware) {
-        pugi::xml_node op = add_operation(
-            operations, {firmware_file(v, target), "0x8000", "1", choice.read_firmware, "1",
-                         "0x78100", "0x0B"});
+        pugi::xml_node op =
+            add_operation(operations, {firmware_file(v, target), "0x8000", "1",
+                                       choice.read_firmware, "1", "0x78100", "0x0B"});
         add(op, "Ope_GoToApp_After", choice.configuration ? "0" : "1");
     }
     if (!choice.configuration) return;
@@ -130,9 +130,9 @@ void Compile_XML_Parameter_New_Boot(pugi::xml_document& doc, const VariantInfo& 
         add_internal_data(op, "0", "0x07810", "0x02", "0x00, 0x00, 0x00, 0x01");
     };
     if (choice.firmware) {
-        pugi::xml_node op = add_operation(
-            operations, {firmware_file(v, target), "0x8000", "1", choice.read_firmware, "1",
-                         "0x07A00", "0x02"});
+        pugi::xml_node op =
+            add_operation(operations, {firmware_file(v, target), "0x8000", "1",
+                                       choice.read_firmware, "1", "0x07A00", "0x02"});
         internal_data(op);
         add(op, "Ope_GoToApp_After", choice.configuration ? "0" : "1");
     }
@@ -167,9 +167,10 @@ std::optional<Message> write_update_parameters(const std::filesystem::path& exe_
         write_file_atomic(exe_dir / kUpdateParameterFile, update_parameters_xml(v, target, choice));
     if (r) return std::nullopt;
     Message m;
-    m.literal("The updater's parameter file could not be written, so the updater was not "
-              "started.\n" +
-              r.error);
+    m.literal(
+        "The updater's parameter file could not be written, so the updater was not "
+        "started.\n" +
+        r.error);
     return m;
 }
 

@@ -4,9 +4,8 @@
 
 #include <filesystem>
 #include <optional>
-#include <string>
-
 #include <pugixml.hpp>
+#include <string>
 
 #include "core/atomic_file.h"
 #include "core/message.h"

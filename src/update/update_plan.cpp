@@ -16,7 +16,7 @@ constexpr std::uintmax_t kMaxImageSize = 16u << 20;
 
 // Reads the elements of one parent and keeps the first fault.
 class Elements {
-public:
+  public:
     Elements(pugi::xml_node parent, std::string where, std::string& error)
         : parent_(parent), where_(std::move(where)), error_(error) {}
 
@@ -35,7 +35,8 @@ public:
     bool flag(const char* name) {
         const auto t = text(name);
         if (!t) return false;
-        if (*t != "0" && *t != "1") fail(std::string(name) + " must be \"0\" or \"1\", not \"" + *t + "\"");
+        if (*t != "0" && *t != "1")
+            fail(std::string(name) + " must be \"0\" or \"1\", not \"" + *t + "\"");
         return *t == "1";
     }
 
@@ -44,7 +45,8 @@ public:
         if (!t) return 0;
         const auto v = parse_int(*t);
         if (!v || *v < 0 || std::uint32_t(*v) > max) {
-            fail(std::string(name) + " is not a number from 0 to " + hex_text(max) + ": \"" + *t + "\"");
+            fail(std::string(name) + " is not a number from 0 to " + hex_text(max) + ": \"" + *t +
+                 "\"");
             return 0;
         }
         return std::uint32_t(*v);
@@ -69,7 +71,7 @@ public:
         if (error_.empty()) error_ = where_ + what + ".";
     }
 
-private:
+  private:
     pugi::xml_node parent_;
     std::string where_;
     std::string& error_;
@@ -105,7 +107,8 @@ void load_image(PlannedOperation& op, Elements& e) {
     if (ec || size == 0) return e.fail("the image file is empty: " + op.file.string());
     if (size > kMaxImageSize) return e.fail("the image file is too large: " + op.file.string());
     std::string bytes;
-    if (!read_file(op.file, bytes)) return e.fail("the image file cannot be read: " + op.file.string());
+    if (!read_file(op.file, bytes))
+        return e.fail("the image file cannot be read: " + op.file.string());
     op.image.assign(bytes.begin(), bytes.end());
     if (std::uint64_t(op.start) + op.image.size() > 0x100000000ull) {
         e.fail("the image does not fit in the device's address space at " + hex_text(op.start));
@@ -182,7 +185,8 @@ PlanResult parse_document(const pugi::xml_document& doc) {
     for (pugi::xml_node p : protections.children("Protection")) {
         const auto v = parse_int(trim(p.text().get()));
         if (!v || *v < 0 || *v > 0xFFFF) {
-            e.fail(std::string("Protection is not a number from 0 to 0xFFFF: \"") + p.text().get() + "\"");
+            e.fail(std::string("Protection is not a number from 0 to 0xFFFF: \"") + p.text().get() +
+                   "\"");
             return r;
         }
         plan.protections.push_back(std::uint16_t(*v));
@@ -217,8 +221,8 @@ PlanResult parse_update_plan(std::string_view xml) {
     const pugi::xml_parse_result parsed = doc.load_buffer(xml.data(), xml.size());
     if (!parsed) {
         PlanResult r;
-        r.error = std::string("The parameter file is not well-formed XML (") + parsed.description() +
-                  " at byte " + std::to_string(parsed.offset) + ").";
+        r.error = std::string("The parameter file is not well-formed XML (") +
+                  parsed.description() + " at byte " + std::to_string(parsed.offset) + ").";
         return r;
     }
     return parse_document(doc);

@@ -15,7 +15,7 @@ struct Failure {
 };
 
 class Session {
-public:
+  public:
     Session(DatagramLink& link, const UpdaterTiming& timing, const std::atomic<bool>* cancel)
         : link_(link), timing_(timing), cancel_(cancel) {}
 
@@ -40,8 +40,7 @@ public:
                 // Only the device we talk to, and only the answer to this request.
                 if (!(d->from == to)) continue;
                 const std::optional<Frame> f = decode(d->bytes);
-                if (!f || !f->is_reply() || f->sequence != req.sequence ||
-                    f->base_command() != c) {
+                if (!f || !f->is_reply() || f->sequence != req.sequence || f->base_command() != c) {
                     continue;
                 }
                 return f;
@@ -74,7 +73,7 @@ public:
     // device asks it first.
     std::optional<Endpoint> last_boot_loader;
 
-private:
+  private:
     DatagramLink& link_;
     const UpdaterTiming& timing_;
     const std::atomic<bool>* cancel_;
@@ -82,7 +81,7 @@ private:
 };
 
 class OperationRun {
-public:
+  public:
     OperationRun(Session& s, const UpdatePlan& plan, const PlannedOperation& op,
                  UpdateObserver& observer)
         : s_(s), plan_(plan), op_(op), observer_(observer) {}
@@ -108,7 +107,7 @@ public:
         }
     }
 
-private:
+  private:
     void leave_boot_loader_if_running() {
         // Only a running boot loader can be told to leave; a device already
         // in its application does not answer on the boot ports.
@@ -175,7 +174,8 @@ private:
             }
         }
         std::string words;
-        for (std::uint16_t w : plan_.protections) words += (words.empty() ? "" : ", ") + hex_text(w);
+        for (std::uint16_t w : plan_.protections)
+            words += (words.empty() ? "" : ", ") + hex_text(w);
         throw Failure{"the device refused the protection word " + words +
                       ": it is not the product this update is made for"};
     }
@@ -205,20 +205,21 @@ private:
             Bytes p;
             put_u32(p, at);
             put_u16(p, static_cast<std::uint16_t>(n));
-            const Frame f = s_.call(boot_, Command::Read, std::move(p), "reading at " + hex_text(at));
+            const Frame f =
+                s_.call(boot_, Command::Read, std::move(p), "reading at " + hex_text(at));
             if (f.payload.size() != n) {
                 throw Failure{"the device answered the read at " + hex_text(at) + " with " +
                               std::to_string(f.payload.size()) + " bytes instead of " +
                               std::to_string(n)};
             }
             const auto written = op_.image.begin() + std::ptrdiff_t(done);
-            const auto [mine, theirs] = std::mismatch(written, written + std::ptrdiff_t(n),
-                                                      f.payload.begin());
+            const auto [mine, theirs] =
+                std::mismatch(written, written + std::ptrdiff_t(n), f.payload.begin());
             if (mine != written + std::ptrdiff_t(n)) {
                 const auto offset = static_cast<std::uint32_t>(mine - op_.image.begin());
                 throw Failure{"read-back differs from " + op_.file.filename().string() +
-                              " at device address " + hex_text(op_.start + offset) +
-                              ": written " + hex_text(*mine, 2) + ", read " + hex_text(*theirs, 2)};
+                              " at device address " + hex_text(op_.start + offset) + ": written " +
+                              hex_text(*mine, 2) + ", read " + hex_text(*theirs, 2)};
             }
             done += n;
             observer_.progress(op_, "Reading back", done, total);

@@ -28,7 +28,7 @@ struct Datagram {
 };
 
 class DatagramLink {
-public:
+  public:
     virtual ~DatagramLink() = default;
     // False with `error` set when the datagram could not be sent at all.
     virtual bool send(const Endpoint& to, std::span<const std::uint8_t> bytes,
@@ -40,7 +40,7 @@ public:
 // What the updater's window is told while the work goes on. Called on the
 // thread that runs the update.
 class UpdateObserver {
-public:
+  public:
     virtual ~UpdateObserver() = default;
     virtual void operation_started(const PlannedOperation&) {}
     // `done` of `total` bytes of the current step ("Writing", "Reading back").
@@ -51,10 +51,10 @@ public:
 
 struct UpdaterTiming {
     std::chrono::milliseconds attempt_timeout{300};
-    int attempts = 8;             // per request before the device counts as silent
-    int hello_attempts = 4;       // per boot port when a device is first addressed
-    int boot_start_attempts = 20; // Hello attempts while a boot loader starts up
-    std::size_t chunk = 512;      // data bytes per Write or Read
+    int attempts = 8;              // per request before the device counts as silent
+    int hello_attempts = 4;        // per boot port when a device is first addressed
+    int boot_start_attempts = 20;  // Hello attempts while a boot loader starts up
+    std::size_t chunk = 512;       // data bytes per Write or Read
 };
 
 struct UpdateResult {
@@ -63,6 +63,7 @@ struct UpdateResult {
 };
 
 UpdateResult run_update(const UpdatePlan& plan, DatagramLink& link, UpdateObserver& observer,
-                        const std::atomic<bool>* cancel = nullptr, const UpdaterTiming& timing = {});
+                        const std::atomic<bool>* cancel = nullptr,
+                        const UpdaterTiming& timing = {});
 
 }  // namespace vireon::boot

@@ -1,11 +1,12 @@
 #include "process.h"
 
-#include <cerrno>
-#include <csignal>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
 
 namespace vireon::test {
 
@@ -49,7 +50,8 @@ void Program::read_available(int timeout_ms) {
     pollfd fds[2] = {{out_fd_, POLLIN, 0}, {err_fd_, POLLIN, 0}};
     if (::poll(fds, 2, timeout_ms) <= 0) return;
     char buf[4096];
-    for (auto& [fd, target] : {std::pair{&out_fd_, &result_.out}, std::pair{&err_fd_, &result_.err}}) {
+    for (auto& [fd, target] :
+         {std::pair{&out_fd_, &result_.out}, std::pair{&err_fd_, &result_.err}}) {
         if (*fd < 0) continue;
         const pollfd& p = fds[fd == &out_fd_ ? 0 : 1];
         if (!(p.revents & (POLLIN | POLLHUP))) continue;

@@ -2,12 +2,12 @@
 // Running the built programs from a test: bounded waits, output captured,
 // and a program still running at the end is stopped by its process id.
 
+#include <sys/types.h>
+
 #include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
-
-#include <sys/types.h>
 
 namespace vireon::test {
 
@@ -19,7 +19,7 @@ struct ProgramResult {
 
 // A program running in the background.
 class Program {
-public:
+  public:
     Program(const std::vector<std::string>& argv, const std::filesystem::path& cwd = {});
     ~Program();
     Program(const Program&) = delete;
@@ -31,7 +31,7 @@ public:
     // Waits until it ends; on `limit` it is stopped and the exit code is -1.
     ProgramResult finish(std::chrono::milliseconds limit);
 
-private:
+  private:
     void read_available(int timeout_ms);
     void stop();
 

@@ -48,11 +48,19 @@ struct Installation {
             std::filesystem::copy_file(kBin / name, dir / name);
         }
         test::write_text(dir / "MASTER" / std::string(v.firmware_image), firmware);
-        for (const ImageUpload& image : v.images) test::write_text(conf / "bin" / std::string(image.file), bank);
+        for (const ImageUpload& image : v.images)
+            test::write_text(conf / "bin" / std::string(image.file), bank);
 
-        std::vector<std::string> cli{(kBin / "vireon-cli").string(), "update-params", "--variant",
-                                     std::to_string(code), "--ip", ip, "--conf", conf.string(),
-                                     "--exe-dir", dir.path().string()};
+        std::vector<std::string> cli{(kBin / "vireon-cli").string(),
+                                     "update-params",
+                                     "--variant",
+                                     std::to_string(code),
+                                     "--ip",
+                                     ip,
+                                     "--conf",
+                                     conf.string(),
+                                     "--exe-dir",
+                                     dir.path().string()};
         cli.insert(cli.end(), boxes.begin(), boxes.end());
         const test::ProgramResult r = test::run_program(cli, 30s);
         EXPECT_EQ(r.exit_code, 0) << r.err;
@@ -79,8 +87,9 @@ struct Gateway {
 
     Gateway(const TempDir& dir, const std::string& address, std::vector<std::string> extra = {}) {
         dump = dir / "memory.bin";
-        std::vector<std::string> argv{(kBin / "gateway-sim").string(), "--address", address, "--dump",
-                                      dump.string(), "--exit-after-update", "--lifetime", "90"};
+        std::vector<std::string> argv{
+            (kBin / "gateway-sim").string(), "--address",  address, "--dump", dump.string(),
+            "--exit-after-update",           "--lifetime", "90"};
         argv.insert(argv.end(), extra.begin(), extra.end());
         program = std::make_unique<Program>(argv);
         EXPECT_TRUE(program->wait_for_output("ready on " + address, 20s))
@@ -108,9 +117,10 @@ TEST(UpdateRoad, ReadBackCatchesADeviceThatCorruptsAByte) {
     Gateway gateway(install.dir, "127.0.61.2", {"--corrupt", "0x623E8"});
     const test::ProgramResult r = install.run_updater();
     EXPECT_EQ(r.exit_code, 1);
-    EXPECT_NE(r.err.find("Update failed. Operation 1 (Configuration bank.bin at 0x62000): read-back "
-                         "differs from bank.bin at device address 0x623E8"),
-              std::string::npos)
+    EXPECT_NE(
+        r.err.find("Update failed. Operation 1 (Configuration bank.bin at 0x62000): read-back "
+                   "differs from bank.bin at device address 0x623E8"),
+        std::string::npos)
         << r.err;
 }
 
@@ -145,7 +155,8 @@ TEST(UpdateRoad, TheUpdaterRefusesABadParameterFileWithoutTouchingTheNetwork) {
                          (install.conf / "bin" / "bank.bin").string()),
               std::string::npos)
         << r.err;
-    test::write_text(install.dir / kUpdateParameterFile, "<Ethernet_Update><Version>1000</Version>");
+    test::write_text(install.dir / kUpdateParameterFile,
+                     "<Ethernet_Update><Version>1000</Version>");
     r = install.run_updater();
     EXPECT_EQ(r.exit_code, 2);
     EXPECT_NE(r.err.find("not well-formed"), std::string::npos) << r.err;
@@ -185,9 +196,11 @@ TEST(UpdateParamsCommand, RefusesWhatItCannotWrite) {
         EXPECT_EQ(r.out, "");
     }
     // Without --exe-dir the firmware lies in MASTER beside vireon-cli.
-    const test::ProgramResult r = test::run_program({cli, "update-params", "--ip", "127.0.0.1", "--conf", "/c"}, 30s);
-    EXPECT_NE(r.out.find("<Ope_FileName>" + (kBin / "MASTER" / "Gwx113.sim").lexically_normal().string()),
-              std::string::npos)
+    const test::ProgramResult r =
+        test::run_program({cli, "update-params", "--ip", "127.0.0.1", "--conf", "/c"}, 30s);
+    EXPECT_NE(
+        r.out.find("<Ope_FileName>" + (kBin / "MASTER" / "Gwx113.sim").lexically_normal().string()),
+        std::string::npos)
         << r.out;
 }
 

@@ -1,12 +1,13 @@
+#include "gui/boot_tcp.h"
+
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QApplication>
 #include <QKeyEvent>
 #include <QTimer>
-#include <sys/stat.h>
 
 #include "core/session.h"
-#include "gui/boot_tcp.h"
 #include "gui/main_window.h"
 #include "gui/start_program.h"
 #include "gui/ui_common.h"
@@ -53,7 +54,8 @@ struct Fixture {
 };
 
 std::string settings_with_ip(const char* ip) {
-    return std::string("<Conf_Settings><lastipadd><ipaddress>") + ip + "</ipaddress></lastipadd></Conf_Settings>";
+    return std::string("<Conf_Settings><lastipadd><ipaddress>") + ip +
+           "</ipaddress></lastipadd></Conf_Settings>";
 }
 
 TEST(UpdateWindow, ShowingProposesTheLastAddressOnTheFirstPage) {
@@ -96,7 +98,8 @@ TEST(UpdateWindow, DotMovesToTheNextFieldExceptInTheLast) {
     f.type_address("", "", "", "");
     auto type = [](QLineEdit* e, const QString& text) {
         for (QChar ch : text) {
-            QKeyEvent press(QEvent::KeyPress, ch == u'.' ? Qt::Key_Period : Qt::Key_1, Qt::NoModifier, ch);
+            QKeyEvent press(QEvent::KeyPress, ch == u'.' ? Qt::Key_Period : Qt::Key_1,
+                            Qt::NoModifier, ch);
             QApplication::sendEvent(e, &press);
         }
     };
@@ -123,7 +126,8 @@ TEST(UpdateWindow, EchoFromTheLocalHostFindsTheDeviceAndNextStoresTheAddress) {
     EXPECT_TRUE(f.w->P_Page1->isVisible());
 
     f.w->Btn_Ping->click();
-    if (f.w->LPing->toolTip().contains("not permitted")) GTEST_SKIP() << f.w->LPing->toolTip().toStdString();
+    if (f.w->LPing->toolTip().contains("not permitted"))
+        GTEST_SKIP() << f.w->LPing->toolTip().toStdString();
     EXPECT_EQ(f.w->LPing->text(), "Device Found!");
     EXPECT_EQ(f.w->LPing->palette().color(QPalette::WindowText), QColor(0, 128, 0));
     EXPECT_TRUE(f.w->Esegui_Ping);
@@ -188,14 +192,16 @@ TEST(UpdateWindow, SilentDeviceIsNotFoundWhenTheTestTimeRunsOut) {
 }
 
 TEST(UpdateWindow, AnAddressThatCannotBeUsedIsAnError) {
-    for (QStringList address : {QStringList{"127", "0", "0", "x"}, QStringList{"127", "0", "0", ""},
-                                QStringList{"127", "0", "0", "300"}, QStringList{"127", "255", "255", "255"}}) {
+    for (QStringList address :
+         {QStringList{"127", "0", "0", "x"}, QStringList{"127", "0", "0", ""},
+          QStringList{"127", "0", "0", "300"}, QStringList{"127", "255", "255", "255"}}) {
         Fixture f;
         f.w->show();
         f.type_address(address[0], address[1], address[2], address[3]);
         f.w->Esegui_Ping = true;
         f.w->Btn_Ping->click();
-        EXPECT_EQ(f.w->LPing->text(), "Error!!! Check the Ip Address") << address.join('.').toStdString();
+        EXPECT_EQ(f.w->LPing->text(), "Error!!! Check the Ip Address")
+            << address.join('.').toStdString();
         EXPECT_EQ(f.w->LPing->palette().color(QPalette::WindowText), QColor(255, 0, 0));
         EXPECT_FALSE(f.w->LPing->toolTip().isEmpty());
         EXPECT_FALSE(f.w->Esegui_Ping);
@@ -235,7 +241,8 @@ TEST(UpdateWindow, ExecuteWritesTheParameterFileAndWaitsForTheUpdater) {
         bool note_was_modal = false;
         QTimer probe;
         QObject::connect(&probe, &QTimer::timeout, [&] {
-            if (running_note() && QApplication::activeModalWidget() == running_note()) note_was_modal = true;
+            if (running_note() && QApplication::activeModalWidget() == running_note())
+                note_was_modal = true;
         });
         probe.start(20);
         Messages messages;
@@ -244,7 +251,8 @@ TEST(UpdateWindow, ExecuteWritesTheParameterFileAndWaitsForTheUpdater) {
         EXPECT_TRUE(messages.shown.empty());
         EXPECT_TRUE(note_was_modal) << code;
         EXPECT_EQ(running_note(), nullptr);
-        const UpdateTarget target{"127.0.0.1", f.session.folders.Master_Dir, f.session.conf.Conf_Path};
+        const UpdateTarget target{"127.0.0.1", f.session.folders.Master_Dir,
+                                  f.session.conf.Conf_Path};
         EXPECT_EQ(test::read_text(f.dir / "Ethernet_Update.xml"),
                   update_parameters_xml(variant(code), target, {false, true, true, false}));
         // No arguments, and the configurator's own working folder.
@@ -265,7 +273,8 @@ TEST(UpdateWindow, AMissingUpdaterIsReported) {
     f.w->Btn_Update->click();
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_EQ(messages.shown[0].kind, MessageKind::Error);
-    EXPECT_TRUE(messages.shown[0].text.contains(QString::fromStdString((f.dir / "Ethernet_Update").string())));
+    EXPECT_TRUE(messages.shown[0].text.contains(
+        QString::fromStdString((f.dir / "Ethernet_Update").string())));
     EXPECT_TRUE(std::filesystem::exists(f.dir / "Ethernet_Update.xml"));
 }
 

@@ -38,9 +38,10 @@ TEST(UpdateRoadFromTheWindow, ImagesReachTheSimulatedGateway) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
 
     QProcess gateway;
-    gateway.start(QString::fromStdString((bin / "gateway-sim").string()),
-                  {"--address", address, "--dump", QString::fromStdString((dir / "memory.bin").string()),
-                   "--exit-after-update", "--lifetime", "90"});
+    gateway.start(
+        QString::fromStdString((bin / "gateway-sim").string()),
+        {"--address", address, "--dump", QString::fromStdString((dir / "memory.bin").string()),
+         "--exit-after-update", "--lifetime", "90"});
     ASSERT_TRUE(gateway.waitForStarted(10000));
     QByteArray said;
     for (int i = 0; i < 100 && !said.contains("ready"); ++i) {

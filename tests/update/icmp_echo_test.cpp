@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "update/icmp_echo.h"
+
+#include <gtest/gtest.h>
 
 namespace vireon {
 namespace {
@@ -20,7 +20,8 @@ TEST(IcmpEcho, TheLocalHostAnswers) {
 TEST(IcmpEcho, AddressesThatCannotBeUsedAreErrors) {
     // Host names are not looked up; the broadcast address of the loopback
     // net may not be sent to.
-    for (const char* bad : {"", "localhost", "127.0.0.1.", "127.0.0.256", "127 .0.0.1", "127.255.255.255"}) {
+    for (const char* bad :
+         {"", "localhost", "127.0.0.1.", "127.0.0.256", "127 .0.0.1", "127.255.255.255"}) {
         const EchoResult r = icmp_echo(bad, 400ms);
         EXPECT_EQ(r.reply, EchoReply::Error) << bad;
         EXPECT_FALSE(r.error.empty()) << bad;

@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "update/ip_address.h"
+
+#include <gtest/gtest.h>
 
 namespace vireon {
 namespace {
@@ -16,10 +16,10 @@ TEST(ValidIP, AcceptsFourDecimalBytesAndSplitsThem) {
         {"0.0.0.0", true, {"0", "0", "0", "0"}},
         {"255.255.255.255", true, {"255", "255", "255", "255"}},
         {"010.001.2.3", true, {"010", "001", "2", "3"}},
-        {"192.168.2", false, {}},        // three parts
-        {"192.168.2.256", false, {}},    // out of range
-        {"1.2.3.4.5", false, {}},        // the fourth part is "4.5"
-        {"1.2..4", false, {}},           // empty part
+        {"192.168.2", false, {}},      // three parts
+        {"192.168.2.256", false, {}},  // out of range
+        {"1.2.3.4.5", false, {}},      // the fourth part is "4.5"
+        {"1.2..4", false, {}},         // empty part
         {"1.2.3.-4", false, {}},
         {"1.2.3.0x4", false, {}},
         {"a.b.c.d", false, {}},
@@ -29,8 +29,10 @@ TEST(ValidIP, AcceptsFourDecimalBytesAndSplitsThem) {
     for (const Case& c : cases) {
         std::array<std::string, 4> parts{"x", "x", "x", "x"};
         EXPECT_EQ(Valid_IP(c.text, parts), c.ok) << c.text;
-        if (c.ok) EXPECT_EQ(parts, c.parts) << c.text;
-        else EXPECT_EQ(parts[0], "x") << c.text;  // untouched on failure
+        if (c.ok)
+            EXPECT_EQ(parts, c.parts) << c.text;
+        else
+            EXPECT_EQ(parts[0], "x") << c.text;  // untouched on failure
     }
 }
 

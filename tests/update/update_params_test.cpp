@@ -1,9 +1,10 @@
+#include "update/update_params.h"
+
 #include <gtest/gtest.h>
 
 #include <pugixml.hpp>
 
 #include "temp_dir.h"
-#include "update/update_params.h"
 #include "update/update_plan.h"
 
 namespace vireon {
@@ -11,7 +12,9 @@ namespace {
 
 using test::TempDir;
 
-UpdateTarget target() { return {"192.168.2.205", "/opt/vireon/MASTER", "/opt/vireon/PROJECTS/Plant"}; }
+UpdateTarget target() {
+    return {"192.168.2.205", "/opt/vireon/MASTER", "/opt/vireon/PROJECTS/Plant"};
+}
 
 UpdateChoice choice(bool fw, bool read_fw, bool conf, bool read_conf) {
     return {fw, read_fw, conf, read_conf};
@@ -26,7 +29,8 @@ std::vector<std::pair<std::string, std::string>> elements(pugi::xml_node op) {
 
 std::vector<pugi::xml_node> operations(const pugi::xml_document& doc) {
     std::vector<pugi::xml_node> ops;
-    for (pugi::xml_node op : doc.child("Ethernet_Update").child("Operations").children()) ops.push_back(op);
+    for (pugi::xml_node op : doc.child("Ethernet_Update").child("Operations").children())
+        ops.push_back(op);
     return ops;
 }
 
@@ -101,31 +105,37 @@ TEST(UpdateParameters, BoxesChooseTheOperationsAndTheirFlags) {
     } cases[] = {
         {13, choice(false, true, true, true), {{"/bin/bank.bin", "0x62000", "1", "1"}}},
         {13, choice(true, false, false, true), {{"/MASTER/Gwx113.sim", "0x8000", "0", "1"}}},
-        {13, choice(true, true, true, false),
+        {13,
+         choice(true, true, true, false),
          {{"/MASTER/Gwx113.sim", "0x8000", "1", "0"}, {"/bin/bank.bin", "0x62000", "0", "1"}}},
         {13, choice(false, true, false, true), {}},
-        {10, choice(true, true, true, true),
+        {10,
+         choice(true, true, true, true),
          {{"/MASTER/Gwx110.sim", "0x8000", "1", "0"},
           {"/bin/bank2.bin", "0x50800", "1", "0"},
           {"/bin/bank1.bin", "0x68000", "1", "1"}}},
-        {1010, choice(false, false, true, false),
+        {1010,
+         choice(false, false, true, false),
          {{"/bin/bank2.bin", "0x50800", "0", "0"}, {"/bin/bank1.bin", "0x68000", "0", "1"}}},
         {1, choice(false, true, true, true), {{"/bin/bank.bin", "0x5A000", "1", "1"}}},
         {6, choice(false, true, true, true), {{"/bin/bank.bin", "0x54000", "1", "1"}}},
         {1014, choice(false, true, true, true), {{"/bin/bank.bin", "0x68000", "1", "1"}}},
-        {25, choice(true, false, true, true),
+        {25,
+         choice(true, false, true, true),
          {{"/MASTER/Gwx125.sim", "0x8000", "0", "0"},
           {"/bin/bank1.bin", "0x07000", "1", "0"},
           {"/bin/bank2.bin", "0x80000", "1", "1"}}},
         {25, choice(true, true, false, true), {{"/MASTER/Gwx125.sim", "0x8000", "1", "1"}}},
     };
     for (const Case& c : cases) {
-        const pugi::xml_document doc = parse(update_parameters_xml(variant(c.code), target(), c.choice));
+        const pugi::xml_document doc =
+            parse(update_parameters_xml(variant(c.code), target(), c.choice));
         const auto ops = operations(doc);
         ASSERT_EQ(ops.size(), c.ops.size()) << c.code;
         for (std::size_t i = 0; i < ops.size(); ++i) {
             const auto& [file, start, read_back, go_app] = c.ops[i];
-            EXPECT_TRUE(std::string(ops[i].child_value("Ope_FileName")).ends_with(file)) << c.code << " op " << i;
+            EXPECT_TRUE(std::string(ops[i].child_value("Ope_FileName")).ends_with(file))
+                << c.code << " op " << i;
             EXPECT_EQ(ops[i].child_value("Ope_Start_Address"), start) << c.code << " op " << i;
             EXPECT_EQ(ops[i].child_value("Ope_Read_Back"), read_back) << c.code << " op " << i;
             EXPECT_EQ(ops[i].child_value("Ope_GoToApp_After"), go_app) << c.code << " op " << i;
@@ -167,7 +177,8 @@ TEST(UpdateParameters, NewBootLayoutGivesEveryOperationAllElements) {
         EXPECT_EQ(e[14], (std::pair<std::string, std::string>{"Ope_Command_CSS", "0x02"}));
         EXPECT_EQ(e[15], (std::pair<std::string, std::string>{"Ope_Write_Internal_Data", "0"}));
         EXPECT_EQ(e[16], (std::pair<std::string, std::string>{"Ope_WID_Address", "0x07810"}));
-        EXPECT_EQ(e[18], (std::pair<std::string, std::string>{"Ope_WID_Data", "0x00, 0x00, 0x00, 0x01"}));
+        EXPECT_EQ(e[18],
+                  (std::pair<std::string, std::string>{"Ope_WID_Data", "0x00, 0x00, 0x00, 0x01"}));
     }
     EXPECT_STREQ(ops[0].child_value("Ope_Write_CSS"), "1");
     EXPECT_STREQ(ops[1].child_value("Ope_Write_CSS"), "0");
@@ -198,7 +209,8 @@ TEST(UpdateParameters, WriteReplacesTheFileBesideTheProgramOrSaysWhy) {
     const auto error = write_update_parameters(blocked.path(), variant(13), target(), {});
     ASSERT_TRUE(error);
     ASSERT_EQ(error->pieces.size(), 1u);
-    EXPECT_NE(std::get<std::string>(error->pieces[0]).find(kUpdateParameterFile), std::string::npos);
+    EXPECT_NE(std::get<std::string>(error->pieces[0]).find(kUpdateParameterFile),
+              std::string::npos);
 }
 
 // Every file the configurator writes is one the updater reads, with the same
@@ -208,7 +220,8 @@ TEST(UpdateParameters, TheUpdaterReadsEveryFileTheWindowWrites) {
     const UpdateTarget t{"127.0.0.1", dir / "MASTER", dir / "conf"};
     std::filesystem::create_directories(t.master_dir);
     std::filesystem::create_directories(t.conf_path / "bin");
-    for (const char* bank : {"bank.bin", "bank1.bin", "bank2.bin"}) test::write_text(t.conf_path / "bin" / bank, "B");
+    for (const char* bank : {"bank.bin", "bank1.bin", "bank2.bin"})
+        test::write_text(t.conf_path / "bin" / bank, "B");
     for (int code : valid_variant_codes()) {
         const VariantInfo& v = variant(code);
         if (!has_update_values(v)) continue;
@@ -217,7 +230,8 @@ TEST(UpdateParameters, TheUpdaterReadsEveryFileTheWindowWrites) {
             const UpdateChoice c{bool(bits & 1), bool(bits & 2), bool(bits & 4), bool(bits & 8)};
             const PlanResult r = parse_update_plan(update_parameters_xml(v, t, c));
             ASSERT_TRUE(r.ok) << code << "/" << bits << ": " << r.error;
-            const std::size_t expected = (c.firmware ? 1 : 0) + (c.configuration ? v.images.size() : 0);
+            const std::size_t expected =
+                (c.firmware ? 1 : 0) + (c.configuration ? v.images.size() : 0);
             ASSERT_EQ(r.plan.operations.size(), expected) << code << "/" << bits;
             EXPECT_EQ(r.plan.device, 0x7F000001u);
             EXPECT_EQ(r.plan.protections, v.protection_words);
@@ -227,9 +241,11 @@ TEST(UpdateParameters, TheUpdaterReadsEveryFileTheWindowWrites) {
                 const bool firmware = c.firmware && i == 0;
                 EXPECT_EQ(op.bank_type, firmware ? 1 : 2);
                 EXPECT_EQ(op.read_back, firmware ? c.read_firmware : c.read_configuration);
-                EXPECT_EQ(op.start, firmware ? 0x8000u : v.images[i - (c.firmware ? 1 : 0)].address);
+                EXPECT_EQ(op.start,
+                          firmware ? 0x8000u : v.images[i - (c.firmware ? 1 : 0)].address);
                 // The device returns to its application after the last operation only.
-                EXPECT_EQ(op.go_to_app_after, i + 1 == expected) << code << "/" << bits << " op " << i;
+                EXPECT_EQ(op.go_to_app_after, i + 1 == expected)
+                    << code << "/" << bits << " op " << i;
                 EXPECT_TRUE(op.unlock);
                 EXPECT_EQ(op.device, 0x7F000001u);
                 EXPECT_EQ((op.port), 2008);

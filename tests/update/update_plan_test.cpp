@@ -1,8 +1,9 @@
+#include "update/update_plan.h"
+
 #include <gtest/gtest.h>
 
 #include "temp_dir.h"
 #include "update/update_params.h"
-#include "update/update_plan.h"
 
 namespace vireon {
 namespace {
@@ -68,31 +69,44 @@ TEST(UpdatePlan, EveryFaultNamesWhatIsWrong) {
         {"", "not well-formed XML"},
         {f.with("<Version>1000</Version>", ""), "the element Version is missing"},
         {f.with("<Version>1000", "<Version>999"), "Version 999"},
-        {f.with("<IP_Address_Dev>127.0.0.1", "<IP_Address_Dev>gateway.local"), "IP_Address_Dev is not an IPv4 address"},
+        {f.with("<IP_Address_Dev>127.0.0.1", "<IP_Address_Dev>gateway.local"),
+         "IP_Address_Dev is not an IPv4 address"},
         {f.with("<IP_Address_Dev>127.0.0.1", "<IP_Address_Dev>"), "IP_Address_Dev is empty"},
         {f.with("<Boot_Port>2008", "<Boot_Port>70000"), "Boot_Port is not a number"},
-        {f.with("<Application_Port>10000", "<Application_Port>0"), "Application_Port must be a port"},
-        {f.with("<Protection>0x110</Protection>", "<Protection>0x10000</Protection>"), "Protection is not a number"},
+        {f.with("<Application_Port>10000", "<Application_Port>0"),
+         "Application_Port must be a port"},
+        {f.with("<Protection>0x110</Protection>", "<Protection>0x10000</Protection>"),
+         "Protection is not a number"},
         {f.element("Protections", ""), "the element Protections is missing"},
         {f.element("Protections", "<Protections/>"), "Protections holds no Protection"},
         {f.element("Operations", ""), "the element Operations is missing"},
-        {f.with("<Ope_Read_Back>1", "<Ope_Read_Back>yes"), "Operation 1: Ope_Read_Back must be \"0\" or \"1\""},
-        {f.with("<Ope_Start_Address>0x8000", "<Ope_Start_Address>0x8000Z"), "Operation 1: Ope_Start_Address is not a number"},
-        {f.with("<Ope_Port_Sec>2007</Ope_Port_Sec>", ""), "Operation 1: the element Ope_Port_Sec is missing"},
-        {f.with("<Ope_IP_Address />", "<Ope_IP_Address>1.2.3</Ope_IP_Address>"), "Operation 1: Ope_IP_Address is not an IPv4"},
-        {f.with("<Ope_Protection_Enabled />", "<Ope_Protection_Enabled>2</Ope_Protection_Enabled>"), "Ope_Protection_Enabled must be"},
-        {f.with("<Ope_WID_Data>0x01, 0x00", "<Ope_WID_Data>0x01, 0x100"), "Operation 3: Ope_WID_Data must list bytes"},
-        {f.with("<Ope_WID_Address>0x78200</Ope_WID_Address>", ""), "Operation 3: the element Ope_WID_Address is missing"},
+        {f.with("<Ope_Read_Back>1", "<Ope_Read_Back>yes"),
+         "Operation 1: Ope_Read_Back must be \"0\" or \"1\""},
+        {f.with("<Ope_Start_Address>0x8000", "<Ope_Start_Address>0x8000Z"),
+         "Operation 1: Ope_Start_Address is not a number"},
+        {f.with("<Ope_Port_Sec>2007</Ope_Port_Sec>", ""),
+         "Operation 1: the element Ope_Port_Sec is missing"},
+        {f.with("<Ope_IP_Address />", "<Ope_IP_Address>1.2.3</Ope_IP_Address>"),
+         "Operation 1: Ope_IP_Address is not an IPv4"},
+        {f.with("<Ope_Protection_Enabled />", "<Ope_Protection_Enabled>2</Ope_Protection_Enabled>"),
+         "Ope_Protection_Enabled must be"},
+        {f.with("<Ope_WID_Data>0x01, 0x00", "<Ope_WID_Data>0x01, 0x100"),
+         "Operation 3: Ope_WID_Data must list bytes"},
+        {f.with("<Ope_WID_Address>0x78200</Ope_WID_Address>", ""),
+         "Operation 3: the element Ope_WID_Address is missing"},
         {f.with("Gwx110.sim", "Gwx999.sim"), "Operation 1: the image file does not exist: "},
-        {f.element("Ope_FileName", "<Ope_FileName> </Ope_FileName>"), "Operation 1: Ope_FileName is empty"},
+        {f.element("Ope_FileName", "<Ope_FileName> </Ope_FileName>"),
+         "Operation 1: Ope_FileName is empty"},
     };
     for (const Case& c : cases) {
         const PlanResult r = parse_update_plan(c.xml);
         EXPECT_FALSE(r.ok) << c.error_part;
-        EXPECT_NE(r.error.find(c.error_part), std::string::npos) << "expected \"" << c.error_part << "\" in: " << r.error;
+        EXPECT_NE(r.error.find(c.error_part), std::string::npos)
+            << "expected \"" << c.error_part << "\" in: " << r.error;
     }
     const PlanResult missing_image = parse_update_plan(f.with("Gwx110.sim", "Gwx999.sim"));
-    EXPECT_NE(missing_image.error.find((f.dir / "MASTER" / "Gwx999.sim").string()), std::string::npos);
+    EXPECT_NE(missing_image.error.find((f.dir / "MASTER" / "Gwx999.sim").string()),
+              std::string::npos);
 }
 
 TEST(UpdatePlan, EmptyImagesAndFilesThatAreNotThere) {
@@ -118,7 +132,8 @@ TEST(UpdatePlan, OptionalAndOverridingElements) {
     EXPECT_EQ(r.plan.operations[1].device, 0x7F000001u);
     EXPECT_TRUE(r.plan.operations[1].unlock);
 
-    r = parse_update_plan(update_parameters_xml(variant(13), {"127.0.0.1", "/m", "/c"}, {false, false, false, false}));
+    r = parse_update_plan(update_parameters_xml(variant(13), {"127.0.0.1", "/m", "/c"},
+                                                {false, false, false, false}));
     ASSERT_TRUE(r.ok) << r.error;
     EXPECT_TRUE(r.plan.operations.empty());
 }

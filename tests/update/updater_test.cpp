@@ -1,3 +1,5 @@
+#include "update/updater.h"
+
 #include <gtest/gtest.h>
 
 #include <deque>
@@ -6,7 +8,6 @@
 #include "temp_dir.h"
 #include "update/boot_device.h"
 #include "update/update_params.h"
-#include "update/updater.h"
 
 namespace vireon::boot {
 namespace {
@@ -44,7 +45,7 @@ constexpr std::uint32_t kDevice = 0x7F000001;
 // device serves reach it; its replies come back from the port they were sent
 // to. `drop` decides for each datagram, in both directions, whether it is lost.
 class DeviceLink : public DatagramLink {
-public:
+  public:
     explicit DeviceLink(BootDevice& device) : device_(device) {}
 
     bool send(const Endpoint& to, std::span<const std::uint8_t> bytes, std::string&) override {
@@ -85,7 +86,7 @@ public:
     bool forge = false;  // strangers answer before the device does
     int sent = 0;
 
-private:
+  private:
     BootDevice& device_;
     std::deque<Datagram> inbox_;
 };
@@ -129,7 +130,8 @@ struct PlanFixture {
             images[std::string(i.file)] = pattern(bank_size + seed, seed);
             ++seed;
             test::write_text(dir / "conf" / "bin" / std::string(i.file),
-                             std::string(images[std::string(i.file)].begin(), images[std::string(i.file)].end()));
+                             std::string(images[std::string(i.file)].begin(),
+                                         images[std::string(i.file)].end()));
         }
         const PlanResult r = parse_update_plan(
             update_parameters_xml(v, {"127.0.0.1", dir / "MASTER", dir / "conf"}, choice));
@@ -162,10 +164,10 @@ TEST(Updater, WritesEveryOperationOfTheMBusGatewayAndReturnsToTheApplicationOnce
     EXPECT_EQ(memory_at(device, 0x50100, 4), (Bytes{0xFF, 0xFF, 0xFF, 0xFF}));  // no CSS for banks
     EXPECT_EQ(device.application_starts(), 1);
     EXPECT_EQ(device.mode(), Mode::Application);
-    EXPECT_EQ(rec.events, (std::vector<std::string>{
-                              "start 1", "Writing 3000", "Reading back 3000", "done 1",
-                              "start 2", "Writing 1302", "Reading back 1302", "done 2",
-                              "start 3", "Writing 1303", "Reading back 1303", "done 3"}));
+    EXPECT_EQ(rec.events,
+              (std::vector<std::string>{"start 1", "Writing 3000", "Reading back 3000", "done 1",
+                                        "start 2", "Writing 1302", "Reading back 1302", "done 2",
+                                        "start 3", "Writing 1303", "Reading back 1303", "done 3"}));
 }
 
 TEST(Updater, LostDatagramsAreSentAgainAndNothingIsWrittenTwiceWrongly) {
@@ -195,7 +197,8 @@ TEST(Updater, FailuresAreReportedWithTheirCause) {
          "refused the protection word 0x113"},
         {"silent device", [](DeviceOptions&, Ports& p) { p.clear(); },
          "does not answer on boot port 2008 or 2007"},
-        {"device in its application", [](DeviceOptions& o, Ports&) { o.start_mode = Mode::Application; },
+        {"device in its application",
+         [](DeviceOptions& o, Ports&) { o.start_mode = Mode::Application; },
          "does not answer on boot port 2008 or 2007"},
         {"small memory", [](DeviceOptions& o, Ports&) { o.memory_size = 0x62000 + 100; },
          "bank.bin at 0x62000 does not fit in the device memory"},
@@ -209,9 +212,12 @@ TEST(Updater, FailuresAreReportedWithTheirCause) {
         DeviceLink link(device);
         link.boot_ports = ports;
         Recorder rec;
-        const UpdateResult r = run_update(f.plan, link, rec, nullptr, {.attempts = 2, .hello_attempts = 2});
+        const UpdateResult r =
+            run_update(f.plan, link, rec, nullptr, {.attempts = 2, .hello_attempts = 2});
         EXPECT_FALSE(r.ok) << c.name;
-        EXPECT_NE(r.message.find("Operation 1 (Configuration bank.bin at 0x62000)"), std::string::npos) << r.message;
+        EXPECT_NE(r.message.find("Operation 1 (Configuration bank.bin at 0x62000)"),
+                  std::string::npos)
+            << r.message;
         EXPECT_NE(r.message.find(c.message_part), std::string::npos) << c.name << ": " << r.message;
         EXPECT_EQ(rec.events.back(), "failed 1") << c.name;
         EXPECT_EQ(device.application_starts(), 0) << c.name;
@@ -239,7 +245,8 @@ TEST(Updater, UsesTheSecondaryPortAndIgnoresStrangers) {
     link.boot_ports = {2007};
     link.forge = true;
     Recorder rec;
-    const UpdateResult bad = run_update(f.plan, link, rec, nullptr, {.attempts = 2, .hello_attempts = 2});
+    const UpdateResult bad =
+        run_update(f.plan, link, rec, nullptr, {.attempts = 2, .hello_attempts = 2});
     EXPECT_FALSE(bad.ok);
     EXPECT_NE(bad.message.find("protection word"), std::string::npos) << bad.message;
 
@@ -307,11 +314,12 @@ TEST(BootDevice, RefusesWhatItCannotDo) {
     EXPECT_EQ(ask(Command::Write, write(0x100, 1, 2, {1}))->status, BootStatus::Unsupported);
     EXPECT_EQ(ask(Command::Write, write(0x100, 0, 3, {1}))->status, BootStatus::BadRequest);
     EXPECT_EQ(ask(Command::Write, write(0x100, 0, 2, {}))->status, BootStatus::BadRequest);
-    EXPECT_EQ(ask(Command::Write, write(0x100, 0, 2, Bytes(kMaxData + 1, 0)))->status, BootStatus::BadRequest);
+    EXPECT_EQ(ask(Command::Write, write(0x100, 0, 2, Bytes(kMaxData + 1, 0)))->status,
+              BootStatus::BadRequest);
     EXPECT_EQ(ask(Command::Read, {1, 2})->status, BootStatus::BadRequest);
     EXPECT_EQ(ask(static_cast<Command>(0x7E), {})->status, BootStatus::BadRequest);
     EXPECT_EQ(ask(Command::EnterBoot, {})->status, BootStatus::WrongMode);
-    EXPECT_FALSE(ask(Command::Hello, {}, Port::Application));  // the application is not running
+    EXPECT_FALSE(ask(Command::Hello, {}, Port::Application));      // the application is not running
     EXPECT_FALSE(d.handle(Port::Boot, peer, Bytes{'V', 'U', 1}));  // not a frame
     EXPECT_EQ(ask(Command::RunApplication, {})->status, BootStatus::Ok);
     EXPECT_FALSE(ask(Command::Hello, {}));  // the boot loader has ended

@@ -29,8 +29,8 @@ std::optional<boot::Datagram> UdpLink::receive(std::chrono::milliseconds timeout
     clock.start();
     for (;;) {
         while (socket_.hasPendingDatagrams()) {
-            const QNetworkDatagram d = socket_.receiveDatagram(boot::kHeaderSize + boot::kMaxPayload +
-                                                               boot::kCrcSize + 1);
+            const QNetworkDatagram d =
+                socket_.receiveDatagram(boot::kHeaderSize + boot::kMaxPayload + boot::kCrcSize + 1);
             if (!d.isValid()) break;
             bool ipv4 = false;
             const quint32 from = d.senderAddress().toIPv4Address(&ipv4);

@@ -9,14 +9,14 @@
 namespace vireon::updater {
 
 class UdpLink : public boot::DatagramLink {
-public:
+  public:
     // False with `error` set when no socket could be opened.
     bool open(std::string& error);
     bool send(const boot::Endpoint& to, std::span<const std::uint8_t> bytes,
               std::string& error) override;
     std::optional<boot::Datagram> receive(std::chrono::milliseconds timeout) override;
 
-private:
+  private:
     QUdpSocket socket_;
 };
 

@@ -12,7 +12,9 @@
 namespace vireon::updater {
 namespace {
 
-QString qs(const std::string& s) { return QString::fromStdString(s); }
+QString qs(const std::string& s) {
+    return QString::fromStdString(s);
+}
 
 // With nobody to read it (offscreen, as in CI) the result needs no time on
 // screen; otherwise it stays a moment before the program ends.
@@ -25,7 +27,7 @@ int linger_ms(bool ok) {
 // Reports of the worker thread, queued to the window's thread. What is
 // queued holds copies only: the observer ends with the worker.
 class WindowObserver : public boot::UpdateObserver {
-public:
+  public:
     explicit WindowObserver(UpdaterWindow* w) : w_(w) {}
 
     void operation_started(const PlannedOperation& op) override {
@@ -45,7 +47,7 @@ public:
         });
     }
 
-private:
+  private:
     template <class F>
     void post(F f) {
         QMetaObject::invokeMethod(w_, std::move(f), Qt::QueuedConnection);
@@ -90,7 +92,8 @@ void UpdaterWindow::start(UpdatePlan plan) {
     if (!plan_.title.empty()) setWindowTitle(qs(plan_.title));
     title_->setText(qs(plan_.title));
     for (const PlannedOperation& op : plan_.operations) {
-        operations_->addItem(QStringLiteral("%1. %2: waiting").arg(op.number).arg(qs(op.description())));
+        operations_->addItem(
+            QStringLiteral("%1. %2: waiting").arg(op.number).arg(qs(op.description())));
     }
     worker_ = QThread::create([this] {
         WindowObserver observer(this);
@@ -109,13 +112,15 @@ void UpdaterWindow::start(UpdatePlan plan) {
     worker_->start();
 }
 
-void UpdaterWindow::refuse(const QString& why) { finish(false, why, kExitBadParameters); }
+void UpdaterWindow::refuse(const QString& why) {
+    finish(false, why, kExitBadParameters);
+}
 
 void UpdaterWindow::operation_state(int number, const QString& state) {
     if (number < 1 || number > operations_->count()) return;
     const PlannedOperation& op = plan_.operations[std::size_t(number - 1)];
-    operations_->item(number - 1)->setText(
-        QStringLiteral("%1. %2: %3").arg(number).arg(qs(op.description()), state));
+    operations_->item(number - 1)
+        ->setText(QStringLiteral("%1. %2: %3").arg(number).arg(qs(op.description()), state));
     if (state == QLatin1String("running")) {
         step_->clear();
         bar_->setValue(0);
@@ -123,7 +128,11 @@ void UpdaterWindow::operation_state(int number, const QString& state) {
 }
 
 void UpdaterWindow::progress(int number, const QString& step, qint64 done, qint64 total) {
-    step_->setText(QStringLiteral("Operation %1: %2 %3 of %4 bytes").arg(number).arg(step).arg(done).arg(total));
+    step_->setText(QStringLiteral("Operation %1: %2 %3 of %4 bytes")
+                       .arg(number)
+                       .arg(step)
+                       .arg(done)
+                       .arg(total));
     bar_->setValue(total > 0 ? int(done * 100 / total) : 100);
 }
 

@@ -21,7 +21,7 @@ constexpr int kExitBadParameters = 2;
 
 class UpdaterWindow : public QWidget {
     Q_OBJECT
-public:
+  public:
     explicit UpdaterWindow(QWidget* parent = nullptr);
     ~UpdaterWindow() override;
 
@@ -35,10 +35,10 @@ public:
     void operation_state(int number, const QString& state);
     void progress(int number, const QString& step, qint64 done, qint64 total);
 
-protected:
+  protected:
     void closeEvent(QCloseEvent* event) override;
 
-private:
+  private:
     void finish(bool ok, const QString& message, int exit_code);
 
     QLabel* title_ = nullptr;

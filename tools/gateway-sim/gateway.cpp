@@ -11,14 +11,14 @@ namespace {
 
 // The boot loader's own entry: EnterBoot while the application runs.
 class BootEntryService : public ApplicationService {
-public:
+  public:
     explicit BootEntryService(boot::BootDevice& device) : device_(device) {}
     std::optional<boot::Bytes> handle(const boot::Peer& from,
                                       std::span<const std::uint8_t> datagram) override {
         return device_.handle(boot::Port::Application, from, datagram);
     }
 
-private:
+  private:
     boot::BootDevice& device_;
 };
 
@@ -39,8 +39,9 @@ bool Gateway::start(std::string& error) {
             error = "cannot read " + load.file.string();
             return false;
         }
-        if (!device_.load(load.address, std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()),
-                                                  bytes.size()))) {
+        if (!device_.load(
+                load.address,
+                std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()))) {
             error = load.file.string() + " does not fit in the device memory at its address";
             return false;
         }
@@ -65,8 +66,8 @@ bool Gateway::start(std::string& error) {
 
 void Gateway::serve(QUdpSocket* socket, bool boot_port) {
     while (socket->hasPendingDatagrams()) {
-        const QNetworkDatagram d = socket->receiveDatagram(boot::kHeaderSize + boot::kMaxPayload +
-                                                           boot::kCrcSize + 1);
+        const QNetworkDatagram d =
+            socket->receiveDatagram(boot::kHeaderSize + boot::kMaxPayload + boot::kCrcSize + 1);
         if (!d.isValid()) return;
         bool ipv4 = false;
         const boot::Peer peer{d.senderAddress().toIPv4Address(&ipv4),
@@ -91,14 +92,15 @@ void Gateway::serve(QUdpSocket* socket, bool boot_port) {
         }
         if (options_.verbose) {
             const auto frame = boot::decode(bytes);
-            log("port " + std::to_string(socket->localPort()) + " from " + format_ipv4(peer.address) +
-                ":" + std::to_string(peer.port) + " command " +
+            log("port " + std::to_string(socket->localPort()) + " from " +
+                format_ipv4(peer.address) + ":" + std::to_string(peer.port) + " command " +
                 (frame ? std::to_string(frame->command) : std::string("?")) +
                 (reply ? " answered" : " not answered"));
         }
         if (reply) {
-            socket->writeDatagram(reinterpret_cast<const char*>(reply->data()), qint64(reply->size()),
-                                  d.senderAddress(), quint16(d.senderPort()));
+            socket->writeDatagram(reinterpret_cast<const char*>(reply->data()),
+                                  qint64(reply->size()), d.senderAddress(),
+                                  quint16(d.senderPort()));
         }
         if (device_.application_starts() != starts_before && on_application_started) {
             on_application_started();
@@ -110,7 +112,8 @@ bool Gateway::write_dump(std::string& error) const {
     if (options_.dump.empty()) return true;
     const auto memory = device_.memory();
     const WriteResult r = write_file_atomic(
-        options_.dump, std::string_view(reinterpret_cast<const char*>(memory.data()), memory.size()));
+        options_.dump,
+        std::string_view(reinterpret_cast<const char*>(memory.data()), memory.size()));
     error = r.error;
     return r.ok;
 }

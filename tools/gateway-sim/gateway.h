@@ -16,7 +16,7 @@
 namespace vireon::sim {
 
 class ApplicationService {
-public:
+  public:
     virtual ~ApplicationService() = default;
     // The reply to a datagram on the application port, or nothing when the
     // datagram is not for this service.
@@ -25,7 +25,7 @@ public:
 };
 
 class Gateway : public QObject {
-public:
+  public:
     explicit Gateway(const SimOptions& options);
 
     // Loads the memory files and binds every port; false with `error` set.
@@ -38,7 +38,7 @@ public:
 
     boot::BootDevice& device() { return device_; }
 
-private:
+  private:
     void serve(QUdpSocket* socket, bool boot_port);
     void log(const std::string& line) const;
 

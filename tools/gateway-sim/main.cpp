@@ -12,7 +12,9 @@
 
 namespace {
 std::atomic<bool> stop_requested{false};
-extern "C" void request_stop(int) { stop_requested = true; }
+extern "C" void request_stop(int) {
+    stop_requested = true;
+}
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -24,7 +26,8 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (!parsed.options) {
-        std::fprintf(stderr, "gateway-sim: %s\n%s", parsed.error.c_str(), vireon::sim::usage_text());
+        std::fprintf(stderr, "gateway-sim: %s\n%s", parsed.error.c_str(),
+                     vireon::sim::usage_text());
         return 2;
     }
     const vireon::sim::SimOptions& o = *parsed.options;
@@ -56,9 +59,9 @@ int main(int argc, char** argv) {
     poll.start(50);
     if (o.lifetime_seconds > 0) QTimer::singleShot(o.lifetime_seconds * 1000, &app, finish);
 
-    std::printf("gateway-sim: ready on %s, boot loader on ports %u and %u, application on port %u\n",
-                vireon::format_ipv4(o.address).c_str(), o.boot_port, o.boot_port_sec,
-                o.application_port);
+    std::printf(
+        "gateway-sim: ready on %s, boot loader on ports %u and %u, application on port %u\n",
+        vireon::format_ipv4(o.address).c_str(), o.boot_port, o.boot_port_sec, o.application_port);
     std::fflush(stdout);
     return app.exec();
 }

@@ -61,7 +61,8 @@ ParsedOptions parse_options(const std::vector<std::string>& args) {
             o.address = *parse_ipv4(v);
         } else if (a == "--variant") {
             const auto n = number(1, 9999);
-            if (!n || !is_valid_variant(int(*n))) return fail("--variant needs a product variant code");
+            if (!n || !is_valid_variant(int(*n)))
+                return fail("--variant needs a product variant code");
             code = int(*n);
         } else if (a == "--boot-port" || a == "--app-port") {
             const auto n = number(1, 65535);
