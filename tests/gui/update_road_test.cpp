@@ -77,7 +77,9 @@ TEST(UpdateRoadFromTheWindow, ImagesReachTheSimulatedGateway) {
     EXPECT_EQ(session.settings.Last_IP, address);
 
     // It may have ended already while the configurator waited for the updater.
-    if (gateway.state() != QProcess::NotRunning) ASSERT_TRUE(gateway.waitForFinished(30000));
+    if (gateway.state() != QProcess::NotRunning) {
+        ASSERT_TRUE(gateway.waitForFinished(30000));
+    }
     EXPECT_EQ(gateway.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(gateway.exitCode(), 0);
     const std::string memory = test::read_text(dir / "memory.bin");

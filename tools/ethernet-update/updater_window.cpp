@@ -95,7 +95,7 @@ void UpdaterWindow::start(UpdatePlan plan) {
         operations_->addItem(
             QStringLiteral("%1. %2: waiting").arg(op.number).arg(qs(op.description())));
     }
-    worker_ = QThread::create([this] {
+    worker_.reset(QThread::create([this] {
         WindowObserver observer(this);
         UdpLink link;
         std::string error;
@@ -108,7 +108,7 @@ void UpdaterWindow::start(UpdatePlan plan) {
         QMetaObject::invokeMethod(
             this, [this, r] { finish(r.ok, qs(r.message), r.ok ? kExitDone : kExitFailed); },
             Qt::QueuedConnection);
-    });
+    }));
     worker_->start();
 }
 

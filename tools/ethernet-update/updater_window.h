@@ -8,6 +8,7 @@
 #include <QThread>
 #include <QWidget>
 #include <atomic>
+#include <memory>
 
 #include "update/update_plan.h"
 #include "update/updater.h"
@@ -47,7 +48,7 @@ class UpdaterWindow : public QWidget {
     QProgressBar* bar_ = nullptr;
     QLabel* result_ = nullptr;
     UpdatePlan plan_;
-    QThread* worker_ = nullptr;
+    std::unique_ptr<QThread> worker_;
     std::atomic<bool> cancel_{false};
     bool finished_ = false;
     int exit_code_ = kExitFailed;
