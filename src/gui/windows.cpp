@@ -11,8 +11,8 @@ void create_windows(TFVireoneFirmWare& main) {
     // language change, and give its button an action with main.set_action.
     auto* boot = new TFBootTCP(main.session(), &main);
     main.register_language_window("TFBootTCP", [boot] { boot->Set_Lang(); });
-    // "Update Device" compiles the configuration's images, then opens the
-    // update window.
+    // "Update Device" opens the update window; compiling the configuration's
+    // images into its bank files comes first, in front of open_update_window.
     main.set_action("Btn_CreateBin", [&main] { open_update_window(main); });
 }
 

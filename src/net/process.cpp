@@ -1,6 +1,7 @@
 #include "net/process.h"
 
 #include <QElapsedTimer>
+#include <QPointer>
 #include <QProcess>
 #include <QStringList>
 
@@ -9,11 +10,25 @@
 #endif
 
 namespace vireon::net {
+namespace {
+
+// A program that was still running when the wait ended.
+QPointer<QProcess>& left_running() {
+    static QPointer<QProcess> process;
+    return process;
+}
+
+}  // namespace
 
 ProgramRun run_program(const std::string& program, const std::vector<std::string>& arguments,
                        bool hidden, std::chrono::milliseconds limit,
                        const std::function<void()>& while_waiting) {
     ProgramRun run;
+    if (left_running() && left_running()->state() != QProcess::NotRunning) {
+        run.error = "the program started before (" + left_running()->program().toStdString() +
+                    ") is still running";
+        return run;
+    }
     auto* process = new QProcess;
     QStringList args;
     for (const std::string& a : arguments) args << QString::fromStdString(a);
@@ -43,6 +58,7 @@ ProgramRun run_program(const std::string& program, const std::vector<std::string
             // Deleting a QProcess kills its program; the updater must be
             // allowed to finish its transfer, so the object goes when it ends.
             QObject::connect(process, &QProcess::finished, process, &QObject::deleteLater);
+            left_running() = process;
             return run;
         }
     }

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QThread>
 #include <QTimer>
 
 #include "core/session.h"
@@ -311,6 +312,33 @@ TEST(UpdateWindow, FollowsALanguageChange) {
     f.main->Change_Language();
     EXPECT_EQ(f.w->Btn_Ping->text(), "Verifica");
     EXPECT_EQ(f.w->windowTitle(), "Aggiorna");
+}
+
+}  // namespace
+}  // namespace vireon::gui
+
+namespace vireon::gui {
+namespace {
+
+TEST(StartProgram, AnUpdaterLeftRunningBlocksTheNextUntilItEnds) {
+    TempDir dir;
+    const auto slow = dir / "slow";
+    test::write_text(slow, "#!/bin/sh\nsleep 1\n");
+    ::chmod(slow.c_str(), 0755);
+    Messages messages;
+    // The wait ends before the program does; it keeps running.
+    EXPECT_TRUE(Start_Program(nullptr, QString::fromStdString(slow.string()), {}, false, 50ms));
+    EXPECT_FALSE(Start_Program(nullptr, QString::fromStdString(slow.string()), {}, false));
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_TRUE(messages.shown[0].text.contains("is still running"))
+        << messages.shown[0].text.toStdString();
+    bool started = false;
+    for (int i = 0; i < 500 && !started; ++i) {
+        QApplication::processEvents();
+        QThread::msleep(20);
+        started = Start_Program(nullptr, QStringLiteral("/bin/true"), {}, false);
+    }
+    EXPECT_TRUE(started);
 }
 
 }  // namespace
