@@ -22,6 +22,10 @@ const std::vector<Command>& commands() {
          "load the configuration files in DIR as the windows do and run their OK checks",
          cmd_check},
         {"decode", "decode HEX", "decode one wired M-Bus long frame and print it as JSON", cmd_decode},
+        {"update-params",
+         "update-params [--variant N] --ip A.B.C.D --conf DIR [--exe-dir DIR] [--no-firmware] "
+         "[--no-configuration] [--no-read-firmware] [--no-read-configuration]",
+         "print the Ethernet_Update.xml that the update window would write", cmd_update_params},
     };
     return list;
 }

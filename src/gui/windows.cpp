@@ -1,5 +1,6 @@
 #include "gui/windows.h"
 
+#include "gui/boot_tcp.h"
 #include "gui/knx_access.h"
 #include "gui/main_window.h"
 #include "gui/par_gen.h"
@@ -11,6 +12,12 @@ void create_windows(TFVireoneFirmWare& main) {
     // with main.register_language_window("TF...", ...) where it follows a
     // language change, and give its button an action with main.set_action.
     Session& session = main.session();
+
+    auto* boot = new TFBootTCP(session, &main);
+    main.register_language_window("TFBootTCP", [boot] { boot->Set_Lang(); });
+    // "Update Device" compiles and writes the bank files first (main window),
+    // then opens the update window.
+    main.set_action("Btn_CreateBin", [&main] { open_update_window(main); });
 
     auto* par_gen = new TFParGen(session, &main);
     main.register_language_window("TFParGen", [par_gen] { par_gen->Set_Lang(); });

@@ -1,0 +1,307 @@
+#include "gui/boot_tcp.h"
+
+#include <QEventLoop>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QScreen>
+#include <QTimer>
+#include <array>
+
+#include "gui/main_window.h"
+#include "gui/start_program.h"
+#include "gui/ui_common.h"
+#include "update/ip_address.h"
+
+namespace vireon::gui {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr auto kEchoTimeout = 400ms;
+constexpr std::size_t kEchoPayload = 1024;
+constexpr auto kEchoTestLimit = 10000ms;
+constexpr int kCountedReplies = 2;
+const QColor kGreen(0, 128, 0);
+const QColor kRed(255, 0, 0);
+
+// Pages and panels lie over the whole client area; their children sit at the
+// window's coordinates.
+constexpr int kWidth = 350;
+constexpr int kHeight = 233;
+constexpr int kBottomTop = 192;
+
+QWidget* area(QWidget* parent, const char* name, int top, int height) {
+    auto* w = new QWidget(parent);
+    w->setObjectName(QString::fromLatin1(name));
+    w->setGeometry(0, top, kWidth, height);
+    return w;
+}
+
+template <class T>
+T* control(QWidget* parent, const char* name, int left, int top) {
+    auto* c = new T(parent);
+    c->setObjectName(QString::fromLatin1(name));
+    c->move(left, top - parent->y());
+    return c;
+}
+
+std::string native_program(std::string_view name) {
+#ifdef _WIN32
+    return std::string(name) + ".exe";
+#else
+    return std::string(name);
+#endif
+}
+
+}  // namespace
+
+TFBootTCP::TFBootTCP(Session& session, QWidget* parent) : QDialog(parent), session_(session) {
+    setObjectName(QStringLiteral("TFBootTCP"));
+    echo_ = [](const std::string& address) {
+        return icmp_echo(address, kEchoTimeout, kEchoPayload);
+    };
+    clock_ = [] { return std::chrono::steady_clock::now(); };
+    FormCreate();
+}
+
+void TFBootTCP::FormCreate() {
+    apply_window_style(this);
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    setFixedSize(kWidth, kHeight);
+
+    P_Page1 = area(this, "P_Page1", 0, kBottomTop);
+    L_IP_Address = control<QLabel>(P_Page1, "L_IP_Address", 16, 75);
+    const std::array<QLineEdit**, 4> fields{&E_IP1, &E_IP2, &E_IP3, &E_IP4};
+    const std::array<int, 4> lefts{35, 91, 147, 203};
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        const std::string name = "E_IP" + std::to_string(i + 1);
+        *fields[i] = control<QLineEdit>(P_Page1, name.c_str(), lefts[i], 97);
+        (*fields[i])->resize(41, 21);
+        (*fields[i])->setText(QStringLiteral("0"));
+        (*fields[i])->installEventFilter(this);
+        if (i < 3) {
+            auto* dot = control<QLabel>(P_Page1, "L_Dot", lefts[i] + 46, 105);
+            dot->setText(QStringLiteral("."));
+        }
+    }
+    L_Ping = control<QLabel>(P_Page1, "L_Ping", 16, 136);
+    Btn_Ping = control<QPushButton>(P_Page1, "Btn_Ping", 35, 155);
+    Btn_Ping->resize(100, 25);
+    LPing = control<QLabel>(P_Page1, "LPing", 151, 163);
+    QFont bold = LPing->font();
+    bold.setBold(true);
+    LPing->setFont(bold);
+
+    P_Page2 = area(this, "P_Page2", 0, kBottomTop);
+    L_Options = control<QLabel>(P_Page2, "L_Options", 16, 75);
+    L_Options->setFont(bold);
+    CB_Firmware = control<QCheckBox>(P_Page2, "CB_Firmware", 36, 96);
+    CB_Read_Firm = control<QCheckBox>(P_Page2, "CB_Read_Firm", 56, 119);
+    CB_Conf = control<QCheckBox>(P_Page2, "CB_Conf", 36, 142);
+    CB_Read_Conf = control<QCheckBox>(P_Page2, "CB_Read_Conf", 56, 165);
+    // Checked once, at creation; later the user's choice stays for the run.
+    for (QCheckBox* b : {CB_Firmware, CB_Read_Firm, CB_Conf, CB_Read_Conf}) b->setChecked(true);
+
+    // The heading lies above the pages.
+    P_Heading = area(this, "P_Heading", 0, 66);
+    L_SW_Code = make_sw_code_label(P_Heading, session_.info->sw_code);
+    L_SW_Code->move(16, 4);
+    L_SW_Desc = control<QLabel>(P_Heading, "L_SW_Desc", 16, 44);
+    L_SW_Desc->setFont(bold);
+    L_SW_Desc->setStyleSheet(QStringLiteral("color: #6e6e6e;"));
+
+    P_Bottom = area(this, "P_Bottom", kBottomTop, kHeight - kBottomTop);
+    Btn_Cancel = control<QPushButton>(P_Bottom, "Btn_Cancel", 16, kBottomTop + 8);
+    Btn_Next = control<QPushButton>(P_Bottom, "Btn_Next", 134, kBottomTop + 8);
+    Btn_Update = control<QPushButton>(P_Bottom, "Btn_Update", 16, kBottomTop + 8);
+    Btn_Cancel->resize(105, 27);
+    Btn_Next->resize(105, 27);
+    Btn_Update->resize(200, 27);
+    for (QPushButton* b : {Btn_Ping, Btn_Cancel, Btn_Next, Btn_Update}) b->setAutoDefault(false);
+
+    connect(Btn_Ping, &QPushButton::clicked, this, &TFBootTCP::Btn_PingClick);
+    connect(Btn_Next, &QPushButton::clicked, this, &TFBootTCP::Btn_NextClick);
+    connect(Btn_Update, &QPushButton::clicked, this, &TFBootTCP::Btn_UpdateClick);
+    connect(Btn_Cancel, &QPushButton::clicked, this, &QDialog::reject);
+    show_page(1);
+    Set_Lang();
+}
+
+void TFBootTCP::Set_Lang() {
+    const TextTable& t = session_.texts;
+    setWindowTitle(qs(t[57]));
+    L_SW_Desc->setText(qs(t[57]));
+    L_IP_Address->setText(qs(t[58]) + QStringLiteral(" ") + qs(session_.info->hardware_code));
+    L_Ping->setText(qs(t[59]));
+    Btn_Ping->setText(qs(t[60]));
+    Btn_Cancel->setText(qs(t[61]));
+    Btn_Next->setText(qs(t[62]));
+    L_Options->setText(qs(t[63]));
+    CB_Firmware->setText(qs(t[64]));
+    CB_Read_Firm->setText(qs(t[65]));
+    CB_Conf->setText(qs(t[66]));
+    CB_Read_Conf->setText(qs(t[67]));
+    Btn_Update->setText(qs(t[68]));
+    for (QLabel* l : {L_SW_Desc, L_IP_Address, L_Ping, L_Options}) l->adjustSize();
+    for (QCheckBox* b : {CB_Firmware, CB_Read_Firm, CB_Conf, CB_Read_Conf}) b->adjustSize();
+}
+
+void TFBootTCP::showEvent(QShowEvent* event) {
+    FormShow();
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        move(screen->availableGeometry().center() - rect().center());
+    }
+    QDialog::showEvent(event);
+}
+
+void TFBootTCP::FormShow() {
+    show_page(1);
+    LPing->clear();
+    LPing->setToolTip({});
+    Esegui_Ping = false;
+    std::array<std::string, 4> parts;
+    const std::string& last = session_.settings.Last_IP;
+    if (!last.empty() && Valid_IP(last, parts)) {
+        const std::array<QLineEdit*, 4> fields{E_IP1, E_IP2, E_IP3, E_IP4};
+        for (std::size_t i = 0; i < 4; ++i) fields[i]->setText(qs(parts[i]));
+    }
+    L_IP_Address->setText(qs(session_.texts[58]) + QStringLiteral(" ") +
+                          qs(session_.info->hardware_code));
+    L_IP_Address->adjustSize();
+}
+
+void TFBootTCP::show_page(int page) {
+    P_Page1->setVisible(page == 1);
+    Btn_Cancel->setVisible(page == 1);
+    Btn_Next->setVisible(page == 1);
+    P_Page2->setVisible(page == 2);
+    Btn_Update->setVisible(page == 2);
+}
+
+void TFBootTCP::E_IP1KeyPress(QChar& Key) {
+    if (Key == u'.') {
+        Key = QChar();
+        E_IP2->setFocus();
+    }
+}
+
+void TFBootTCP::E_IP2KeyPress(QChar& Key) {
+    if (Key == u'.') {
+        Key = QChar();
+        E_IP3->setFocus();
+    }
+}
+
+void TFBootTCP::E_IP3KeyPress(QChar& Key) {
+    if (Key == u'.') {
+        Key = QChar();
+        E_IP4->setFocus();
+    }
+}
+
+bool TFBootTCP::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress) {
+        const QString text = static_cast<QKeyEvent*>(event)->text();
+        if (text.size() == 1) {
+            QChar key = text[0];
+            if (watched == E_IP1) E_IP1KeyPress(key);
+            if (watched == E_IP2) E_IP2KeyPress(key);
+            if (watched == E_IP3) E_IP3KeyPress(key);
+            if (key.isNull()) return true;  // not inserted
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+std::string TFBootTCP::typed_address() const {
+    return (E_IP1->text() + u'.' + E_IP2->text() + u'.' + E_IP3->text() + u'.' + E_IP4->text())
+        .toStdString();
+}
+
+UpdateChoice TFBootTCP::choice() const {
+    return {CB_Firmware->isChecked(), CB_Read_Firm->isChecked(), CB_Conf->isChecked(),
+            CB_Read_Conf->isChecked()};
+}
+
+void TFBootTCP::PingReply(const EchoResult& reply) {
+    reply_ = reply.reply == EchoReply::Replied ? ReplyState::Replied : ReplyState::NotReplied;
+}
+
+void TFBootTCP::set_result(int text, const QColor& colour) {
+    QPalette pal = LPing->palette();
+    pal.setColor(QPalette::WindowText, colour);
+    LPing->setPalette(pal);
+    LPing->setText(qs(session_.texts[text]));
+    LPing->adjustSize();
+}
+
+void TFBootTCP::Btn_PingClick() {
+    Esegui_Ping = false;
+    reply_ = ReplyState::None;
+    const auto start = clock_();
+    const std::string address = typed_address();
+    LPing->setToolTip({});
+    // The window repaints between attempts; its buttons wait until the test ends.
+    for (QPushButton* b : {Btn_Ping, Btn_Next, Btn_Cancel}) b->setEnabled(false);
+    int counted = 0;
+    EchoResult failure;
+    for (;;) {
+        const EchoResult r = echo_(address);
+        if (r.reply == EchoReply::Error) {
+            failure = r;
+            break;
+        }
+        PingReply(r);
+        QEventLoop pause;
+        QTimer::singleShot(10, &pause, &QEventLoop::quit);
+        pause.exec();
+        if (reply_ == ReplyState::Replied) ++counted;
+        if (counted >= kCountedReplies || clock_() - start >= kEchoTestLimit) break;
+    }
+    for (QPushButton* b : {Btn_Ping, Btn_Next, Btn_Cancel}) b->setEnabled(true);
+    if (failure.reply == EchoReply::Error) {
+        Esegui_Ping = false;
+        set_result(71, kRed);
+        LPing->setToolTip(qs(failure.error));
+        return;
+    }
+    if (reply_ == ReplyState::Replied) {
+        Esegui_Ping = true;
+        set_result(69, kGreen);
+    } else {
+        set_result(70, kRed);
+    }
+}
+
+void TFBootTCP::Btn_NextClick() {
+    if (!Esegui_Ping) {
+        show_message(this, Message(72), session_.texts);
+        return;
+    }
+    show_page(2);
+    session_.settings.Last_IP = typed_address();
+}
+
+void TFBootTCP::Btn_UpdateClick() {
+    const VariantInfo& v = *session_.info;
+    const Folders& folders = session_.folders;
+    const UpdateTarget target{typed_address(), folders.Master_Dir, session_.conf.Conf_Path};
+    if (auto error = write_update_parameters(folders.Exe_Dir, v, target, choice())) {
+        show_message(this, *error, session_.texts);
+        return;
+    }
+    const auto program = folders.Exe_Dir / native_program(updater_program_name(v.code));
+    Start_Program(this, QString::fromStdString(program.string()), {}, false);
+}
+
+void open_update_window(TFVireoneFirmWare& main) {
+    const Session& s = main.session();
+    if (!has_update_values(*s.info)) {
+        show_message(&main, nothing_to_send(*s.info), s.texts);
+        return;
+    }
+    if (auto* window = main.findChild<TFBootTCP*>()) window->exec();
+}
+
+}  // namespace vireon::gui
