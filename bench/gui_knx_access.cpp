@@ -48,12 +48,3 @@ void BM_ShowKnxWindow1024Rows(benchmark::State& state) {
 BENCHMARK(BM_ShowKnxWindow1024Rows)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

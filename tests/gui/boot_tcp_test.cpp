@@ -12,6 +12,7 @@
 #include "gui/main_window.h"
 #include "gui/start_program.h"
 #include "gui/ui_common.h"
+#include "message_recorder.h"
 #include "temp_dir.h"
 
 namespace vireon::gui {
@@ -20,16 +21,7 @@ namespace {
 using test::TempDir;
 using namespace std::chrono_literals;
 
-struct Messages {
-    std::vector<ShownMessage> shown;
-    Messages() {
-        set_message_handler([this](const ShownMessage& m) {
-            shown.push_back(m);
-            return true;
-        });
-    }
-    ~Messages() { set_message_handler({}); }
-};
+using Messages = test::MessageRecorder;
 
 // A configurator beside its folders, with the update window of the variant.
 struct Fixture {

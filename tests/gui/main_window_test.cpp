@@ -10,6 +10,7 @@
 #include "gui/new_project.h"
 #include "gui/open_conf.h"
 #include "gui/ui_common.h"
+#include "message_recorder.h"
 #include "temp_dir.h"
 
 namespace vireon::gui {
@@ -17,19 +18,7 @@ namespace {
 
 using test::TempDir;
 
-// Records every message box and answers with `answer`.
-struct Messages {
-    std::vector<ShownMessage> shown;
-    bool answer = true;
-    Messages() {
-        set_message_handler([this](const ShownMessage& m) {
-            shown.push_back(m);
-            return answer;
-        });
-    }
-    ~Messages() { set_message_handler({}); }
-    QString last() const { return shown.empty() ? QString() : shown.back().text; }
-};
+using Messages = test::MessageRecorder;
 
 QString label(const QWidget& w, const char* name) {
     return w.findChild<QLabel*>(QString::fromLatin1(name))->text();
@@ -90,7 +79,7 @@ TEST(MainWindow, ConfigurationStepsNeedAnOpenConfiguration) {
     w.set_action("Btn_Prm_Gen", [&] { ran = true; });
     for (const char* b : {"Btn_Prm_Gen", "Btn_KNX_Access", "Btn_CreateBin"}) {
         w.button(b)->click();
-        EXPECT_EQ(messages.last(), "Error! Project not Valid") << b;
+        EXPECT_EQ(QString::fromStdString(messages.last()), "Error! Project not Valid") << b;
         EXPECT_EQ(messages.shown.back().kind, MessageKind::Error);
     }
     EXPECT_FALSE(ran);
@@ -112,7 +101,7 @@ TEST(MainWindow, CreateDialogChecksAndOpensTheNewConfiguration) {
     auto attempt = [&](const QString& name) {
         dialog->E_New_Proj->setText(name);
         dialog->Btn_OK->click();
-        return messages.last();
+        return QString::fromStdString(messages.last());
     };
     EXPECT_EQ(attempt(""), "Error! Name Project is not valid");
     EXPECT_EQ(attempt("../x"), "Error! Name project is not valid");
@@ -229,7 +218,7 @@ TEST(MainWindow, UpdateDeviceCompilesThenOpensTheUpdateStep) {
     w.button("Btn_CreateBin")->click();
     EXPECT_EQ(update_windows, 1);
     ASSERT_EQ(messages.shown.size(), 1u);
-    EXPECT_TRUE(messages.last().contains("KNX_SetAccess.xml"));
+    EXPECT_TRUE(QString::fromStdString(messages.last()).contains("KNX_SetAccess.xml"));
     EXPECT_FALSE(std::filesystem::exists(bank));
 }
 
@@ -271,7 +260,7 @@ TEST(MainWindow, FailedSettingsWriteIsReportedAtExit) {
     w.show();
     w.close();
     ASSERT_EQ(messages.shown.size(), 1u);
-    EXPECT_TRUE(messages.last().contains("Vireon.xml"));
+    EXPECT_TRUE(QString::fromStdString(messages.last()).contains("Vireon.xml"));
     EXPECT_FALSE(w.isVisible());
 }
 

@@ -16,6 +16,7 @@
 #include "core/variants.h"
 #include "gui/main_window.h"
 #include "gui/ui_common.h"
+#include "message_recorder.h"
 #include "temp_dir.h"
 
 namespace vireon::gui {
@@ -25,19 +26,7 @@ using test::read_text;
 using test::TempDir;
 using test::write_text;
 
-// Records every message box and answers with `answer`.
-struct Messages {
-    std::vector<ShownMessage> shown;
-    bool answer = true;
-    Messages() {
-        set_message_handler([this](const ShownMessage& m) {
-            shown.push_back(m);
-            return answer;
-        });
-    }
-    ~Messages() { set_message_handler({}); }
-    std::string last() const { return shown.empty() ? "" : shown.back().text.toStdString(); }
-};
+using Messages = test::MessageRecorder;
 
 Session session_for(int code, const std::filesystem::path& dir) {
     Session s;

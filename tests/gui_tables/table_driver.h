@@ -13,31 +13,10 @@
 
 #include "gui/table_model.h"
 #include "gui/ui_common.h"
+#include "message_recorder.h"
 
 namespace vireon::test {
 
-// Records every message box and answers Yes/No questions from a queue
-// (Yes when the queue is empty).
-class MessageRecorder {
-  public:
-    MessageRecorder() {
-        gui::set_message_handler([this](const gui::ShownMessage& m) {
-            shown.push_back(m);
-            if (!m.yes_no || answers.empty()) return true;
-            const bool a = answers.front();
-            answers.pop_front();
-            return a;
-        });
-    }
-    ~MessageRecorder() { gui::set_message_handler({}); }
-    std::vector<std::string> texts() const {
-        std::vector<std::string> out;
-        for (const auto& m : shown) out.push_back(m.text.toStdString());
-        return out;
-    }
-    std::vector<gui::ShownMessage> shown;
-    std::deque<bool> answers;
-};
 
 inline QModelIndex cell_index(gui::TableView* view, int grid_row, int col) {
     return view->model()->index(gui::TableModel::model_row(grid_row), col);
