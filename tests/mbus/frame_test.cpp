@@ -1,6 +1,8 @@
 // Long frames: acceptance, the fixed data header and the record area.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "hex.h"
 #include "mbus/mbus_frame.h"
 #include "mbus/mbus_tables.h"
@@ -104,6 +106,76 @@ TEST(MbusFrame, WholeFrameDecodesRecordsBetweenHeaderAndChecksum) {
 
     EXPECT_TRUE(record_area(std::span(frame).first(20)).empty());
     EXPECT_FALSE(decode_frame(std::span(frame).first(18)));
+}
+
+// Public example telegrams: the variable data structure example of the M-Bus
+// documentation and a gas meter (Actaris, "ACW") read on a real line.
+TEST(MbusFrame, PublicExampleTelegrams) {
+    struct Record {
+        const char* description;
+        const char* value;
+        std::int64_t storage;
+        std::uint32_t tariff;
+        std::uint16_t unit;
+        int function;
+        const char* unit_text;
+    };
+    struct Case {
+        const char* frame;
+        const char* secondary;
+        const char* manufacturer;
+        const char* medium;
+        std::vector<Record> records;
+    } cases[] = {
+        {"68 1F 1F 68 08 02 72 78 56 34 12 24 40 01 07 55 00 00 00 03 13 15 31 00 DA 02 3B 13 "
+         "01 8B 60 04 37 18 02 18 16",
+         "12345678",
+         "PAD",
+         "Water",
+         {
+             {"Volume m3", "12.565", 0, 0, 0, 0, ""},
+             {"Volume Flow m3/h", "0.113", 5, 0, 0, 1, ""},
+             {"Energy Wh", "218370", 0, 2, 1, 0, ""},
+         }},
+        {"68 56 56 68 08 40 72 43 60 52 00 77 04 14 03 CA 10 00 00 0C 78 76 03 01 10 0D 7C 08 "
+         "44 49 20 2E 74 73 75 63 0A 30 30 30 30 30 30 30 30 30 30 04 6D 38 15 AA 19 02 7C 09 "
+         "65 6D 69 74 20 2E 74 61 62 22 0C 04 13 C1 0E 00 00 04 93 7F 4E 01 00 00 44 13 5D 08 "
+         "00 00 0F 01 00 1F DE 16",
+         "526043",
+         "ACW",
+         "Gas",
+         {
+             {"Fabrication No", "10010376", 0, 0, 0, 0, ""},
+             {"Vif in following String", "0000000000", 0, 0, 0, 0, "cust. ID"},
+             {"Time Point Date and Time (Type F)", "10/09/13 21:56", 0, 0, 0, 0, ""},
+             {"Vif in following String", "\"\f", 0, 0, 0, 0, "bat. time"},
+             {"Volume m3", "3.777", 0, 0, 0, 0, ""},
+             {"Volume m3 - Next VIFEs and Data of This Block Are Manufacturer Specific", "0.334", 0,
+              0, 0, 0, ""},
+             {"Volume m3", "2.141", 1, 0, 0, 0, ""},
+         }},
+    };
+    for (const Case& c : cases) {
+        const auto decoded = decode_frame(hex_bytes(c.frame));
+        ASSERT_TRUE(decoded) << c.frame;
+        EXPECT_TRUE(decoded->accepted) << c.frame;
+        EXPECT_TRUE(decoded->records.last) << c.frame;
+        EXPECT_EQ(decoded->slave.Secondary_Addresss, c.secondary);
+        EXPECT_EQ(decoded->slave.descManufacture, c.manufacturer);
+        EXPECT_EQ(decoded->slave.descmedium, c.medium);
+        const auto& list = decoded->slave.List_Var;
+        ASSERT_EQ(list.size(), c.records.size()) << c.frame;
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            const Record& want = c.records[i];
+            EXPECT_EQ(list[i].Desc_Type_Data, want.description) << c.secondary << " #" << i;
+            EXPECT_EQ(list[i].ValueStr, want.value) << c.secondary << " #" << i;
+            EXPECT_EQ(list[i].storage_number, want.storage) << c.secondary << " #" << i;
+            EXPECT_EQ(list[i].tarif, want.tariff) << c.secondary << " #" << i;
+            EXPECT_EQ(list[i].device, want.unit) << c.secondary << " #" << i;
+            EXPECT_EQ(list[i].function_fild, want.function) << c.secondary << " #" << i;
+            EXPECT_EQ(list[i].VIF_ASCII, want.unit_text) << c.secondary << " #" << i;
+        }
+    }
 }
 
 }  // namespace

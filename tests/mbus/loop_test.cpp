@@ -103,10 +103,14 @@ TEST(MbusLoop, StopRecordsAreNotKept) {
 }
 
 TEST(MbusLoop, SpecialFunctionWithDifeIsSkipped) {
-    const Decoded d = decode("8F 00 13 04 13 39 30 00 00");
-    EXPECT_EQ(d.result.end, DecodeEnd::AreaEnd);
-    ASSERT_EQ(d.list.size(), 1u);
-    EXPECT_EQ(d.list[0].ValueStr, "12.345");
+    // The special-function rule comes before the VIF rule: with VIF 0x7E the
+    // record is still skipped, not a stop.
+    for (const char* skipped : {"8F 00 13", "8F 00 7E", "9F 80 00 FD 17"}) {
+        const Decoded d = decode(std::string(skipped) + " 04 13 39 30 00 00");
+        EXPECT_EQ(d.result.end, DecodeEnd::AreaEnd) << skipped;
+        ASSERT_EQ(d.list.size(), 1u) << skipped;
+        EXPECT_EQ(d.list[0].ValueStr, "12.345") << skipped;
+    }
 }
 
 TEST(MbusLoop, AtMostTenDifesAndTenVifes) {

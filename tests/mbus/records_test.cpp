@@ -131,7 +131,11 @@ INSTANTIATE_TEST_SUITE_P(
         RecordCase{"01 83 42 05", "Energy Wh - Date(/Time) of Begin of First Lower Limit Exceed", 0,
                    99, "5"},
         // Manufacturer-specific VIF: its VIFEs add nothing.
-        RecordCase{"01 FF 20 05", "Manufacturer Specific", 65535, 0, "5"}));
+        RecordCase{"01 FF 20 05", "Manufacturer Specific", 65535, 0, "5"},
+        // A date VIFE after a plain-text unit: the date text replaces the characters.
+        RecordCase{"02 FC 01 41 6A 7F 1C",
+                   "Vif in following String - Date(/Time) of Begin of First", 21, 102,
+                   "31/12/11"}));
 
 TEST(MbusRecord, PlainTextUnitIsReversedAndValueKeepsReceivedOrder) {
     const TVariable_MBus r = one_record("0D 7C 03 7A 48 6B 03 41 42 43");
@@ -222,6 +226,10 @@ TEST(MbusRecord, DataFieldsLengthsAndTexts) {
         {"0D 13 F4 00 00 C0 3F", 4, "Variable Length - Floating Point Number with 4 Bytes", false,
          0},
         {"0D 13 00", 0, "Variable Length - ASCII String with 0characters", false, 0},
+        // The sign nibble 0xF applies to variable-length BCD too; the negative
+        // range negates once more.
+        {"0D 13 C2 34 F2", 2, "Variable Length - Positive BCD Number with 4 digits", false, -0.234},
+        {"0D 13 D2 34 F2", 2, "Variable Length - Negative BCD Number with 4 digits", false, 0.234},
     };
     for (const Case& c : cases) {
         const TVariable_MBus r = one_record(c.area);
