@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QScreen>
+#include <QShowEvent>
 #include <QTimer>
 #include <array>
 
@@ -43,6 +44,13 @@ T* control(QWidget* parent, const char* name, int left, int top) {
     c->setObjectName(QString::fromLatin1(name));
     c->move(left, top - parent->y());
     return c;
+}
+
+// The dot enters the next field as Tab does: with its text selected, so that
+// the digits typed next replace the proposed byte instead of joining it.
+void move_to(QLineEdit* next) {
+    next->setFocus(Qt::TabFocusReason);
+    next->selectAll();
 }
 
 std::string native_program(std::string_view name) {
@@ -148,9 +156,14 @@ void TFBootTCP::Set_Lang() {
 }
 
 void TFBootTCP::showEvent(QShowEvent* event) {
-    FormShow();
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        move(screen->availableGeometry().center() - rect().center());
+    // A spontaneous show is the window system mapping the window again (for
+    // example a restore after minimizing); it is not a new showing and must
+    // not throw away the page, the echo result or the typed address.
+    if (!event->spontaneous()) {
+        FormShow();
+        if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+            move(screen->availableGeometry().center() - rect().center());
+        }
     }
     QDialog::showEvent(event);
 }
@@ -182,21 +195,21 @@ void TFBootTCP::show_page(int page) {
 void TFBootTCP::E_IP1KeyPress(QChar& Key) {
     if (Key == u'.') {
         Key = QChar();
-        E_IP2->setFocus();
+        move_to(E_IP2);
     }
 }
 
 void TFBootTCP::E_IP2KeyPress(QChar& Key) {
     if (Key == u'.') {
         Key = QChar();
-        E_IP3->setFocus();
+        move_to(E_IP3);
     }
 }
 
 void TFBootTCP::E_IP3KeyPress(QChar& Key) {
     if (Key == u'.') {
         Key = QChar();
-        E_IP4->setFocus();
+        move_to(E_IP4);
     }
 }
 

@@ -107,6 +107,25 @@ TEST(UpdateWindow, DotMovesToTheNextFieldExceptInTheLast) {
     EXPECT_EQ(f.fields(), (QStringList{"10", "1", "2", "3."}));
 }
 
+// Typing a new address over the proposed one: the dot lands in the next field
+// with its old text selected, so the digits typed next replace it.
+TEST(UpdateWindow, DotSelectsTheNextFieldSoTypingReplacesTheProposal) {
+    Fixture f;
+    f.w->show();
+    f.type_address("192", "168", "2", "205");
+    auto type = [&f](const QString& text) {
+        for (QChar ch : text) {
+            QKeyEvent press(QEvent::KeyPress, ch == u'.' ? Qt::Key_Period : Qt::Key_1,
+                            Qt::NoModifier, ch);
+            QApplication::sendEvent(f.w->focusWidget(), &press);
+        }
+    };
+    f.w->E_IP1->setFocus();
+    f.w->E_IP1->selectAll();
+    type("10.0.0.7");
+    EXPECT_EQ(f.fields(), (QStringList{"10", "0", "0", "7"}));
+}
+
 TEST(UpdateWindow, EchoFromTheLocalHostFindsTheDeviceAndNextStoresTheAddress) {
     Fixture f;
     f.w->show();
@@ -140,6 +159,32 @@ TEST(UpdateWindow, EchoFromTheLocalHostFindsTheDeviceAndNextStoresTheAddress) {
     EXPECT_TRUE(f.w->P_Page1->isVisible());
     EXPECT_FALSE(f.w->Esegui_Ping);
     EXPECT_EQ(f.fields(), (QStringList{"127", "0", "0", "1"}));
+}
+
+// Minimizing and restoring the window is not a new showing: the page, the
+// echo result and the typed address stay.
+TEST(UpdateWindow, RestoringAMinimizedWindowKeepsItsPageAndEchoResult) {
+    Fixture f(13, settings_with_ip("10.1.2.3"));
+    Messages messages;
+    f.w->show();
+    f.type_address("127", "0", "0", "1");
+    f.w->set_echo([](const std::string&) { return EchoResult{EchoReply::Replied, {}}; });
+    f.w->Btn_Ping->click();
+    ASSERT_EQ(f.w->LPing->text(), "Device Found!");
+    f.w->showMinimized();
+    f.w->showNormal();
+    EXPECT_TRUE(f.w->Esegui_Ping);
+    EXPECT_EQ(f.w->LPing->text(), "Device Found!");
+    EXPECT_EQ(f.fields(), (QStringList{"127", "0", "0", "1"}));
+
+    f.w->Btn_Next->click();
+    ASSERT_TRUE(f.w->P_Page2->isVisible());
+    f.w->showMinimized();
+    f.w->showNormal();
+    EXPECT_TRUE(f.w->P_Page2->isVisible());
+    EXPECT_TRUE(f.w->Btn_Update->isVisible());
+    EXPECT_FALSE(f.w->P_Page1->isVisible());
+    EXPECT_TRUE(messages.shown.empty());
 }
 
 // Every loopback address answers on Linux, so a device that does not answer

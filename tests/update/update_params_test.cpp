@@ -143,6 +143,61 @@ TEST(UpdateParameters, BoxesChooseTheOperationsAndTheirFlags) {
     }
 }
 
+// The product's own values in the file of every variant with update values:
+// title, firmware image, and each bank file with its start address.
+TEST(UpdateParameters, EveryVariantNamesItsTitleImagesAndAddresses) {
+    struct Case {
+        int code;
+        std::string title;
+        std::string firmware;
+        std::vector<std::pair<std::string, std::string>> banks;
+    } cases[] = {
+        {1, "Corvane - CFX-101 Ethernet Update", "Gwx101.sim", {{"bank.bin", "0x5A000"}}},
+        {2, "Corvane - CFX-102 Ethernet Update", "Gwx102.sim", {{"bank.bin", "0x62000"}}},
+        {3, "Corvane - CFX-103 Ethernet Update", "Gwx103.sim", {{"bank.bin", "0x5A000"}}},
+        {4, "Corvane - CFX-104 Ethernet Update", "Gwx104.sim", {{"bank.bin", "0x62000"}}},
+        {5, "Corvane - CFX-105 Ethernet Update", "Gwx105.sim", {{"bank.bin", "0x5A000"}}},
+        {6, "Corvane - CFX-106 Ethernet Update", "Gwx106.sim", {{"bank.bin", "0x54000"}}},
+        {9, "Corvane - CFX-109 Ethernet Update", "Gwx109.sim", {{"bank.bin", "0x5A000"}}},
+        {10,
+         "Corvane - CFX-110 Ethernet Update",
+         "Gwx110.sim",
+         {{"bank2.bin", "0x50800"}, {"bank1.bin", "0x68000"}}},
+        {11, "Corvane - CFX-111 Ethernet Update", "Gwx111.sim", {{"bank.bin", "0x62000"}}},
+        {12, "Corvane - CFX-112 Ethernet Update", "Gwx112.sim", {{"bank.bin", "0x62000"}}},
+        {13, "Corvane - CFX-113 Ethernet Update", "Gwx113.sim", {{"bank.bin", "0x62000"}}},
+        {14, "Corvane - CFX-114 Ethernet Update", "Gwx114.sim", {{"bank.bin", "0x68000"}}},
+        {15, "Corvane - CFX-115 Ethernet Update", "Gwx115.sim", {{"bank.bin", "0x62000"}}},
+        {25,
+         "Corvane - CFX-125 Ethernet Update",
+         "Gwx125.sim",
+         {{"bank1.bin", "0x07000"}, {"bank2.bin", "0x80000"}}},
+        {1001, "HV-G201-485 Ethernet Update", "Gwx101.sim", {{"bank.bin", "0x5A000"}}},
+        {1003, "HV-G201-TCP Ethernet Update", "Gwx103.sim", {{"bank.bin", "0x5A000"}}},
+        {1010,
+         "HV-G210 Ethernet Update",
+         "Gwx110.sim",
+         {{"bank2.bin", "0x50800"}, {"bank1.bin", "0x68000"}}},
+        {1011, "HV-G211 Ethernet Update", "Gwx111.sim", {{"bank.bin", "0x62000"}}},
+        {1012, "HV-G212 Ethernet Update", "Gwx112.sim", {{"bank.bin", "0x62000"}}},
+        {1014, "HV-G214 Ethernet Update", "Gwx114.sim", {{"bank.bin", "0x68000"}}},
+    };
+    for (const Case& c : cases) {
+        const pugi::xml_document doc = parse(update_parameters_xml(variant(c.code), target(), {}));
+        EXPECT_EQ(doc.child("Ethernet_Update").child_value("Title"), c.title) << c.code;
+        const auto ops = operations(doc);
+        ASSERT_EQ(ops.size(), 1 + c.banks.size()) << c.code;
+        EXPECT_EQ(ops[0].child_value("Ope_FileName"), "/opt/vireon/MASTER/" + c.firmware) << c.code;
+        EXPECT_STREQ(ops[0].child_value("Ope_Start_Address"), "0x8000") << c.code;
+        for (std::size_t i = 0; i < c.banks.size(); ++i) {
+            EXPECT_EQ(ops[i + 1].child_value("Ope_FileName"),
+                      "/opt/vireon/PROJECTS/Plant/bin/" + c.banks[i].first)
+                << c.code;
+            EXPECT_EQ(ops[i + 1].child_value("Ope_Start_Address"), c.banks[i].second) << c.code;
+        }
+    }
+}
+
 TEST(UpdateParameters, SecondImageOfTheMBusGatewayWritesItsInternalData) {
     const pugi::xml_document doc = parse(update_parameters_xml(variant(10), target(), {}));
     const auto ops = operations(doc);
