@@ -1,5 +1,6 @@
 #include "core/numbers.h"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cmath>
@@ -63,6 +64,39 @@ std::optional<std::int32_t> parse_int(std::string_view text) {
     return static_cast<std::int32_t>(value);
 }
 
+namespace {
+
+// The power of ten of the first significant digit of a plain decimal whose
+// syntax is already checked ("0.004e-3" gives -6); the exponent saturates.
+long long leading_power(std::string_view s) {
+    std::size_t i = 0;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+    long long power = 0;
+    bool significant = false, after_point = false;
+    for (; i < s.size() && s[i] != 'e' && s[i] != 'E'; ++i) {
+        if (s[i] == '.') {
+            after_point = true;
+        } else if (!significant && s[i] != '0') {
+            significant = true;
+            power = after_point ? power - 1 : 0;
+        } else if (!significant && after_point) {
+            --power;
+        } else if (significant && !after_point) {
+            ++power;
+        }
+    }
+    long long exponent = 0;
+    bool negative = false;
+    if (i < s.size()) {
+        ++i;
+        if (i < s.size() && (s[i] == '+' || s[i] == '-')) negative = s[i++] == '-';
+        for (; i < s.size(); ++i) exponent = std::min(exponent * 10 + (s[i] - '0'), 1000000000LL);
+    }
+    return power + (negative ? -exponent : exponent);
+}
+
+}  // namespace
+
 bool Text_To_Float(std::string_view text, char separator, float& out) {
     std::string s(trim(text));
     const char other = separator == '.' ? ',' : '.';
@@ -99,6 +133,12 @@ bool Text_To_Float(std::string_view text, char separator, float& out) {
         const char* first = s.data();
         if (*first == '+') ++first;
         auto [ptr, ec] = std::from_chars(first, s.data() + s.size(), value);
+        // A number too small for a double is still a number: as a 32-bit float
+        // it is zero, like any other value below the float's range.
+        if (ec == std::errc::result_out_of_range && leading_power(s) < 0) {
+            value = s.front() == '-' ? -0.0 : 0.0;
+            ec = std::errc();
+        }
         ok = ec == std::errc() && ptr == s.data() + s.size() && std::isfinite(value) &&
              std::fabs(value) <= 3.4028234663852886e38;
     }
