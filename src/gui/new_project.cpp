@@ -1,5 +1,7 @@
 #include "gui/new_project.h"
 
+#include <QShowEvent>
+
 #include "gui/ui_common.h"
 
 namespace vireon::gui {
@@ -33,8 +35,11 @@ void TFNew_Project::Set_Lang() {
 }
 
 void TFNew_Project::showEvent(QShowEvent* event) {
-    E_New_Proj->clear();
-    E_New_Proj->setFocus();
+    // A window restored from minimized is no new showing: keep what was typed.
+    if (!event->spontaneous()) {
+        E_New_Proj->clear();
+        E_New_Proj->setFocus();
+    }
     QDialog::showEvent(event);
 }
 

@@ -1,5 +1,7 @@
 #include "gui/open_conf.h"
 
+#include <QShowEvent>
+
 #include "gui/ui_common.h"
 
 namespace vireon::gui {
@@ -43,7 +45,7 @@ void TFOpenConf::Load_Existing_Configuration() {
 }
 
 void TFOpenConf::showEvent(QShowEvent* event) {
-    Load_Existing_Configuration();
+    if (!event->spontaneous()) Load_Existing_Configuration();
     QDialog::showEvent(event);
 }
 

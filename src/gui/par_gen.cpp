@@ -443,7 +443,8 @@ bool TFParGen::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TFParGen::showEvent(QShowEvent* event) {
-    FormShow();
+    // Restoring a minimized window is no new showing: keep the user's values.
+    if (!event->spontaneous()) FormShow();
     QDialog::showEvent(event);
 }
 

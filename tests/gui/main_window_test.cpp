@@ -116,6 +116,34 @@ TEST(MainWindow, CreateDialogChecksAndOpensTheNewConfiguration) {
     EXPECT_EQ(attempt("Plant"), "Error! Name project is not valid because directory already exists");
 }
 
+TEST(MainWindow, RestoringMinimizedDialogsKeepsWhatTheUserDid) {
+    TempDir dir;
+    std::filesystem::create_directories(dir / "PROJECTS" / "Alpha");
+    std::filesystem::create_directories(dir / "PROJECTS" / "Beta");
+    Session s = Session::start(dir.path(), 13);
+    TFVireoneFirmWare w(s);
+    TFNew_Project* create = w.new_project_window();
+    create->show();
+    create->E_New_Proj->setText("Half typed");
+    create->showMinimized();
+    create->showNormal();
+    EXPECT_EQ(create->E_New_Proj->text(), "Half typed");
+    create->hide();
+    create->show();  // a new showing starts empty
+    EXPECT_EQ(create->E_New_Proj->text(), "");
+    create->hide();
+
+    TFOpenConf* open = w.open_conf_window();
+    open->show();
+    open->ListBox1->setCurrentRow(1);
+    emit open->ListBox1->itemClicked(open->ListBox1->item(1));
+    const std::string picked = open->Name_Conf;
+    open->showMinimized();
+    open->showNormal();
+    EXPECT_EQ(open->Name_Conf, picked);
+    open->hide();
+}
+
 TEST(MainWindow, MenuThroughTheButtonsAndRememberedConfiguration) {
     TempDir dir;
     std::filesystem::create_directories(dir / "PROJECTS" / "Alpha");
