@@ -32,10 +32,29 @@ pugi::xml_node first_node_root(const pugi::xml_document& doc) {
     return first.type() == pugi::node_element ? first : pugi::xml_node();
 }
 
-const char* child_text(pugi::xml_node parent, const char* name) {
-    if (!parent) return nullptr;
+std::string element_text(pugi::xml_node element) {
+    std::string text;
+    for (pugi::xml_node n : element.children()) {
+        switch (n.type()) {
+            case pugi::node_pcdata:
+            case pugi::node_cdata:
+                text += n.value();
+                break;
+            case pugi::node_element:
+                text += element_text(n);
+                break;
+            default:
+                break;
+        }
+    }
+    return text;
+}
+
+std::optional<std::string> child_text(pugi::xml_node parent, const char* name) {
+    if (!parent) return std::nullopt;
     pugi::xml_node child = parent.child(name);
-    return child ? child.text().get() : nullptr;
+    if (!child) return std::nullopt;
+    return element_text(child);
 }
 
 void add_version_comment(pugi::xml_document& doc, std::string_view version_text) {
