@@ -2,6 +2,8 @@
 
 #include <sstream>
 
+#include "core/xml_check.h"
+
 namespace vireon {
 
 XmlLoad load_xml_file(const std::filesystem::path& path, pugi::xml_document& doc,
@@ -21,6 +23,15 @@ XmlLoad load_xml_file(const std::filesystem::path& path, pugi::xml_document& doc
         if (error) {
             *error = "\"" + path.filename().string() + "\" is not well-formed XML (" +
                      r.description() + " at byte " + std::to_string(r.offset) + ")";
+        }
+        return XmlLoad::Malformed;
+    }
+    // The parser forgives some faults that other XML readers refuse; a file
+    // that is not XML must not be read differently here than elsewhere.
+    if (const auto fault = xml_well_formedness_fault(bytes)) {
+        doc.reset();
+        if (error) {
+            *error = "\"" + path.filename().string() + "\" is not well-formed XML (" + *fault + ")";
         }
         return XmlLoad::Malformed;
     }
