@@ -12,7 +12,7 @@
 namespace vireon {
 
 // The first rule that `bytes`, a document that the parser has already
-// accepted, breaks, as a short description; nullopt when there is none.
+// accepted, breaks, in a few words; nullopt when there is none.
 std::optional<std::string> xml_well_formedness_fault(std::string_view bytes);
 
 }  // namespace vireon
