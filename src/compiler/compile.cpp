@@ -2,6 +2,7 @@
 
 #include <array>
 #include <memory>
+#include <utility>
 
 #include "compiler/knx_records.h"
 #include "compiler/parameter_block.h"
@@ -35,6 +36,9 @@ std::unique_ptr<pugi::xml_document> load(const std::filesystem::path& path) {
 }
 
 struct Compiler {
+    Compiler(int v, ConfigurationFiles f, char sep)
+        : variant(v), files(std::move(f)), separator(sep) {}
+
     int variant;
     ConfigurationFiles files;
     char separator;
@@ -168,7 +172,7 @@ CompileResult Compile_Configuration(int variant, const std::filesystem::path& co
     if (base_variant(variant) == 7 || base_variant(variant) == 8) return result;
     try {
         auto compiler =
-            std::make_unique<Compiler>(Compiler{variant, Set_Files(conf_path), decimal_separator});
+            std::make_unique<Compiler>(variant, Set_Files(conf_path), decimal_separator);
         result.banks = compiler->run();
     } catch (const LoadError& e) {
         result.error = e.text;

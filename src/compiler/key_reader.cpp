@@ -7,18 +7,18 @@
 
 namespace vireon {
 
-const char* KeyReader::text(const char* key) const {
+std::optional<std::string> KeyReader::text(const char* key) const {
     return child_text(root_, key);
 }
 
 std::int32_t KeyReader::number(const char* key, std::int32_t fallback) const {
-    const char* t = text(key);
-    return t ? int_or(t, fallback) : fallback;
+    const auto t = text(key);
+    return t ? int_or(*t, fallback) : fallback;
 }
 
 bool KeyReader::flag(const char* key) const {
-    const char* t = text(key);
-    return t && std::string_view(t) == "1";
+    const auto t = text(key);
+    return t && *t == "1";
 }
 
 }  // namespace vireon

@@ -4,6 +4,7 @@
 // integer rule with a per-key default, flags count only as exactly "1".
 
 #include <cstdint>
+#include <optional>
 #include <pugixml.hpp>
 #include <string>
 
@@ -14,9 +15,9 @@ class KeyReader {
     KeyReader() = default;
     explicit KeyReader(pugi::xml_node root) : root_(root) {}
 
-    bool has(const char* key) const { return text(key) != nullptr; }
-    // The element's text, or nullptr when the element is missing.
-    const char* text(const char* key) const;
+    bool has(const char* key) const { return text(key).has_value(); }
+    // The element's text, or nullopt when the element is missing.
+    std::optional<std::string> text(const char* key) const;
     std::int32_t number(const char* key, std::int32_t fallback) const;
     bool flag(const char* key) const;
 

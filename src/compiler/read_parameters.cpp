@@ -58,8 +58,8 @@ struct Reader {
         b.put_u32(offset, bit_rate(t, keys.number(key, default_bit_rate_index(t))));
     }
     void address(std::size_t offset, const char* key, std::uint16_t when_missing) {
-        const char* text = keys.text(key);
-        b.put_u16(offset, text ? Individual_Address_Value(text) : when_missing);
+        const auto text = keys.text(key);
+        b.put_u16(offset, text ? Individual_Address_Value(*text) : when_missing);
     }
     // IP1..4, SM1..4, GAT1..4 into 40..51, then EN_GAT: no gateway unless "1".
     void ip_group(const std::string& prefix, std::int32_t ip4_default) {
@@ -77,8 +77,8 @@ struct Reader {
         }
     }
     void serial(std::size_t offset, const char* key) {
-        const char* text = keys.text(key);
-        b.put_u8(offset, text && std::string_view(text) == "0" ? 1 : 0);
+        const auto text = keys.text(key);
+        b.put_u8(offset, text && *text == "0" ? 1 : 0);
     }
     void stop_bits(const char* key) {
         const std::uint32_t v = num(key, 0);
@@ -93,8 +93,8 @@ struct Reader {
         b.put_u32(384, value);
     }
     std::optional<std::string> station_name(const char* key) {
-        const char* text = keys.text(key);
-        const std::u32string name = decode_utf8(text ? text : "devicename1");
+        const std::string text = keys.text(key).value_or("devicename1");
+        const std::u32string name = decode_utf8(text);
         if (name.size() > 16) {
             return std::string(key) + " \"" + text + "\" has " + std::to_string(name.size()) +
                    " characters; the device holds at most 16.";

@@ -139,8 +139,10 @@ bool Text_To_Float(std::string_view text, char separator, float& out) {
             value = s.front() == '-' ? -0.0 : 0.0;
             ec = std::errc();
         }
-        ok = ec == std::errc() && ptr == s.data() + s.size() && std::isfinite(value) &&
-             std::fabs(value) <= 3.4028234663852886e38;
+        // Anything below the midpoint between the largest float and the next power of
+        // two rounds to a finite float; "3.4028235e38", the usual text of that largest
+        // float, lies just above it and must still convert.
+        ok = ec == std::errc() && ptr == s.data() + s.size() && std::fabs(value) < 0x1.ffffffp127;
     }
     out = ok ? static_cast<float>(value) : 1.0f;
     return ok;

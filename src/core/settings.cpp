@@ -23,9 +23,9 @@ void Folders::create_missing() const {
 
 namespace {
 
-// Text of root/group/leaf, or nullptr when either element is missing.
-const char* leaf(pugi::xml_node root, const char* group, const char* name) {
-    return root ? child_text(root.child(group), name) : nullptr;
+// Text of root/group/leaf, or nullopt when either element is missing.
+std::optional<std::string> leaf(pugi::xml_node root, const char* group, const char* name) {
+    return root ? child_text(root.child(group), name) : std::nullopt;
 }
 
 }  // namespace
@@ -35,14 +35,14 @@ Settings read_settings(const std::filesystem::path& file) {
     pugi::xml_document doc;
     if (load_xml_file(file, doc) != XmlLoad::Ok) return s;
     const pugi::xml_node root = first_node_root(doc);
-    if (const char* v = leaf(root, "lastproj", "projectname")) s.Conf_Name = v;
-    if (const char* v = leaf(root, "lastipadd", "ipaddress")) s.Last_IP = v;
-    if (const char* v = leaf(root, "lastlang", "language")) s.Lang_Name = v;
-    if (const char* v = leaf(root, "lastinternet", "enable_internet")) {
-        s.Enable_Internet = std::string_view(v) == "1";
+    if (const auto v = leaf(root, "lastproj", "projectname")) s.Conf_Name = *v;
+    if (const auto v = leaf(root, "lastipadd", "ipaddress")) s.Last_IP = *v;
+    if (const auto v = leaf(root, "lastlang", "language")) s.Lang_Name = *v;
+    if (const auto v = leaf(root, "lastinternet", "enable_internet")) {
+        s.Enable_Internet = *v == "1";
     }
-    if (const char* v = leaf(root, "lastinternet", "enable_update")) {
-        s.Enable_Update = std::string_view(v) == "1";
+    if (const auto v = leaf(root, "lastinternet", "enable_update")) {
+        s.Enable_Update = *v == "1";
     }
     return s;
 }

@@ -2,6 +2,8 @@
 
 #include <sstream>
 
+#include "core/xml_check.h"
+
 namespace vireon {
 
 XmlLoad load_xml_file(const std::filesystem::path& path, pugi::xml_document& doc,
@@ -24,6 +26,15 @@ XmlLoad load_xml_file(const std::filesystem::path& path, pugi::xml_document& doc
         }
         return XmlLoad::Malformed;
     }
+    // The parser forgives some faults that other XML readers refuse; a file
+    // that is not XML must not be read differently here than elsewhere.
+    if (const auto fault = xml_well_formedness_fault(bytes)) {
+        doc.reset();
+        if (error) {
+            *error = "\"" + path.filename().string() + "\" is not well-formed XML (" + *fault + ")";
+        }
+        return XmlLoad::Malformed;
+    }
     return XmlLoad::Ok;
 }
 
@@ -32,10 +43,29 @@ pugi::xml_node first_node_root(const pugi::xml_document& doc) {
     return first.type() == pugi::node_element ? first : pugi::xml_node();
 }
 
-const char* child_text(pugi::xml_node parent, const char* name) {
-    if (!parent) return nullptr;
+std::string element_text(pugi::xml_node element) {
+    std::string text;
+    for (pugi::xml_node n : element.children()) {
+        switch (n.type()) {
+            case pugi::node_pcdata:
+            case pugi::node_cdata:
+                text += n.value();
+                break;
+            case pugi::node_element:
+                text += element_text(n);
+                break;
+            default:
+                break;
+        }
+    }
+    return text;
+}
+
+std::optional<std::string> child_text(pugi::xml_node parent, const char* name) {
+    if (!parent) return std::nullopt;
     pugi::xml_node child = parent.child(name);
-    return child ? child.text().get() : nullptr;
+    if (!child) return std::nullopt;
+    return element_text(child);
 }
 
 void add_version_comment(pugi::xml_document& doc, std::string_view version_text) {

@@ -3,6 +3,7 @@
 // the root, the "SW_VERSION = " comment at document level.
 
 #include <filesystem>
+#include <optional>
 #include <pugixml.hpp>
 #include <string>
 #include <string_view>
@@ -22,8 +23,12 @@ XmlLoad load_xml_file(const std::filesystem::path& path, pugi::xml_document& doc
 // name; a null node when the document is empty or starts with a non-element.
 pugi::xml_node first_node_root(const pugi::xml_document& doc);
 
-// Text of the named child element, or nullptr when the element is missing.
-const char* child_text(pugi::xml_node parent, const char* name);
+// The element's text as the document gives it: every text and CDATA piece of
+// its content in document order, so a comment inside a value does not cut it.
+std::string element_text(pugi::xml_node element);
+
+// Text of the first child element of that name, or nullopt when it is missing.
+std::optional<std::string> child_text(pugi::xml_node parent, const char* name);
 
 // Adds the "SW_VERSION = <version>" comment after the root.
 void add_version_comment(pugi::xml_document& doc, std::string_view version_text);

@@ -36,9 +36,7 @@ std::optional<int> ParSet::choice(std::string_view key) const {
 
 std::optional<std::string> pargen_lookup(const pugi::xml_document& doc, std::string_view key) {
     const std::string name(key);
-    const char* text = child_text(first_node_root(doc), name.c_str());
-    if (!text) return std::nullopt;
-    return std::string(text);
+    return child_text(first_node_root(doc), name.c_str());
 }
 
 namespace {

@@ -79,6 +79,68 @@ TEST(Compile, FaultsStopTheCompileWithAClearMessage) {
     EXPECT_EQ(r.banks[0].bytes[24576 + 96], 0);
 }
 
+TEST(Compile, DocumentsThatAreNotWellFormedStopTheCompile) {
+    const std::string row = "<row Enable=\"Y\" Source_Address=\"1.1.1\" Position=\"1\"";
+    auto knx = [&](const std::string& more) {
+        return "<BACnet_to_KNX><KNX_in_Read/><KNX_in_Write>" + row + more +
+               "/></KNX_in_Write></BACnet_to_KNX>";
+    };
+    struct Case {
+        const char* file;
+        std::string content;
+    } cases[] = {
+        {"ParGen.xml", "<Par_Gen/><Par_Gen><KNX_ID_DEV>1.1.1</KNX_ID_DEV></Par_Gen>"},
+        {"ParGen.xml", "x<Par_Gen/>"},
+        {"ParGen.xml", "<Par_Gen/>x"},
+        {"ParGen.xml", "<![CDATA[x]]><Par_Gen/>"},
+        {"ParGen.xml", "<Par_Gen/><!DOCTYPE Par_Gen>"},
+        {"ParGen.xml", "<Par_Gen/><?xml version=\"1.0\"?>"},
+        {"ParGen.xml", " <?xml version=\"1.0\"?><Par_Gen/>"},
+        {"ParGen.xml", "<Par_Gen><PROFINET_NAME_STA>A & B</PROFINET_NAME_STA></Par_Gen>"},
+        {"ParGen.xml", "<Par_Gen><PROFINET_NAME_STA>&nbsp;</PROFINET_NAME_STA></Par_Gen>"},
+        {"ParGen.xml", "<Par_Gen><PROFINET_NAME_STA>&#0;</PROFINET_NAME_STA></Par_Gen>"},
+        {"ParGen.xml", "<Par_Gen><PROFINET_NAME_STA>&#xZ;</PROFINET_NAME_STA></Par_Gen>"},
+        {"ParGen.xml", "<Par_Gen><PROFINET_NAME_STA>a]]>b</PROFINET_NAME_STA></Par_Gen>"},
+        {"ParGen.xml", "<Par_Gen><PROFINET_NAME_STA>a\x01</PROFINET_NAME_STA></Par_Gen>"},
+        {"ParGen.xml", "<Par_Gen><PROFINET_NAME_STA>caf\xE9</PROFINET_NAME_STA></Par_Gen>"},
+        {"ParGen.xml", "<Par_Gen><PROFINET_NAME_STA>\xC3\xA</PROFINET_NAME_STA></Par_Gen>"},
+        {"ParGen.xml", "<Par_Gen><!-- a -- b --></Par_Gen>"},
+        {"ParGen.xml", "<Par_Gen><?XML x?></Par_Gen>"},
+        {"KNX_SetAccess.xml", knx(" Length=\"2\" Length=\"3\"")},
+        {"KNX_SetAccess.xml", knx(" Mnemonic=\"a<b\"")},
+        {"KNX_SetAccess.xml", knx(" Mnemonic=\"Light & Blind\"")},
+        {"KNX_SetAccess.xml", knx(" Mnemonic=\"&foo;\"")},
+        {"DMX_Default_Values.xml", "<DMX_Default_Values/><DMX_Default_Values/>"},
+    };
+    for (const Case& c : cases) {
+        test::TempDir dir;
+        test::write_text(dir / c.file, c.content);
+        const CompileResult r = Compile_Configuration(11, dir.path());
+        EXPECT_FALSE(r.ok()) << c.content;
+        EXPECT_TRUE(r.banks.empty()) << c.content;
+        EXPECT_NE(r.error.find(c.file), std::string::npos) << r.error;
+    }
+
+    // Documents that other XML readers accept compile as before.
+    const std::string utf16_bom_name = std::string("\xFF\xFE<\0P\0a\0r\0_\0G\0e\0n\0/\0>\0", 22);
+    const std::string accepted[] = {
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Par_Gen/>\n<!--SW_VERSION = 1.004-->\n",
+        "\xEF\xBB\xBF<Par_Gen/>",
+        "<?xml-stylesheet href=\"a.xsl\"?><Par_Gen/>",
+        "<Par_Gen>\r\n<PROFINET_NAME_STA>&lt;&#65;&#x42;&apos;&quot;&gt;&amp;</PROFINET_NAME_STA>"
+        "</Par_Gen>\r\n",
+        "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><Par_Gen><PROFINET_NAME_STA>caf\xE9"
+        "</PROFINET_NAME_STA></Par_Gen>",
+        utf16_bom_name,
+    };
+    for (const std::string& content : accepted) {
+        test::TempDir dir;
+        test::write_text(dir / "ParGen.xml", content);
+        const CompileResult r = Compile_Configuration(12, dir.path());
+        EXPECT_TRUE(r.ok()) << content << ": " << r.error;
+    }
+}
+
 TEST(BankFiles, ReplaceOlderFilesWhole) {
     test::TempDir dir;
     const auto bin = dir / "bin";

@@ -119,6 +119,27 @@ TEST(KnxRecords, RowsBecomeRecords) {
     }
 }
 
+TEST(KnxRecords, FactorsAtTheEdgeOfTheFloatRange) {
+    // Texts that round to the largest float convert; beyond the rounding
+    // boundary the factor is 1.0. The record keeps the float bit pattern.
+    struct Case {
+        const char* text;
+        std::uint32_t bits;
+    } cases[] = {
+        {"3.4028235e38", 0x7F7FFFFF},   {"-3,4028235e38", 0xFF7FFFFF},
+        {"3.40282356e38", 0x7F7FFFFF},  {"340282346638528859811704183484516925440", 0x7F7FFFFF},
+        {"3.4028236e38", 0x3F800000},   {"-3.4028236e38", 0x3F800000},
+        {"1e39", 0x3F800000},           {"1e-50", 0x00000000},
+        {"1.17549435e-38", 0x00800000}, {"0,5", 0x3F000000},
+    };
+    std::vector<Row> rows;
+    for (const Case& c : cases) rows.push_back({{"MultiplicationFactor", c.text}});
+    const Compiled compiled = compile13(rows);
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        EXPECT_EQ(le32(compiled.record(i), 20), cases[i].bits) << cases[i].text;
+    }
+}
+
 TEST(KnxRecords, DmxOutputClearsApciAndSendFlags) {
     const Row row{{"APCI", "Write"}, {"On_Change", "Y"}, {"On_Command", "Y"}, {"ReTest", "Y"}};
     const Compiled out = compile13({row}, test::pargen({{"DMX_DMX", "1"}}));

@@ -147,6 +147,31 @@ TEST(ParameterBlock, VariantKeysAndFixedValues) {
     EXPECT_EQ(v2[436], 8);
 }
 
+TEST(ParameterBlock, KeyValueIsTheWholeTextOfItsElement) {
+    // A comment or a CDATA section inside a hand-edited value does not cut it.
+    struct Case {
+        const char* key;
+        const char* content;
+        std::size_t offset;
+        std::uint32_t value;  // u16 at the offset
+    } cases[] = {
+        {"KNX_ID_DEV", "2.2<!-- was 2.2.1 -->.2", 462, 0x2202},
+        {"KNX_ID_DEV", "<![CDATA[1.1]]>.5", 462, 0x1105},
+        {"PROFINET_NB_IN", "1<!---->23", 116, 123},
+        {"PROFINET_NB_OUT", "<![CDATA[4]]><![CDATA[5]]>", 120, 45},
+        {"KNX_DELAY_BETWEEN_PACKETS", "<!-- ms -->250", 1900, 250},
+    };
+    for (const Case& c : cases) {
+        const std::string xml =
+            std::string("<Par_Gen><") + c.key + ">" + c.content + "</" + c.key + "></Par_Gen>";
+        const auto b = block_of(12, xml);
+        EXPECT_EQ(le16(b, c.offset), c.value) << c.key << " " << c.content;
+    }
+    const auto named = block_of(
+        12, "<Par_Gen><PROFINET_NAME_STA>gw<![CDATA[-&-]]>1</PROFINET_NAME_STA></Par_Gen>");
+    EXPECT_EQ(std::string(named.begin() + 80, named.begin() + 86), std::string("gw-&-1"));
+}
+
 TEST(ParameterBlock, NmeaDefaultsDifferWhereTheyShould) {
     ParameterBlock b;
     set_nmea2000_defaults(b);

@@ -1,0 +1,205 @@
+#include "core/xml_check.h"
+
+#include <cstdint>
+#include <pugixml.hpp>
+#include <set>
+
+namespace vireon {
+namespace {
+
+using Fault = std::optional<std::string>;
+
+bool is_xml_char(std::uint32_t c) {
+    return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) ||
+           (c >= 0xE000 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0x10FFFF);
+}
+
+// Strict UTF-8 (no overlong forms, no surrogates) of XML characters only.
+Fault check_characters(std::string_view s) {
+    std::size_t i = 0;
+    while (i < s.size()) {
+        const auto b0 = static_cast<unsigned char>(s[i]);
+        std::size_t n = 0;
+        std::uint32_t c = 0;
+        std::uint32_t min = 0;
+        if (b0 < 0x80) {
+            n = 1, c = b0;
+        } else if ((b0 & 0xE0) == 0xC0) {
+            n = 2, c = b0 & 0x1F, min = 0x80;
+        } else if ((b0 & 0xF0) == 0xE0) {
+            n = 3, c = b0 & 0x0F, min = 0x800;
+        } else if ((b0 & 0xF8) == 0xF0) {
+            n = 4, c = b0 & 0x07, min = 0x10000;
+        } else {
+            return "a byte that is not UTF-8 text";
+        }
+        if (i + n > s.size()) return "a byte that is not UTF-8 text";
+        for (std::size_t k = 1; k < n; ++k) {
+            const auto b = static_cast<unsigned char>(s[i + k]);
+            if ((b & 0xC0) != 0x80) return "a byte that is not UTF-8 text";
+            c = c << 6 | (b & 0x3F);
+        }
+        if (c < min || (c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF) {
+            return "a byte that is not UTF-8 text";
+        }
+        if (!is_xml_char(c)) return "a character that XML does not allow";
+        i += n;
+    }
+    return std::nullopt;
+}
+
+bool all_of(std::string_view s, bool (*pred)(char)) {
+    if (s.empty()) return false;
+    for (char c : s) {
+        if (!pred(c)) return false;
+    }
+    return true;
+}
+
+bool is_digit(char c) {
+    return c >= '0' && c <= '9';
+}
+bool is_hex_digit(char c) {
+    return is_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+bool is_name_char(char c) {
+    return c != ' ' && c != '\t' && c != '\r' && c != '\n' && c != '&' && c != '<' && c != ';';
+}
+
+// Every "&" starts a character reference to an XML character or one of the
+// five predefined entities; a document type may declare further entities.
+Fault check_references(std::string_view s, bool entities_declared) {
+    for (std::size_t i = s.find('&'); i != s.npos; i = s.find('&', i + 1)) {
+        const std::size_t end = s.find(';', i + 1);
+        const std::string_view ref = s.substr(i + 1, end == s.npos ? s.npos : end - i - 1);
+        const std::string shown = "\"&" + std::string(ref.substr(0, 12)) + "\"";
+        if (end == s.npos) return "an \"&\" that starts no reference";
+        if (ref.starts_with('#')) {
+            const bool hex = ref.size() > 1 && ref[1] == 'x';
+            const std::string_view digits = ref.substr(hex ? 2 : 1);
+            if (!all_of(digits, hex ? is_hex_digit : is_digit)) {
+                return "the malformed character reference " + shown;
+            }
+            std::uint32_t value = 0;
+            for (char d : digits) {
+                const std::uint32_t v =
+                    is_digit(d) ? std::uint32_t(d - '0') : std::uint32_t((d | 0x20) - 'a' + 10);
+                value = value * (hex ? 16 : 10) + v;
+                if (value > 0x10FFFF) break;
+            }
+            if (!is_xml_char(value))
+                return "the character reference " + shown + " to no XML character";
+        } else if (ref != "lt" && ref != "gt" && ref != "amp" && ref != "apos" && ref != "quot" &&
+                   !(entities_declared && all_of(ref, is_name_char))) {
+            return "the reference " + shown + " to an undeclared entity";
+        }
+    }
+    return std::nullopt;
+}
+
+Fault check_comment(std::string_view text) {
+    if (text.find("--") != text.npos || text.ends_with('-')) return "\"--\" inside a comment";
+    return check_characters(text);
+}
+
+bool reserved_target(std::string_view name) {
+    return name.size() == 3 && (name[0] | 0x20) == 'x' && (name[1] | 0x20) == 'm' &&
+           (name[2] | 0x20) == 'l';
+}
+
+struct Walker {
+    bool entities_declared = false;
+
+    Fault element(pugi::xml_node e) {
+        if (auto f = check_characters(e.name())) return f;
+        std::set<std::string_view> names;
+        for (pugi::xml_attribute a : e.attributes()) {
+            if (!names.insert(a.name()).second) {
+                return "the attribute \"" + std::string(a.name()) + "\" twice in one element";
+            }
+            const std::string_view value = a.value();
+            if (value.find('<') != value.npos) return "a \"<\" inside an attribute value";
+            if (auto f = check_characters(a.name())) return f;
+            if (auto f = check_characters(value)) return f;
+            if (auto f = check_references(value, entities_declared)) return f;
+        }
+        for (pugi::xml_node n : e.children()) {
+            if (auto f = node(n)) return f;
+        }
+        return std::nullopt;
+    }
+
+    Fault node(pugi::xml_node n) {
+        switch (n.type()) {
+            case pugi::node_element:
+                return element(n);
+            case pugi::node_pcdata: {
+                const std::string_view text = n.value();
+                if (text.find("]]>") != text.npos) return "\"]]>\" in text";
+                if (auto f = check_characters(text)) return f;
+                return check_references(text, entities_declared);
+            }
+            case pugi::node_cdata:
+                return check_characters(n.value());
+            case pugi::node_comment:
+                return check_comment(n.value());
+            case pugi::node_pi:
+            case pugi::node_declaration:
+                if (reserved_target(n.name())) return "an XML declaration inside the document";
+                if (auto f = check_characters(n.name())) return f;
+                return check_characters(n.value());
+            default:
+                return std::nullopt;
+        }
+    }
+};
+
+}  // namespace
+
+std::optional<std::string> xml_well_formedness_fault(std::string_view bytes) {
+    // The same document again, this time with every node kept and nothing
+    // replaced, so that what the first reading forgave becomes visible.
+    pugi::xml_document doc;
+    const unsigned raw = pugi::parse_cdata | pugi::parse_pi | pugi::parse_comments |
+                         pugi::parse_declaration | pugi::parse_doctype | pugi::parse_fragment;
+    const pugi::xml_parse_result r = doc.load_buffer(bytes.data(), bytes.size(), raw);
+    if (!r) return std::string(r.description());
+
+    std::string_view start = bytes;
+    if (start.starts_with("\xEF\xBB\xBF")) start.remove_prefix(3);
+    const bool utf8 = r.encoding == pugi::encoding_utf8;
+
+    Walker walker;
+    std::size_t elements = 0;
+    bool first = true;
+    for (pugi::xml_node n : doc.children()) {
+        switch (n.type()) {
+            case pugi::node_declaration:
+                if (!first || (utf8 && !start.starts_with("<?xml"))) {
+                    return "an XML declaration that is not at the very start";
+                }
+                if (std::string_view(n.name()) != "xml") return "a malformed XML declaration";
+                break;
+            case pugi::node_doctype:
+                if (elements > 0) return "a document type after the root element";
+                if (walker.entities_declared) return "a second document type";
+                walker.entities_declared = true;
+                break;
+            case pugi::node_element:
+                if (++elements > 1) return "a second root element";
+                if (auto f = walker.element(n)) return f;
+                break;
+            case pugi::node_pcdata:
+            case pugi::node_cdata:
+                return "text outside the root element";
+            default:
+                if (auto f = walker.node(n)) return f;
+                break;
+        }
+        first = false;
+    }
+    if (elements == 0) return "no root element";
+    return std::nullopt;
+}
+
+}  // namespace vireon
