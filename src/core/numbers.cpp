@@ -26,8 +26,10 @@ std::string to_upper_ascii(std::string_view s) {
 }
 
 std::optional<std::int32_t> parse_int(std::string_view text) {
+    // Only the blank itself may lead: a tab or another control character makes
+    // the text no number, as it does anywhere else in it.
     std::size_t i = 0;
-    while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+    while (i < text.size() && text[i] == ' ') ++i;
     bool negative = false;
     if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
         negative = text[i] == '-';

@@ -9,9 +9,9 @@
 
 namespace vireon {
 
-// Leading blanks and a sign are allowed; a "$", "x", "X", "0x" or "0X"
-// prefix makes the digits hexadecimal; nothing may follow the digits; the
-// value must fit a signed 32-bit integer.
+// Leading blanks (spaces, not tabs) and a sign are allowed; a "$", "x", "X",
+// "0x" or "0X" prefix makes the digits hexadecimal; nothing may follow the
+// digits; the value must fit a signed 32-bit integer.
 std::optional<std::int32_t> parse_int(std::string_view text);
 
 // The integer rule with a default for text that is no number.

@@ -40,6 +40,12 @@ TEST(CliCheck, ReportsTheFirstFailingRuleOfParGen) {
          "ParGen.xml: Error Modbus TCP Slave!! IP Address 2 must be between 0 and 255\n"},
         {25, "<Modbus_TCP_Slave_IP2>256 </Modbus_TCP_Slave_IP2>",
          "ParGen.xml: Error Ethernet!! IP Address 2 must be between 0 and 255\n"},
+        // A tab is no blank: the number is not one, and a choice takes its default.
+        {13, "<EtherNetIP_NB_OUT>\t12</EtherNetIP_NB_OUT>",
+         "ParGen.xml: Error EtherNet/IP!! Number Byte Output must be between 0 and 500\n"},
+        {9, "<J1939_Device_ID>\t7</J1939_Device_ID>",
+         "ParGen.xml: Error J1939!! Device ID J1939 must be between 0 and 239\n"},
+        {1, "<ModbusM_Type>0</ModbusM_Type><ModbusM_DATABITS>\t0</ModbusM_DATABITS>", ""},
         {1010,
          "<MBus_Options_Wire_Present>0</MBus_Options_Wire_Present>"
          "<MBus_Options_Wireless_Present>0</MBus_Options_Wireless_Present>",

@@ -16,6 +16,8 @@ TEST(ParseInt, FollowsTheProductsIntegerRule) {
     } cases[] = {
         {"12", 12},
         {"  12", 12},
+        {"\t12", std::nullopt},
+        {" \t12", std::nullopt},
         {"-7", -7},
         {"+7", 7},
         {" -$1F", -31},

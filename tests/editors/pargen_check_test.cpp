@@ -143,6 +143,10 @@ const std::vector<Fault>& faults() {
          ts + "SUBNET Mask 4" + b255,
          eth + "SUBNET Mask 4" + b255},
         {Ethernet,
+         {{"Modbus_TCP_Slave_IP2", "\t1"}},
+         ts + "IP Address 2" + b255,
+         eth + "IP Address 2" + b255},
+        {Ethernet,
          {{"Modbus_TCP_Slave_EN_GAT", "1"}, {"Modbus_TCP_Slave_GAT2", "1.5"}},
          ts + "GATEWAY IP 2" + b255,
          eth + "GATEWAY IP 2" + b255},
@@ -162,6 +166,9 @@ const std::vector<Fault>& faults() {
         {DnetSlave,
          {{"DNETS_ID_DEV", "-1"}},
          "Error DeviceNet Slave!! ID Device must be between 0 and 63"},
+        {DnetSlave,
+         {{"DNETS_NB_IN", "\t12"}},
+         "Error DeviceNet Slave!! Number Byte IN must be between 0 and 455"},
         {DnetSlave,
          {{"DNETS_NB_IN", "456"}},
          "Error DeviceNet Slave!! Number Byte IN must be between 0 and 455"},
@@ -265,6 +272,7 @@ TEST(ParGenCheck, AcceptedValues) {
         {11, {{"DMX_Num_Channels", "24"}}},
         // KNX addresses are trimmed; the 16-bit form is an address too.
         {13, {{"KNX_ID_DEV", " 1.1.5 "}}},
+        {13, {{"KNX_ID_DEV", "\t1.1.5\t"}}},
         {13, {{"KNX_ID_DEV", "4353"}}},
         // Two stop bits are fine without parity; "Ascii" takes seven data bits.
         {1, {{"ModbusM_STOPBITS", "1"}, {"ModbusM_DATABITS", "0"}, {"ModbusM_Type", "1"}}},

@@ -235,7 +235,8 @@ TEST(ParGenFile, ValuesAreReadByTheirForm) {
         {"1 ", "KNX_TYPE", "0"},
         {" +1", "KNX_TYPE", "1"},
         {"$1", "KNX_TYPE", "1"},
-        {"7", "KNX_TYPE", "7"},  // outside the list: kept as stored
+        {"\t1", "KNX_TYPE", "0"},  // only blanks may lead, not a tab
+        {"7", "KNX_TYPE", "7"},    // outside the list: kept as stored
         // Texts: exactly as stored, blanks and empty text included.
         {" 1.1.5 ", "KNX_ID_DEV", " 1.1.5 "},
         {"", "KNX_ID_DEV", ""},
