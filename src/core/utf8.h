@@ -1,10 +1,21 @@
 #pragma once
-// UTF-8 to code points, for the places that store one byte per character.
+// UTF-8: one decoder of a single sequence, used by every place that reads or
+// checks UTF-8 text.
 
 #include <string>
 #include <string_view>
 
 namespace vireon {
+
+// Decodes the sequence that starts at s[i] into `cp` and returns its length
+// (1 to 4), or 0 when the byte does not start a valid sequence (overlong
+// forms, surrogates and values above U+10FFFF are not valid).
+std::size_t utf8_sequence(std::string_view s, std::size_t i, char32_t& cp);
+
+bool is_valid_utf8(std::string_view s);
+
+// Appends `cp` as UTF-8.
+void append_utf8(std::string& out, char32_t cp);
 
 // Decodes UTF-8; a byte that does not start a valid sequence stands for
 // itself (as in Latin-1), so no input is lost or rejected.

@@ -4,6 +4,8 @@
 #include <pugixml.hpp>
 #include <set>
 
+#include "core/utf8.h"
+
 namespace vireon {
 namespace {
 
@@ -14,34 +16,12 @@ bool is_xml_char(std::uint32_t c) {
            (c >= 0xE000 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0x10FFFF);
 }
 
-// Strict UTF-8 (no overlong forms, no surrogates) of XML characters only.
+// Strict UTF-8 of XML characters only.
 Fault check_characters(std::string_view s) {
-    std::size_t i = 0;
-    while (i < s.size()) {
-        const auto b0 = static_cast<unsigned char>(s[i]);
-        std::size_t n = 0;
-        std::uint32_t c = 0;
-        std::uint32_t min = 0;
-        if (b0 < 0x80) {
-            n = 1, c = b0;
-        } else if ((b0 & 0xE0) == 0xC0) {
-            n = 2, c = b0 & 0x1F, min = 0x80;
-        } else if ((b0 & 0xF0) == 0xE0) {
-            n = 3, c = b0 & 0x0F, min = 0x800;
-        } else if ((b0 & 0xF8) == 0xF0) {
-            n = 4, c = b0 & 0x07, min = 0x10000;
-        } else {
-            return "a byte that is not UTF-8 text";
-        }
-        if (i + n > s.size()) return "a byte that is not UTF-8 text";
-        for (std::size_t k = 1; k < n; ++k) {
-            const auto b = static_cast<unsigned char>(s[i + k]);
-            if ((b & 0xC0) != 0x80) return "a byte that is not UTF-8 text";
-            c = c << 6 | (b & 0x3F);
-        }
-        if (c < min || (c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF) {
-            return "a byte that is not UTF-8 text";
-        }
+    char32_t c;
+    for (std::size_t i = 0; i < s.size();) {
+        const std::size_t n = utf8_sequence(s, i, c);
+        if (n == 0) return "a byte that is not UTF-8 text";
         if (!is_xml_char(c)) return "a character that XML does not allow";
         i += n;
     }
