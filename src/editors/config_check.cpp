@@ -1,0 +1,67 @@
+#include "editors/config_check.h"
+
+#include "editors/knx_access.h"
+#include "editors/pargen.h"
+#include "editors/pargen_check.h"
+
+namespace vireon {
+namespace {
+
+namespace fs = std::filesystem;
+
+CheckOutcome check_pargen(const fs::path& file, int variant) {
+    const ParLoad loaded = load_pargen(file, variant);
+    if (loaded.status == XmlLoad::Malformed) return {std::nullopt, 0, loaded.error};
+    return {Controllo_Dati(loaded.values), 0, ""};
+}
+
+CheckOutcome check_knx_access(const fs::path& file, int variant) {
+    KnxAccessTable table(variant,
+                         knx_sizes_from_pargen(variant, file.parent_path() / "ParGen.xml"));
+    const TableLoad loaded = table.load(file);
+    if (loaded.file == XmlLoad::Malformed) return {std::nullopt, 0, loaded.file_error};
+    if (loaded.stopped()) return {std::nullopt, loaded.stopped_row, ""};
+    // Either decimal separator is accepted in the factor whatever this one is.
+    return {table.check('.'), 0, ""};
+}
+
+}  // namespace
+
+const std::vector<CheckedFile>& checked_files() {
+    static const std::vector<CheckedFile> list{
+        {StepButton::Prm_Gen, "ParGen.xml", nullptr, check_pargen},
+        {StepButton::KNX_Access, "KNX_SetAccess.xml", nullptr, check_knx_access},
+    };
+    return list;
+}
+
+std::vector<const CheckedFile*> checked_files_of(int variant_code) {
+    std::vector<const CheckedFile*> files;
+    for (const auto& row : variant(variant_code).rows) {
+        for (StepButton step : row) {
+            for (const CheckedFile& f : checked_files()) {
+                if (f.step == step && (!f.applies || f.applies(variant_code))) files.push_back(&f);
+            }
+        }
+    }
+    return files;
+}
+
+std::string FileFinding::render(const TextTable& texts) const {
+    if (outcome.load_error_row > 0)
+        return "LOAD ERROR row " + std::to_string(outcome.load_error_row);
+    if (!outcome.unreadable.empty()) return outcome.unreadable;
+    if (outcome.failure) return outcome.failure->render(texts);
+    return "";
+}
+
+std::vector<FileFinding> check_configuration(int variant, const fs::path& dir) {
+    std::vector<FileFinding> findings;
+    for (const CheckedFile* f : checked_files_of(variant)) {
+        CheckOutcome outcome = f->run(dir / f->file, variant);
+        if (outcome.failed()) findings.push_back({f->file, std::move(outcome)});
+    }
+    return findings;
+}
+
+}  // namespace vireon

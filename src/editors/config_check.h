@@ -1,0 +1,53 @@
+#pragma once
+// The checks of a whole configuration folder: every file that one of the
+// variant's editor windows owns, loaded and checked as that window would on
+// OK. `vireon-cli check` prints the outcome and the compile refuses a folder
+// that fails it, so both always agree on what is acceptable.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/message.h"
+#include "core/variants.h"
+
+namespace vireon {
+
+// What loading and checking one file found.
+struct CheckOutcome {
+    std::optional<Message> failure;  // the message of the first failing rule
+    int load_error_row = 0;          // > 0: the load stopped at this table row
+    std::string unreadable;          // the file cannot be read: the reader's error
+    bool failed() const { return failure || load_error_row > 0 || !unreadable.empty(); }
+};
+
+// One configuration file that the check covers: the main-window step that
+// edits it, its name in the configuration folder, the variants it belongs to
+// (nullptr: every variant that has the step) and its load-and-check.
+struct CheckedFile {
+    StepButton step;
+    std::string_view file;
+    bool (*applies)(int variant);
+    CheckOutcome (*run)(const std::filesystem::path& file, int variant);
+};
+
+// Every checked file. A new table joins with one line in config_check.cpp.
+const std::vector<CheckedFile>& checked_files();
+
+// The checked files of a variant in the order of its main-window steps.
+std::vector<const CheckedFile*> checked_files_of(int variant);
+
+struct FileFinding {
+    std::string_view file;
+    CheckOutcome outcome;
+    // One line as `vireon-cli check` prints it after "<file>: ".
+    std::string render(const TextTable& texts) const;
+};
+
+// Runs every check of the variant over the folder; returns only the files
+// that fail, in step order.
+std::vector<FileFinding> check_configuration(int variant, const std::filesystem::path& dir);
+
+}  // namespace vireon
