@@ -26,6 +26,9 @@ const std::vector<Command>& commands() {
          "update-params [--variant N] --ip A.B.C.D --conf DIR [--exe-dir DIR] [--no-firmware] "
          "[--no-configuration] [--no-read-firmware] [--no-read-configuration]",
          "print the Ethernet_Update.xml that the update window would write", cmd_update_params},
+        {"gsdml",
+         "gsdml [--variant 12|1012] DIR [--user-part TEXT] [--date YYYYMMDD] [-o FOLDER]",
+         "write the PROFINET GSDML device description of the configuration in DIR", cmd_gsdml},
     };
     return list;
 }

@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QFrame>
 #include <QMouseEvent>
+#include <algorithm>
 #include <array>
 #include <filesystem>
 
@@ -246,6 +247,14 @@ void TFVireoneFirmWare::Change_Language() {
     for (const char* name : kLanguageOrder) {
         for (auto& [registered, set_lang] : language_windows_) {
             if (registered == name) set_lang();
+        }
+    }
+    // Windows outside the traditional list follow too, in the order they
+    // registered, so that no window keeps the captions of the old language.
+    for (auto& [registered, set_lang] : language_windows_) {
+        if (std::find(kLanguageOrder.begin(), kLanguageOrder.end(), registered) ==
+            kLanguageOrder.end()) {
+            set_lang();
         }
     }
 }

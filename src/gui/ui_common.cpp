@@ -1,6 +1,8 @@
 #include "gui/ui_common.h"
 
 #include <QDialog>
+#include <QDir>
+#include <QFileDialog>
 #include <QLabel>
 #include <QPushButton>
 #include <QMessageBox>
@@ -20,6 +22,22 @@ MessageHandler& handler() {
 
 void set_message_handler(MessageHandler h) {
     handler() = std::move(h);
+}
+
+namespace {
+SaveDialogHandler& save_handler() {
+    static SaveDialogHandler h;
+    return h;
+}
+}  // namespace
+
+void set_save_dialog_handler(SaveDialogHandler h) { save_handler() = std::move(h); }
+
+QString ask_save_path(QWidget* parent, const SaveRequest& request) {
+    if (save_handler()) return save_handler()(request);
+    return QFileDialog::getSaveFileName(parent, request.caption,
+                                        QDir(request.folder).filePath(request.file_name),
+                                        request.filter);
 }
 
 bool show_message(QWidget* parent, MessageKind kind, const QString& text, bool yes_no) {

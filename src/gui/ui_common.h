@@ -41,6 +41,19 @@ void set_message_handler(MessageHandler handler);  // empty: real message boxes
 bool show_message(QWidget* parent, MessageKind kind, const QString& text, bool yes_no = false);
 bool show_message(QWidget* parent, const Message& m, const TextTable& texts, bool yes_no = false);
 
+// Every save dialog goes through here too. The handler gets the caption,
+// the folder, the proposed file name and the filter, and returns the chosen
+// path (empty: cancelled). Tests install one; empty: the real dialog.
+struct SaveRequest {
+    QString caption;
+    QString folder;
+    QString file_name;
+    QString filter;
+};
+using SaveDialogHandler = std::function<QString(const SaveRequest&)>;
+void set_save_dialog_handler(SaveDialogHandler handler);
+QString ask_save_path(QWidget* parent, const SaveRequest& request);
+
 const QColor kCream(248, 247, 237);
 const QColor kGrey(110, 110, 110);
 QString flat_button_style();

@@ -4,6 +4,7 @@
 #include "gui/knx_access.h"
 #include "gui/main_window.h"
 #include "gui/par_gen.h"
+#include "gui/profinet_xml.h"
 
 namespace vireon::gui {
 
@@ -26,6 +27,13 @@ void create_windows(TFVireoneFirmWare& main) {
     auto* knx_access = new TFKNXAccess(session, &main);
     main.register_language_window("TFKNXAccess", [knx_access] { knx_access->Set_Lang(); });
     main.set_action("Btn_KNX_Access", [knx_access] { knx_access->exec(); });
+
+    auto* profinet_name = new TFProfinetFileName(session, &main);
+    main.register_language_window("TFProfinetFileName",
+                                  [profinet_name] { profinet_name->Set_Lang(); });
+    main.set_action("Btn_PROFINET_XML", [&main, &session, profinet_name] {
+        write_profinet_xml(&main, session, *profinet_name);
+    });
 }
 
 }  // namespace vireon::gui
