@@ -40,7 +40,8 @@ int cmd_gsdml(Args& args, std::ostream& out, std::ostream& err) {
     const auto date = args.take_option("date", error);
     const auto output = take_output(args, error);
     if (!error.empty()) return usage(err, error);
-    if (!has_gsdml(code)) return usage(err, "variant " + std::to_string(code) + " writes no GSDML file");
+    if (!has_gsdml(code))
+        return usage(err, "variant " + std::to_string(code) + " writes no GSDML file");
     if (args.words.size() != 1) return usage(err, "expected one configuration folder");
     const fs::path dir = args.words[0];
     std::error_code ec;
@@ -48,13 +49,15 @@ int cmd_gsdml(Args& args, std::ostream& out, std::ostream& err) {
 
     int year = 0, month = 0, day = 0;
     if (date) {
-        const bool digits = date->size() == 8 && date->find_first_not_of("0123456789") == std::string::npos;
+        const bool digits =
+            date->size() == 8 && date->find_first_not_of("0123456789") == std::string::npos;
         if (digits) {
             year = std::stoi(date->substr(0, 4));
             month = std::stoi(date->substr(4, 2));
             day = std::stoi(date->substr(6, 2));
         }
-        const std::chrono::year_month_day ymd{std::chrono::year(year), std::chrono::month(unsigned(month)),
+        const std::chrono::year_month_day ymd{std::chrono::year(year),
+                                              std::chrono::month(unsigned(month)),
                                               std::chrono::day(unsigned(day))};
         if (!digits || !ymd.ok()) return usage(err, "not a date YYYYMMDD: " + *date);
     } else {

@@ -328,7 +328,8 @@ void write_texts(Writer& w, const GsdmlIdentity& id, bool split, bool on_command
     for (const ExternalText& t : texts) {
         if (t.shown) w.empty("Text", {{"TextId", t.id}, {"Value", t.value}});
     }
-    for (const ExternalText& t : assignments) w.empty("Text", {{"Value", t.value}, {"TextId", t.id}});
+    for (const ExternalText& t : assignments)
+        w.empty("Text", {{"Value", t.value}, {"TextId", t.id}});
     w.close("PrimaryLanguage");
     w.close("ExternalTextList");
 }
@@ -353,7 +354,9 @@ GsdmlInputsRead read_gsdml_inputs(const std::filesystem::path& pargen) {
     return read;
 }
 
-bool has_gsdml(int variant) { return identity_of(variant) != nullptr; }
+bool has_gsdml(int variant) {
+    return identity_of(variant) != nullptr;
+}
 
 std::string gsdml_fixed_part1(int variant) {
     return "GSDML-V2.31-" + std::string(identity(variant).maker) + "-GWX-112";
@@ -365,8 +368,8 @@ std::string gsdml_fixed_part2(int year, int month, int day) {
     return buf;
 }
 
-std::optional<std::string> compose_gsdml_name(int variant, std::string_view user_part,
-                                              int year, int month, int day) {
+std::optional<std::string> compose_gsdml_name(int variant, std::string_view user_part, int year,
+                                              int month, int day) {
     std::string name = gsdml_fixed_part1(variant);
     const auto first = user_part.find_first_not_of(" \t");
     if (first != std::string_view::npos) {
@@ -387,12 +390,11 @@ std::string gsdml_document(int variant, const GsdmlInputs& in) {
     Writer w;
     w.line("<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>");
     w.comment(" A fieldbus integration example. ");
-    w.open("ISO15745Profile",
-           {{"xmlns", "http://www.profibus.com/GSDML/2003/11/DeviceProfile"},
-            {"xmlns:xsi", "http://www.w3.org/2001/XMLSchema-instance"},
-            {"xsi:schemaLocation",
-             "http://www.profibus.com/GSDML/2003/11/DeviceProfile "
-             "..\\xsd\\GSDML-DeviceProfile-v2.31.xsd"}});
+    w.open("ISO15745Profile", {{"xmlns", "http://www.profibus.com/GSDML/2003/11/DeviceProfile"},
+                               {"xmlns:xsi", "http://www.w3.org/2001/XMLSchema-instance"},
+                               {"xsi:schemaLocation",
+                                "http://www.profibus.com/GSDML/2003/11/DeviceProfile "
+                                "..\\xsd\\GSDML-DeviceProfile-v2.31.xsd"}});
     w.open("ProfileHeader");
     w.text("ProfileIdentification", "PROFINET Device Profile");
     w.text("ProfileRevision", "1.00");

@@ -37,8 +37,8 @@ std::string gsdml_fixed_part2(int year, int month, int day);
 // Fixed part 1, the user part ("_" put in front unless it starts with one;
 // nothing for a blank part) and fixed part 2. Empty when the result is no
 // safe file name (separators, control or reserved characters).
-std::optional<std::string> compose_gsdml_name(int variant, std::string_view user_part,
-                                              int year, int month, int day);
+std::optional<std::string> compose_gsdml_name(int variant, std::string_view user_part, int year,
+                                              int month, int day);
 
 // The whole document: ASCII, CR LF after every line, no byte-order mark.
 std::string gsdml_document(int variant, const GsdmlInputs& inputs);

@@ -78,9 +78,9 @@ void TFProfinetFileName::Btn_OKClick() {
 void write_profinet_xml(QWidget* parent, Session& session, TFProfinetFileName& name_window) {
     if (name_window.exec() != QDialog::Accepted) return;
     const QString name = qs(name_window.Name_File_XML);
-    const QString chosen = ask_save_path(
-        parent, {qs(session.texts[911]), qs(session.conf.Conf_Path.string()), name,
-                 QStringLiteral("PROFINET XML (") + name + QStringLiteral(")")});
+    const QString chosen =
+        ask_save_path(parent, {qs(session.texts[911]), qs(session.conf.Conf_Path.string()), name,
+                               QStringLiteral("PROFINET XML (") + name + QStringLiteral(")")});
     if (chosen.isEmpty()) return;
     // Only the folder of the chosen path counts: the file keeps its composed name.
     const std::filesystem::path folder = QFileInfo(chosen).absolutePath().toStdString();

@@ -13,7 +13,10 @@ namespace {
 using test::TempDir;
 
 pugi::xml_node module_list(const pugi::xml_document& doc) {
-    return doc.child("ISO15745Profile").child("ProfileBody").child("ApplicationProcess").child("ModuleList");
+    return doc.child("ISO15745Profile")
+        .child("ProfileBody")
+        .child("ApplicationProcess")
+        .child("ModuleList");
 }
 
 // The data lengths of one data module, -1 where the element is absent.
@@ -24,10 +27,12 @@ struct Lengths {
 };
 
 Lengths lengths_of(pugi::xml_node module) {
-    const pugi::xml_node io = module.child("VirtualSubmoduleList").child("VirtualSubmoduleItem").child("IOData");
+    const pugi::xml_node io =
+        module.child("VirtualSubmoduleList").child("VirtualSubmoduleItem").child("IOData");
     Lengths l;
     if (auto in = io.child("Input")) l.input = in.child("DataItem").attribute("Length").as_int();
-    if (auto out = io.child("Output")) l.output = out.child("DataItem").attribute("Length").as_int();
+    if (auto out = io.child("Output"))
+        l.output = out.child("DataItem").attribute("Length").as_int();
     return l;
 }
 
@@ -93,12 +98,18 @@ TEST(Gsdml, BytesAreAsciiWithCrLfAfterEveryLine) {
         }
     }
     EXPECT_NE(text.find("<VendorName Value=\"Halvern\"/>"), std::string::npos);
-    EXPECT_NE(text.find("<Text TextId=\"IDT_INFO_Device\" Value=\"Halvern Gateways\"/>"), std::string::npos);
-    EXPECT_NE(text.find("<Text Value=\"Continue operation\" TextId=\"IDT_ASSIGN_do_continue_counting\"/>"),
+    EXPECT_NE(text.find("<Text TextId=\"IDT_INFO_Device\" Value=\"Halvern Gateways\"/>"),
               std::string::npos);
-    EXPECT_NE(text.find("<!-- <FieldbusIntegrationSlots MaxSupported=\"127\" Range=\"100..9999\"/-->\r\n"),
+    EXPECT_NE(
+        text.find(
+            "<Text Value=\"Continue operation\" TextId=\"IDT_ASSIGN_do_continue_counting\"/>"),
+        std::string::npos);
+    EXPECT_NE(
+        text.find(
+            "<!-- <FieldbusIntegrationSlots MaxSupported=\"127\" Range=\"100..9999\"/-->\r\n"),
+        std::string::npos);
+    EXPECT_NE(text.find("<Text TextId=\"IDT_NAME_M_PB1\" Value=\"KNXSlave \"/>"),
               std::string::npos);
-    EXPECT_NE(text.find("<Text TextId=\"IDT_NAME_M_PB1\" Value=\"KNXSlave \"/>"), std::string::npos);
 }
 
 TEST(Gsdml, FileNameOfEachUserPart) {
@@ -107,7 +118,8 @@ TEST(Gsdml, FileNameOfEachUserPart) {
     EXPECT_EQ(compose_gsdml_name(12, "_plant", 2026, 3, 7), stem + "_plant-20260307.xml");
     EXPECT_EQ(compose_gsdml_name(12, "", 2026, 12, 14), stem + "-20261214.xml");
     EXPECT_EQ(compose_gsdml_name(12, "   ", 2026, 12, 14), stem + "-20261214.xml");
-    EXPECT_EQ(compose_gsdml_name(1012, "a b", 2026, 1, 2), "GSDML-V2.31-Halvern-GWX-112_a b-20260102.xml");
+    EXPECT_EQ(compose_gsdml_name(1012, "a b", 2026, 1, 2),
+              "GSDML-V2.31-Halvern-GWX-112_a b-20260102.xml");
     for (const char* unsafe : {"../x", "a\\b", "a:b", "a*", "a\tb", "x|y"}) {
         EXPECT_EQ(compose_gsdml_name(12, unsafe, 2026, 1, 2), std::nullopt) << unsafe;
     }
@@ -126,7 +138,8 @@ TEST(Gsdml, InputsFromParGen) {
     EXPECT_EQ(read.inputs.nb_out, 1438);
     EXPECT_TRUE(read.inputs.on_command);
 
-    std::ofstream(pargen) << "<Par_Gen><PROFINET_EN_ON_COMMAND>0</PROFINET_EN_ON_COMMAND></Par_Gen>";
+    std::ofstream(pargen)
+        << "<Par_Gen><PROFINET_EN_ON_COMMAND>0</PROFINET_EN_ON_COMMAND></Par_Gen>";
     EXPECT_FALSE(read_gsdml_inputs(pargen).inputs.on_command);
 
     // A file that is no XML is said, and nothing is written from it.
