@@ -44,6 +44,7 @@ Settings read_settings(const std::filesystem::path& file) {
     if (const auto v = leaf(root, "lastinternet", "enable_update")) {
         s.Enable_Update = *v == "1";
     }
+    if (const auto v = leaf(root, "lastinternet", "web_endpoint")) s.Web_Endpoint = *v;
     return s;
 }
 
@@ -56,6 +57,9 @@ std::string settings_xml(const Settings& s) {
     pugi::xml_node internet = root.append_child("lastinternet");
     internet.append_child("enable_internet").text().set(s.Enable_Internet ? "1" : "0");
     internet.append_child("enable_update").text().set(s.Enable_Update ? "1" : "0");
+    if (!s.Web_Endpoint.empty()) {
+        internet.append_child("web_endpoint").text().set(s.Web_Endpoint.c_str());
+    }
     return xml_to_string(doc);
 }
 

@@ -27,6 +27,8 @@ struct Settings {
     std::string Lang_Name = "English";
     bool Enable_Internet = false;
     bool Enable_Update = false;
+    // The maker's web endpoint ("https://host"); empty: the built-in one.
+    std::string Web_Endpoint;
 
     // The update check timer runs exactly when both options are on.
     bool update_timer_enabled() const { return Enable_Internet && Enable_Update; }

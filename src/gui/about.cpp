@@ -4,6 +4,7 @@
 
 #include "gui/ui_common.h"
 #include "net/platform.h"
+#include "net/version_query.h"
 
 namespace vireon::gui {
 namespace {
@@ -66,7 +67,7 @@ void TFAbout::showEvent(QShowEvent* event) {
 bool TFAbout::logo_click() {
     const std::string path = product_page_path(session_.code());
     if (path.empty()) return false;
-    net::open_url(net::maker_web_host() + path);
+    net::open_url(net::web_endpoint(session_.settings.Web_Endpoint).toStdString() + path);
     return true;
 }
 

@@ -15,6 +15,9 @@
 #include "gui/ui_common.h"
 #include "gui/windows.h"
 #include "net/platform.h"
+#include "net/version_query.h"
+#include "gui/soft_options.h"
+#include "options/version_check.h"
 
 namespace vireon::gui {
 namespace {
@@ -161,6 +164,20 @@ void TFVireoneFirmWare::FormCreate() {
     Timer_Update.setSingleShot(false);
     Timer_Update.stop();
     if (session_.settings.update_timer_enabled()) Timer_Update.start();
+    update_query_ = new net::VersionQuery(this);
+    connect(&Timer_Update, &QTimer::timeout, this, &TFVireoneFirmWare::Timer_UpdateTimer);
+    connect(update_query_, &net::VersionQuery::finished, this, [this](const QString& reply) {
+        if (Check_Version(session_.code(), reply.toStdString())) {
+            set_update_link(LL_Update, session_, 19);
+            LL_Update->show();
+        } else {
+            LL_Update->hide();
+        }
+        Timer_Update.setInterval(7200000);
+        Timer_Update.start();
+    });
+    connect(LL_Update, &QLabel::linkActivated, this,
+            [](const QString& target) { net::open_url(target.toStdString()); });
 
     register_language_window("TFVireoneFirmWare", [this] { Set_Lang(); });
     new_project_ = new TFNew_Project(session_, this);
@@ -328,9 +345,28 @@ void TFVireoneFirmWare::Open_Project() {
     }
 }
 
+void TFVireoneFirmWare::Timer_UpdateTimer() {
+    Timer_Update.stop();
+    update_query_->start(net::web_endpoint(session_.settings.Web_Endpoint),
+                         version_query_path(session_.code()));
+}
+
+void TFVireoneFirmWare::options_accepted() {
+    if (!session_.save_settings()) {
+        show_message(this, MessageKind::Error,
+                     QStringLiteral("The settings could not be saved.\n") +
+                         qs(session_.settings_error));
+    }
+    if (session_.settings.update_timer_enabled()) {
+        Timer_Update.start();
+    } else {
+        Timer_Update.stop();
+    }
+}
+
 void TFVireoneFirmWare::L_CorvaneClick() {
     const std::string path = product_page_path(session_.code());
-    if (!path.empty()) net::open_url(net::maker_web_host() + path);
+    if (!path.empty()) net::open_url(net::web_endpoint(session_.settings.Web_Endpoint).toStdString() + path);
 }
 
 bool TFVireoneFirmWare::eventFilter(QObject* watched, QEvent* event) {

@@ -20,6 +20,11 @@ namespace vireon::gui {
 class TFNew_Project;
 class TFOpenConf;
 class TFAbout;
+}  // namespace vireon::gui
+namespace vireon::net {
+class VersionQuery;
+}
+namespace vireon::gui {
 
 class TFVireoneFirmWare : public QWidget {
     Q_OBJECT
@@ -52,6 +57,13 @@ public:
 
     // The update check timer (the options decide whether it runs).
     QTimer Timer_Update;
+    // One tick: the check runs in the background, the timer waits for it.
+    void Timer_UpdateTimer();
+    // After Software Options ended with OK: save the settings, then run the
+    // timer exactly when both internet options are on.
+    void options_accepted();
+    QLabel* update_link() const { return LL_Update; }
+    net::VersionQuery* update_query() const { return update_query_; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -86,6 +98,7 @@ private:
     TFNew_Project* new_project_ = nullptr;
     TFOpenConf* open_conf_ = nullptr;
     TFAbout* about_ = nullptr;
+    net::VersionQuery* update_query_ = nullptr;
 };
 
 // Qt shows "&" as a shortcut mark; captions keep a single "&" visible.

@@ -5,6 +5,7 @@
 #include "gui/main_window.h"
 #include "gui/par_gen.h"
 #include "gui/profinet_xml.h"
+#include "gui/soft_options.h"
 
 namespace vireon::gui {
 
@@ -19,6 +20,12 @@ void create_windows(TFVireoneFirmWare& main) {
     // "Update Device" compiles and writes the bank files first (main window),
     // then opens the update window.
     main.set_action("Btn_CreateBin", [&main] { open_update_window(main); });
+
+    auto* options = new TFSoftOptions(session, [&main] { main.Change_Language(); }, &main);
+    main.register_language_window("TFSoftOptions", [options] { options->Set_Lang(); });
+    main.set_action("Btn_Opz", [&main, options] {
+        if (options->exec() == QDialog::Accepted) main.options_accepted();
+    });
 
     auto* par_gen = new TFParGen(session, &main);
     main.register_language_window("TFParGen", [par_gen] { par_gen->Set_Lang(); });

@@ -34,8 +34,4 @@ bool open_url(const std::string& url) {
     return QDesktopServices::openUrl(QUrl(QString::fromStdString(url)));
 }
 
-std::string maker_web_host() {
-    return "https://www.corvane.com";
-}
-
 }  // namespace vireon::net

@@ -16,8 +16,4 @@ std::vector<std::string> Get_COM_Ports();
 // Opens a web address with the system's default handler; false on failure.
 bool open_url(const std::string& url);
 
-// The maker's web endpoint (scheme and host) that the product page, the
-// download page and the version query are asked from.
-std::string maker_web_host();
-
 }  // namespace vireon::net

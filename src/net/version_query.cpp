@@ -1,0 +1,90 @@
+#include "net/version_query.h"
+
+#include <QSslSocket>
+#include <QTcpSocket>
+
+#include "options/version_check.h"
+
+#ifndef VIREON_WEB_ENDPOINT
+#define VIREON_WEB_ENDPOINT "https://www.corvane.com"
+#endif
+
+namespace vireon::net {
+
+QString web_endpoint(const std::string& configured) {
+    const QUrl url(QString::fromStdString(configured), QUrl::StrictMode);
+    const bool usable = url.isValid() && (url.scheme() == "http" || url.scheme() == "https") &&
+                        !url.host().isEmpty() && url.path().isEmpty() && !url.hasQuery() &&
+                        url.userInfo().isEmpty();
+    return usable ? url.toString() : QStringLiteral(VIREON_WEB_ENDPOINT);
+}
+
+VersionQuery::VersionQuery(QObject* parent) : QObject(parent) {
+    timeout_.setSingleShot(true);
+    connect(&timeout_, &QTimer::timeout, this, [this] { finish(false); });
+}
+
+VersionQuery::~VersionQuery() {
+    if (socket_) socket_->abort();
+}
+
+void VersionQuery::start(const QString& endpoint, const std::string& path) {
+    if (socket_) {
+        QTcpSocket* old = socket_;
+        socket_ = nullptr;
+        old->disconnect(this);
+        old->abort();
+        old->deleteLater();
+    }
+    received_.clear();
+    const QUrl url(endpoint);
+    const bool tls = url.scheme() == "https";
+    if (tls && !QSslSocket::supportsSsl()) {
+        QTimer::singleShot(0, this, [this] { emit finished(QString()); });
+        return;
+    }
+    socket_ = tls ? new QSslSocket(this) : new QTcpSocket(this);
+    const QByteArray request =
+        QByteArray::fromStdString(http_get_request(url.host().toStdString(), path));
+    QTcpSocket* socket = socket_;
+    auto send = [socket, request] { socket->write(request); };
+    if (tls) {
+        auto* ssl = static_cast<QSslSocket*>(socket_);
+        connect(ssl, &QSslSocket::encrypted, this, send);
+        ssl->connectToHostEncrypted(url.host(), quint16(url.port(443)));
+    } else {
+        connect(socket_, &QTcpSocket::connected, this, send);
+        socket_->connectToHost(url.host(), quint16(url.port(80)));
+    }
+    connect(socket_, &QTcpSocket::readyRead, this, [this] {
+        received_ += socket_->readAll();
+        // Head and body together stay small; a larger reply is no version text.
+        if (std::size_t(received_.size()) > kMaxReply) finish(false);
+    });
+    connect(socket_, &QTcpSocket::disconnected, this, [this] { finish(true); });
+    connect(socket_, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError e) {
+        // The server closing the connection ends an HTTP/1.0 reply.
+        finish(e == QAbstractSocket::RemoteHostClosedError);
+    });
+    timeout_.start(timeout_ms_);
+}
+
+void VersionQuery::finish(bool ok) {
+    if (!socket_) return;
+    if (ok) received_ += socket_->readAll();
+    QTcpSocket* socket = socket_;
+    socket_ = nullptr;
+    timeout_.stop();
+    socket->disconnect(this);
+    socket->abort();
+    socket->deleteLater();
+    const std::string body =
+        ok && std::size_t(received_.size()) <= kMaxReply
+            ? http_reply_body(
+                  std::string_view(received_.constData(), std::size_t(received_.size())), kMaxReply)
+            : std::string();
+    received_.clear();
+    emit finished(QString::fromLatin1(body.data(), qsizetype(body.size())));
+}
+
+}  // namespace vireon::net
