@@ -3,7 +3,10 @@
 // with a passing and a failing check.
 #include <gtest/gtest.h>
 
+#include <QHeaderView>
+#include <QHelpEvent>
 #include <QTimer>
+#include <QToolTip>
 
 #include "core/session.h"
 #include "gui/frame_tables.h"
@@ -94,6 +97,14 @@ TEST(FrameWindows, NmeaHintsAndLanguageChange) {
     EXPECT_EQ(rx->column_hint(1), "PGN of the Parameter Group (0..0x1FFFF)");
     EXPECT_EQ(tx->column_hint(10), "Free description of the Frame");
     EXPECT_EQ(rx->column_hint(0), "");
+    // The header shows the hint of the column under the mouse.
+    rx->show();
+    QHeaderView* header = rx->view(0)->horizontalHeader();
+    const QPoint at(header->sectionViewportPosition(2) + 5, 5);
+    QHelpEvent help(QEvent::ToolTip, at, header->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(header->viewport(), &help);
+    EXPECT_EQ(QToolTip::text(), "Source Address of the Parameter Group (0..239)");
+    rx->hide();
 
     write_text(inst.dir / "LANGUAGE" / "Italiano.lng",
                "STR1600 = Ricezione\nSTR1608 = Conferma\nSTR1623 = Numero PGN\nSTR1700 = Invio\n");
