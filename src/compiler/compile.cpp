@@ -4,6 +4,7 @@
 #include <memory>
 #include <utility>
 
+#include "compiler/frame_records.h"
 #include "compiler/knx_records.h"
 #include "compiler/parameter_block.h"
 #include "compiler/read_parameters.h"
@@ -44,15 +45,20 @@ struct Compiler {
     char separator;
     ByteImage image{kImageBufferBytes};
     std::size_t Image_Length = 0;
+    // Variant 25 places its tables in a second buffer of their own.
+    std::unique_ptr<ByteImage> second;
+    std::size_t second_length = 0;
     ParameterBlock block;
+    ParameterExtras extras;
     KnxRecords knx;
+    FrameTables frames;
     std::array<std::uint8_t, 512> dmx{};
 
     void read_parameters() {
         auto doc = load(files.FileName_ParGen);
         std::optional<KeyReader> keys;
         if (doc) keys.emplace(first_node_root(*doc));
-        ParameterExtras extras;
+        extras = ParameterExtras{};
         if (auto error = Read_Parameters(variant, keys ? &*keys : nullptr, block, extras)) {
             throw LoadError{"Cannot compile: " + *error};
         }
@@ -82,6 +88,26 @@ struct Compiler {
         }
     }
 
+    // The frame step after the parameter step: peer-to-peer and the default
+    // frame time-out come from the parameters just read.
+    void read_frames(bool nmea) {
+        FrameOptions options;
+        options.peer_to_peer = (block.u32(152) & 1) != 0;
+        options.time_out = extras.frame_time_out;
+        const auto error =
+            nmea ? Read_NMEA_Frames(files.FileName_NMEA_Rec_Frames, files.FileName_NMEA_Send_Frames,
+                                    options, frames)
+                 : Read_J1939_Frames(files.FileName_J1939_Rec_Frames,
+                                     files.FileName_J1939_Send_Frames, options, frames);
+        if (error) throw LoadError{"Cannot compile: " + *error + "."};
+        block.put_u32(144, frames.receive_count);
+        block.put_u32(148, frames.transmit_count);
+        if (nmea) {
+            block.put_u32(116, frames.receive_bytes);
+            block.put_u32(120, frames.transmit_bytes);
+        }
+    }
+
     void write_knx() { Image_Length = Write_KNX_Records(knx, image, Image_Length); }
     void write_block() {
         Write_Parameter_Block(block, image, Image_Length);
@@ -95,6 +121,33 @@ struct Compiler {
     BankImage bank(const char* name) const {
         const auto bytes = image.bytes(0, Image_Length);
         return {name, {bytes.begin(), bytes.end()}};
+    }
+    BankImage second_bank(const char* name) const {
+        const auto bytes = second->bytes(0, second_length);
+        return {name, {bytes.begin(), bytes.end()}};
+    }
+
+    // NMEA 2000: the parameter block alone in the image, the frame tables and
+    // the KNX records in the second buffer at the device addresses the block
+    // names.
+    std::vector<BankImage> run_nmea2000() {
+        set_nmea2000_defaults(block);
+        Init_Frame_Tables(frames);
+        Init_KNX_Records(knx);
+        block.put_u32(204, 0x80000);
+        block.put_u32(208, 0x84000);
+        block.put_u32(444, 0x88000);
+        block.put_u32(448, 0x88000);
+        read_parameters();
+        read_frames(true);
+        read_knx();
+        second = std::make_unique<ByteImage>(kSecondBufferBytes);
+        second_length = 0;
+        second_length = Write_Frame_Tables(frames, *second, second_length);
+        second_length = Write_KNX_Records(knx, *second, second_length);
+        Image_Length = 0;
+        write_block();
+        return {bank("bank1.bin"), second_bank("bank2.bin")};
     }
 
     // The routines of the products whose image is KNX records and the block.
@@ -130,6 +183,19 @@ struct Compiler {
                 Image_Length = 0;
                 write_block();
                 break;
+            case 9:
+                Init_KNX_Records(knx);
+                Init_Frame_Tables(frames);
+                read_parameters();
+                read_frames(false);
+                read_knx();
+                Image_Length = 0;
+                Image_Length = Write_Frame_Tables(frames, image, Image_Length);
+                write_knx();
+                write_block();
+                break;
+            case 25:
+                return run_nmea2000();
             default:
                 return {};
         }
@@ -145,11 +211,13 @@ bool compiler_supports(int variant) {
         case 4:
         case 7:
         case 8:
+        case 9:
         case 11:
         case 12:
         case 13:
         case 14:
         case 15:
+        case 25:
             return true;
         default:
             return false;

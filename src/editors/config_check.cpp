@@ -1,5 +1,6 @@
 #include "editors/config_check.h"
 
+#include "editors/frame_tables.h"
 #include "editors/knx_access.h"
 #include "editors/pargen.h"
 #include "editors/pargen_check.h"
@@ -25,12 +26,36 @@ CheckOutcome check_knx_access(const fs::path& file, int variant) {
     return {table.check('.'), 0, ""};
 }
 
+template <FrameKind kind>
+CheckOutcome check_frames(const fs::path& file, int) {
+    FrameTable table(kind);
+    const TableLoad loaded = table.load(file);
+    std::string problem = frame_load_problem(loaded, frame_info(kind).file);
+    if (!problem.empty()) return {std::nullopt, 0, std::move(problem)};
+    return {table.check(), 0, ""};
+}
+
+bool is_j1939(int variant) {
+    return variant == 9;
+}
+bool is_nmea2000(int variant) {
+    return variant == 25;
+}
+
 }  // namespace
 
 const std::vector<CheckedFile>& checked_files() {
     static const std::vector<CheckedFile> list{
         {StepButton::Prm_Gen, "ParGen.xml", nullptr, check_pargen},
         {StepButton::KNX_Access, "KNX_SetAccess.xml", nullptr, check_knx_access},
+        {StepButton::J1939_Rec_Frame, "J1939_Rec_Frames.xml", is_j1939,
+         check_frames<FrameKind::J1939Receive>},
+        {StepButton::J1939_Send_Frame, "J1939_Send_Frames.xml", is_j1939,
+         check_frames<FrameKind::J1939Transmit>},
+        {StepButton::J1939_Rec_Frame, "NMEA_Rec_Frames.xml", is_nmea2000,
+         check_frames<FrameKind::NmeaReceive>},
+        {StepButton::J1939_Send_Frame, "NMEA_Send_Frames.xml", is_nmea2000,
+         check_frames<FrameKind::NmeaTransmit>},
     };
     return list;
 }

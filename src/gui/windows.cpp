@@ -1,6 +1,7 @@
 #include "gui/windows.h"
 
 #include "gui/boot_tcp.h"
+#include "gui/frame_tables.h"
 #include "gui/knx_access.h"
 #include "gui/main_window.h"
 #include "gui/par_gen.h"
@@ -41,6 +42,24 @@ void create_windows(TFVireoneFirmWare& main) {
     main.set_action("Btn_PROFINET_XML", [&main, &session, profinet_name] {
         write_profinet_xml(&main, session, *profinet_name);
     });
+
+    // "Receive Frames" and "Send Frames": the J1939 tables in variant 9, the
+    // NMEA 2000 tables in variant 25.
+    FrameTableWindow* receive = nullptr;
+    FrameTableWindow* transmit = nullptr;
+    if (session.code() == 9) {
+        receive = new TFReceiveJ1939(session, &main);
+        transmit = new TFTransmitJ1939(session, &main);
+    } else if (session.code() == 25) {
+        receive = new TFReceiveNMEA(session, &main);
+        transmit = new TFTransmitNMEA(session, &main);
+    }
+    for (FrameTableWindow* w : {receive, transmit}) {
+        if (!w) continue;
+        main.register_language_window(w->objectName().toStdString(), [w] { w->Set_Lang(); });
+    }
+    if (receive) main.set_action("Btn_J1939_Rec_Frame", [receive] { receive->exec(); });
+    if (transmit) main.set_action("Btn_J1939_Send_Frame", [transmit] { transmit->exec(); });
 }
 
 }  // namespace vireon::gui
