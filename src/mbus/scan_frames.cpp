@@ -10,8 +10,11 @@ constexpr std::uint32_t kLineMargin = 50;
 
 Bytes long_frame(std::span<const std::uint8_t> body) {
     const auto length = static_cast<std::uint8_t>(body.size());
-    Bytes frame{0x68, length, length, 0x68};
-    frame.insert(frame.end(), body.begin(), body.end());
+    Bytes frame;
+    frame.reserve(body.size() + 6);
+    for (std::uint8_t b : {std::uint8_t(0x68), length, length, std::uint8_t(0x68)})
+        frame.push_back(b);
+    for (std::uint8_t b : body) frame.push_back(b);
     frame.push_back(frame_checksum(body));
     frame.push_back(0x16);
     return frame;
