@@ -67,7 +67,8 @@ bool UdpScanLink::open(const std::string& gateway) {
 }
 
 void UdpScanLink::send(std::span<const std::uint8_t> datagram) {
-    if (!thread_.isRunning()) return;
+    // Without a gateway address nothing goes out (0.0.0.0 would reach this host).
+    if (!thread_.isRunning() || gateway_ == 0) return;
     const QByteArray bytes(reinterpret_cast<const char*>(datagram.data()),
                            qsizetype(datagram.size()));
     const QHostAddress to(gateway_.load());
