@@ -10,7 +10,9 @@
 
 namespace vireon::cli {
 
-int build_variant() { return VIREON_VARIANT; }
+int build_variant() {
+    return VIREON_VARIANT;
+}
 
 const std::vector<Command>& commands() {
     static const std::vector<Command> list{
@@ -21,7 +23,13 @@ const std::vector<Command>& commands() {
         {"check", "check [--variant N] DIR",
          "load the configuration files in DIR as the windows do and run their OK checks",
          cmd_check},
-        {"decode", "decode HEX", "decode one wired M-Bus long frame and print it as JSON", cmd_decode},
+        {"decode", "decode HEX", "decode one wired M-Bus long frame and print it as JSON",
+         cmd_decode},
+        {"scan",
+         "scan --gateway IP [--secondary] [--baud B] [--parity none|even|odd] [--cut-after N] "
+         "[--snd-nke] [--app-reset] [--fixed-c 5x|7x] [--remote]",
+         "scan the wired M-Bus line behind a gateway; progress on stderr, meters as JSON",
+         cmd_scan},
         {"update-params",
          "update-params [--variant N] --ip A.B.C.D --conf DIR [--exe-dir DIR] [--no-firmware] "
          "[--no-configuration] [--no-read-firmware] [--no-read-configuration]",
@@ -42,7 +50,8 @@ std::optional<std::string> Args::take_option(std::string_view name, std::string&
                 return std::nullopt;
             }
             std::string value = words[i + 1];
-            words.erase(words.begin() + static_cast<long>(i), words.begin() + static_cast<long>(i) + 2);
+            words.erase(words.begin() + static_cast<long>(i),
+                        words.begin() + static_cast<long>(i) + 2);
             return value;
         }
         if (words[i].starts_with(flag + "=")) {
@@ -103,8 +112,8 @@ int main(int argc, char** argv) {
     }
     if (words[0] == "--version") {
         const auto& v = vireon::variant(build_variant());
-        std::cout << "vireon-cli " << v.version_text << " (" << v.sw_code << ", variant "
-                  << v.code << ")\n";
+        std::cout << "vireon-cli " << v.version_text << " (" << v.sw_code << ", variant " << v.code
+                  << ")\n";
         return kExitOk;
     }
     for (const Command& c : commands()) {

@@ -1,6 +1,7 @@
 #include "gateway.h"
 
 #include <QNetworkDatagram>
+#include <QTimer>
 #include <cstdio>
 
 #include "core/atomic_file.h"
@@ -58,10 +59,21 @@ bool Gateway::start(std::string& error) {
             return false;
         }
         QUdpSocket* s = socket.get();
+        if (!boot_port) application_socket_ = s;
         connect(s, &QUdpSocket::readyRead, this, [this, s, boot_port] { serve(s, boot_port); });
         sockets_.push_back(std::move(socket));
     }
     return true;
+}
+
+void Gateway::send_application_later(const boot::Peer& to, std::vector<std::uint8_t> bytes,
+                                     int delay_ms) {
+    QTimer::singleShot(delay_ms, this, [this, to, bytes = std::move(bytes)] {
+        if (!application_socket_) return;
+        application_socket_->writeDatagram(reinterpret_cast<const char*>(bytes.data()),
+                                           qint64(bytes.size()), QHostAddress(to.address),
+                                           quint16(to.port));
+    });
 }
 
 void Gateway::serve(QUdpSocket* socket, bool boot_port) {

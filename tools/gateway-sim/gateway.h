@@ -31,6 +31,9 @@ class Gateway : public QObject {
     // Loads the memory files and binds every port; false with `error` set.
     bool start(std::string& error);
     void add_application_service(std::unique_ptr<ApplicationService> service);
+    // Sends `bytes` from the application port to `to` after `delay_ms`.
+    void send_application_later(const boot::Peer& to, std::vector<std::uint8_t> bytes,
+                                int delay_ms);
     // Writes the whole device memory to the dump file, if one was given.
     bool write_dump(std::string& error) const;
     // Called each time the device returns to its application.
@@ -45,6 +48,7 @@ class Gateway : public QObject {
     SimOptions options_;
     boot::BootDevice device_;
     std::vector<std::unique_ptr<QUdpSocket>> sockets_;
+    QUdpSocket* application_socket_ = nullptr;
     std::vector<std::unique_ptr<ApplicationService>> application_services_;
     int received_ = 0;
 };

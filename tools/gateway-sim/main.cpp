@@ -7,6 +7,8 @@
 #include <csignal>
 #include <cstdio>
 
+#include "analyzer_service.h"
+#include "core/atomic_file.h"
 #include "gateway.h"
 #include "update/ip_address.h"
 
@@ -33,6 +35,20 @@ int main(int argc, char** argv) {
     const vireon::sim::SimOptions& o = *parsed.options;
     vireon::sim::Gateway gateway(o);
     std::string error;
+    if (!o.mbus_line.empty()) {
+        std::string text;
+        if (!vireon::read_file(o.mbus_line, text)) {
+            std::fprintf(stderr, "gateway-sim: cannot read %s\n", o.mbus_line.c_str());
+            return 2;
+        }
+        auto line = vireon::sim::parse_mbus_line(text);
+        if (!line.error.empty()) {
+            std::fprintf(stderr, "gateway-sim: %s: %s\n", o.mbus_line.c_str(), line.error.c_str());
+            return 2;
+        }
+        gateway.add_application_service(std::make_unique<vireon::sim::AnalyzerService>(
+            gateway, std::move(line.meters), o.verbose));
+    }
     if (!gateway.start(error)) {
         std::fprintf(stderr, "gateway-sim: %s\n", error.c_str());
         return 2;

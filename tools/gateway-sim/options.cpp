@@ -26,6 +26,8 @@ const char* usage_text() {
            "                         to its application, and at exit\n"
            "  --exit-after-update    end once the device has returned to its application\n"
            "  --lifetime SECONDS     end after this time (default: run until stopped)\n"
+           "  --mbus-line FILE       offer the M-Bus analyzer mode on the application port,\n"
+           "                         with the meters described in FILE (see the README)\n"
            "  --verbose              log every datagram\n"
            "  --help                 this text\n";
 }
@@ -102,6 +104,10 @@ ParsedOptions parse_options(const std::vector<std::string>& args) {
             const auto n = number(1, 24 * 3600);
             if (!n) return fail("--lifetime needs seconds from 1 to 86400");
             o.lifetime_seconds = int(*n);
+        } else if (a == "--mbus-line") {
+            std::string v;
+            if (!value(v) || v.empty()) return fail("--mbus-line needs a file");
+            o.mbus_line = v;
         } else if (a == "--verbose") {
             o.verbose = true;
         } else {

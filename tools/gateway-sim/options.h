@@ -28,6 +28,8 @@ struct SimOptions {
     bool exit_after_update = false;
     int lifetime_seconds = 0;  // 0: until stopped
     bool verbose = false;
+    // The M-Bus line behind the analyzer mode; empty: no analyzer mode.
+    std::filesystem::path mbus_line;
 };
 
 struct ParsedOptions {

@@ -1,0 +1,166 @@
+#include <QCoreApplication>
+#include <QTimer>
+#include <algorithm>
+#include <atomic>
+#include <csignal>
+#include <cstdio>
+#include <ostream>
+
+#include "cli/cli.h"
+#include "cli/mbus_json.h"
+#include "core/numbers.h"
+#include "core/text_table.h"
+#include "net/scan_worker.h"
+#include "update/ip_address.h"
+
+namespace vireon::cli {
+namespace {
+
+constexpr std::uint32_t kBaudRates[] = {300, 600, 1200, 2400, 4800, 9600, 19200, 38400};
+constexpr int kMaxCutAfter = 1000;
+
+std::atomic<bool> interrupted{false};
+extern "C" void on_interrupt(int) {
+    interrupted = true;
+}
+
+int usage(std::ostream& err, const std::string& problem) {
+    err << "vireon-cli scan: " << problem << "\n";
+    return kExitUsage;
+}
+
+// Takes the scan options out of `args`; an empty result means `args` held
+// no fault.
+std::string read_settings(Args& args, WiredScanSettings& s) {
+    std::string error;
+    const auto gateway = args.take_option("gateway", error);
+    if (!error.empty()) return error;
+    if (!gateway) return "--gateway IP is required";
+    if (!parse_ipv4(*gateway)) return "--gateway needs a dotted IPv4 address: " + *gateway;
+    s.IP_Address = *gateway;
+    if (args.take_flag("secondary")) s.ScanType = TScanType::saSecondaryAddress;
+    if (const auto baud = args.take_option("baud", error)) {
+        const auto n = parse_int(*baud);
+        if (!n ||
+            std::find(std::begin(kBaudRates), std::end(kBaudRates), *n) == std::end(kBaudRates))
+            return "--baud is one of 300, 600, 1200, 2400, 4800, 9600, 19200, 38400";
+        s.Baudrate = std::uint32_t(*n);
+    }
+    if (const auto parity = args.take_option("parity", error)) {
+        if (*parity == "none")
+            s.Parity = LineParity::None;
+        else if (*parity == "even")
+            s.Parity = LineParity::Even;
+        else if (*parity == "odd")
+            s.Parity = LineParity::Odd;
+        else
+            return "--parity is none, even or odd";
+    }
+    if (const auto cut = args.take_option("cut-after", error)) {
+        const auto n = parse_int(*cut);
+        if (!n || *n < 1 || *n > kMaxCutAfter)
+            return "--cut-after needs a number of telegrams from 1 to " +
+                   std::to_string(kMaxCutAfter);
+        s.Cut_After = int(*n);
+    }
+    if (const auto c = args.take_option("fixed-c", error)) {
+        if (*c != "5x" && *c != "7x") return "--fixed-c is 5x or 7x";
+        s.Fix_C_Field = true;
+        s.Fix_C_Field_Value = *c == "5x" ? FixedC::C5x : FixedC::C7x;
+    }
+    if (!error.empty()) return error;
+    s.SND_NKE = args.take_flag("snd-nke");
+    s.App_Reset = args.take_flag("app-reset");
+    s.Remote = args.take_flag("remote");
+    if (!args.words.empty()) return "unexpected argument " + args.words.front();
+    return {};
+}
+
+void show_progress(std::ostream& err, const TextTable& texts, const ScanReport& r) {
+    const bool secondary = r.scan == TScanType::saSecondaryAddress;
+    switch (r.kind) {
+        case ReportKind::Start:
+            err << (secondary ? texts[1227] : "Start Scan By Primary Address") << "\n";
+            break;
+        case ReportKind::Address:
+            if (secondary) {
+                char id[9];
+                std::snprintf(id, sizeof id, "%08X", unsigned(r.value));
+                err << "ID = " << id << "\n";
+            } else {
+                err << "ID = " << r.value << (r.found ? "" : "\t[NOT FOUND]") << "\n";
+            }
+            break;
+        case ReportKind::End:
+            err << (secondary ? texts[1228] : "Finish Scan By Primary Address") << "\n";
+            break;
+    }
+    err.flush();
+}
+
+}  // namespace
+
+int cmd_scan(Args& args, std::ostream& out, std::ostream& err) {
+    WiredScanSettings settings;
+    if (const std::string problem = read_settings(args, settings); !problem.empty())
+        return usage(err, problem);
+
+    int argc = 1;
+    char name[] = "vireon-cli";
+    char* argv[] = {name, nullptr};
+    QCoreApplication app(argc, argv);
+    const TextTable texts;
+    net::ScanWorker worker;
+    worker.set_run_event(true);
+    if (!worker.start_scan(settings, &app,
+                           [&](const ScanReport& r) { show_progress(err, texts, r); })) {
+        err << "vireon-cli scan: " << texts[1226] << "\n";
+        return kExitFailed;
+    }
+    // Ctrl-C aborts: the scan still leaves the gateway's analyzer mode.
+    interrupted = false;
+    const auto previous_int = std::signal(SIGINT, on_interrupt);
+    const auto previous_term = std::signal(SIGTERM, on_interrupt);
+    bool aborted = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &app, [&] {
+        if (interrupted && !aborted) {
+            aborted = true;
+            worker.engine().Abort_Scan();
+        }
+        if (!worker.engine().InScan()) app.quit();
+    });
+    poll.start(50);
+    app.exec();
+    QCoreApplication::sendPostedEvents();  // the last progress reports
+    worker.set_run_event(false);
+    std::signal(SIGINT, previous_int);
+    std::signal(SIGTERM, previous_term);
+
+    if (worker.engine().Result() == 2) {
+        err << "vireon-cli scan: " << texts[1229] << "\n";
+        return kExitFailed;
+    }
+    {
+        Object o(out);
+        o.text("scan",
+               settings.ScanType == TScanType::saSecondaryAddress ? "secondary" : "primary");
+        o.flag("complete", !aborted);
+        std::ostream& list = o.key("meters");
+        list << '[';
+        const auto& meters = worker.engine().Slave_List();
+        for (std::size_t i = 0; i < meters.size(); ++i) {
+            if (i) list << ", ";
+            put_meter(list, meters[i]);
+        }
+        list << ']';
+    }
+    out << "\n";
+    if (aborted) {
+        err << "vireon-cli scan: aborted\n";
+        return kExitFailed;
+    }
+    return kExitOk;
+}
+
+}  // namespace vireon::cli

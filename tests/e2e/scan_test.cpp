@@ -1,0 +1,111 @@
+// The wired M-Bus scan of vireon-cli against the simulated gateway's
+// analyzer mode, on loopback addresses of its own.
+
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include "process.h"
+#include "temp_dir.h"
+
+namespace vireon {
+namespace {
+
+using namespace std::chrono_literals;
+using test::Program;
+using test::TempDir;
+
+const std::filesystem::path kBin = VIREON_BIN_DIR;
+const std::filesystem::path kSampleLine =
+    std::filesystem::path(VIREON_SOURCE_DIR) / "tools/gateway-sim/samples/mbus_line.txt";
+
+// The values of `"key": "..."` in the order printed.
+std::vector<std::string> values_of(const std::string& json, const std::string& key) {
+    std::vector<std::string> out;
+    const std::regex pattern("\"" + key + "\": \"([^\"]*)\"");
+    for (auto it = std::sregex_iterator(json.begin(), json.end(), pattern);
+         it != std::sregex_iterator(); ++it)
+        out.push_back((*it)[1]);
+    return out;
+}
+
+struct SimulatedGateway {
+    std::unique_ptr<Program> program;
+    SimulatedGateway(const std::string& address, const std::filesystem::path& line) {
+        std::vector<std::string> argv{(kBin / "gateway-sim").string(), "--address", address,
+                                      "--lifetime", "900"};
+        if (!line.empty()) {
+            argv.push_back("--mbus-line");
+            argv.push_back(line.string());
+        }
+        program = std::make_unique<Program>(argv);
+        EXPECT_TRUE(program->wait_for_output("ready on " + address, 20s))
+            << program->finish(5s).err;
+    }
+};
+
+test::ProgramResult scan(const std::string& address, std::vector<std::string> options,
+                         std::chrono::seconds limit) {
+    std::vector<std::string> argv{(kBin / "vireon-cli").string(), "scan", "--gateway", address};
+    argv.insert(argv.end(), options.begin(), options.end());
+    return test::run_program(argv, limit);
+}
+
+TEST(Scan, SilentGatewayIsReportedAfterTheAnalyzerTimeout) {
+    // One gateway without analyzer mode, and no gateway at all.
+    SimulatedGateway no_analyzer("127.0.62.1", {});
+    for (const char* address : {"127.0.62.1", "127.0.62.2"}) {
+        const auto started = std::chrono::steady_clock::now();
+        const test::ProgramResult r = scan(address, {}, 60s);
+        const auto took = std::chrono::steady_clock::now() - started;
+        EXPECT_EQ(r.exit_code, 1) << address;
+        EXPECT_NE(r.err.find("Error! Device Analyzer not found"), std::string::npos) << r.err;
+        EXPECT_EQ(r.out, "");
+        // One second for the enable command, up to three for the disable.
+        EXPECT_LT(took, 8s);
+    }
+}
+
+TEST(Scan, SecondaryScanFindsEveryMeterOnceWithItsRecords) {
+    TempDir dir;
+    // Not the shipped line: a collision down to the last digit, a meter that
+    // answers late, one reachable only by its secondary address.
+    test::write_text(dir / "line.txt", R"(
+meter
+id 20000001
+telegram more 04 13 01 00 00 00
+telegram 04 13 02 00 00 00
+meter
+primary 9
+id 20000002
+delay 300
+telegram 04 13 03 00 00 00
+)");
+    SimulatedGateway gateway("127.0.62.3", dir / "line.txt");
+    const test::ProgramResult r = scan("127.0.62.3", {"--secondary", "--baud", "38400"}, 600s);
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(values_of(r.out, "secondary"), (std::vector<std::string>{"20000001", "20000002"}));
+    EXPECT_EQ(values_of(r.out, "data"),
+              (std::vector<std::string>{"01000000", "02000000", "03000000"}));
+    EXPECT_NE(r.err.find("ID = 20000001\nID = 20000002\n"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("Finish Scan By Secondary Address"), std::string::npos);
+}
+
+TEST(Scan, PrimaryScanOfTheSampleLine) {
+    SimulatedGateway gateway("127.0.62.4", kSampleLine);
+    const test::ProgramResult r = scan("127.0.62.4", {"--baud", "38400"}, 900s);
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(values_of(r.out, "secondary"),
+              (std::vector<std::string>{"12345678", "12345690", "12345612", "99"}));
+    // Three telegrams of two records of the first meter, two of the third.
+    EXPECT_EQ(values_of(r.out, "data").size(), 6u + 1 + 2 + 1);
+    std::size_t lines = 0, not_found = 0;
+    for (std::size_t at = 0; (at = r.err.find("ID = ", at)) != std::string::npos; ++at) ++lines;
+    for (std::size_t at = 0; (at = r.err.find("[NOT FOUND]", at)) != std::string::npos; ++at)
+        ++not_found;
+    EXPECT_EQ(lines, 251u);
+    EXPECT_EQ(not_found, 247u);
+}
+
+}  // namespace
+}  // namespace vireon
