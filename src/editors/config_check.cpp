@@ -3,6 +3,7 @@
 #include "editors/knx_access.h"
 #include "editors/pargen.h"
 #include "editors/pargen_check.h"
+#include "mbus/mbus_network.h"
 
 namespace vireon {
 namespace {
@@ -25,12 +26,22 @@ CheckOutcome check_knx_access(const fs::path& file, int variant) {
     return {table.check('.'), 0, ""};
 }
 
+// The network window's OK: the file loads whole and fits the exchange memory.
+CheckOutcome check_mbus_network(const fs::path& file, int) {
+    MBusNetwork network;
+    NetworkLoad loaded = load_network(file, network);
+    if (loaded.file == XmlLoad::Malformed) return {std::nullopt, 0, loaded.file_error};
+    if (loaded.stopped()) return {std::move(loaded.stop), 0, ""};
+    return {check_byte_count(network), 0, ""};
+}
+
 }  // namespace
 
 const std::vector<CheckedFile>& checked_files() {
     static const std::vector<CheckedFile> list{
         {StepButton::Prm_Gen, "ParGen.xml", nullptr, check_pargen},
         {StepButton::KNX_Access, "KNX_SetAccess.xml", nullptr, check_knx_access},
+        {StepButton::MBus, "M_Bus.xml", nullptr, check_mbus_network},
     };
     return list;
 }

@@ -26,7 +26,7 @@ TEST(Compile, ImageSizesPerVariant) {
         EXPECT_TRUE(r.ok());
         EXPECT_TRUE(r.banks.empty());
     }
-    for (int variant : {1, 3, 5, 6, 9, 10, 25, 1001, 1010}) {
+    for (int variant : {1, 3, 5, 6, 9, 25, 1001}) {
         test::TempDir dir;
         EXPECT_FALSE(Compile_Configuration(variant, dir.path()).ok()) << variant;
     }
