@@ -82,8 +82,8 @@ std::optional<Message> read_variable(pugi::xml_node e, std::size_t node_no, std:
         const auto value = a ? parse_int(a.value()) : std::nullopt;
         if (!value) {
             Message m;
-            m.literal("M_Bus.xml, node " + std::to_string(node_no) + ", variable " +
-                      std::to_string(var_no) + ": ");
+            m.literal("Node " + std::to_string(node_no) + ", variable " + std::to_string(var_no) +
+                      ": ");
             if (!a) {
                 m.literal(std::string("the attribute ") + r.name + " is missing.");
             } else {

@@ -74,7 +74,7 @@ TEST(MBusNetworkFile, UnreadableRequiredValueStopsTheLoadKeepingWhatWasRead) {
         ASSERT_EQ(net.size(), 2u) << bad;
         EXPECT_EQ(net[1].Var_List.size(), 1u) << bad;
         const std::string text = r.stop->render(TextTable{});
-        EXPECT_NE(text.find("node 2, variable 2"), std::string::npos) << text;
+        EXPECT_NE(text.find("Node 2, variable 2: "), std::string::npos) << text;
     }
 }
 
