@@ -3,6 +3,7 @@
 #include "gui/boot_tcp.h"
 #include "gui/knx_access.h"
 #include "gui/main_window.h"
+#include "gui/meter_bus.h"
 #include "gui/par_gen.h"
 
 namespace vireon::gui {
@@ -26,6 +27,10 @@ void create_windows(TFVireoneFirmWare& main) {
     auto* knx_access = new TFKNXAccess(session, &main);
     main.register_language_window("TFKNXAccess", [knx_access] { knx_access->Set_Lang(); });
     main.set_action("Btn_KNX_Access", [knx_access] { knx_access->exec(); });
+
+    auto* meter_bus = new TFMeter_Bus(session, &main);
+    main.register_language_window("TFMeter_Bus", [meter_bus] { meter_bus->Set_Lang(); });
+    main.set_action("Btn_MBus", [meter_bus] { meter_bus->exec(); });
 }
 
 }  // namespace vireon::gui

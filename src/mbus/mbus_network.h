@@ -138,3 +138,12 @@ std::string node_label(const TNodo& node);
 std::string variable_label(const TVariabile& variable);
 
 }  // namespace vireon
+
+namespace vireon {
+
+// Caption lists of the window's choices; the position is the stored value.
+const std::vector<std::string_view>& type_of_data_captions();    // 26 type indexes
+const std::vector<std::string_view>& vife_captions();            // VIFE indexes 0..122
+const std::vector<std::string_view>& post_operation_captions();  // 13 post operations
+
+}  // namespace vireon
