@@ -51,10 +51,6 @@ std::int32_t number_or(pugi::xml_node e, const char* name, std::int32_t fallback
     return a ? int_or(a.value(), fallback) : fallback;
 }
 
-bool is_one(pugi::xml_node e, const char* name) {
-    return std::string_view(e.attribute(name).value()) == "1";
-}
-
 // The meter's characters go to the device one byte each (Latin-1).
 std::string single_bytes(std::string_view utf8) {
     std::string out;
@@ -110,34 +106,73 @@ std::string where(std::size_t node, std::size_t variable) {
            (variable ? ", variable " + std::to_string(variable) : std::string()) + ": ";
 }
 
+// The value attributes the compiler reads, found in one pass over the
+// element (networks hold thousands of values).
+enum ValueAttribute : std::size_t {
+    kType,
+    kFunField,
+    kDim,
+    kUnit,
+    kStoNumber,
+    kTariff,
+    kVife,
+    kBcdToInt,
+    kLength,
+    kVifAscii,
+    kPosition,
+    kPostOperation,
+    kConvFloat,
+    kForceInt32,
+    kTpModRegs,
+    kValueAttributeCount,
+};
+constexpr std::array<std::string_view, kValueAttributeCount> kValueAttributeNames{
+    "Type",     "Fun_Field",      "Dim",        "Unit",        "StoNumber",
+    "Tariff",   "VIFE",           "BCDtoINT",   "Length",      "VIF_ASCII",
+    "Position", "Post_Operation", "Conv_Float", "Force_Int32", "TP_Mod_Regs"};
+
 Value read_value(pugi::xml_node e, std::size_t node_no, std::size_t var_no) {
-    Value v;
-    auto required = [&](const char* name) {
-        const pugi::xml_attribute a = e.attribute(name);
-        const auto n = a ? parse_int(a.value()) : std::nullopt;
+    std::array<const char*, kValueAttributeCount> at{};  // null: absent
+    for (pugi::xml_attribute a : e.attributes()) {
+        const std::string_view name = a.name();
+        for (std::size_t i = 0; i < kValueAttributeCount; ++i) {
+            if (!at[i] && name == kValueAttributeNames[i]) {
+                at[i] = a.value();
+                break;
+            }
+        }
+    }
+    auto number = [&](std::size_t i, std::int32_t fallback) {
+        return at[i] ? int_or(at[i], fallback) : fallback;
+    };
+    auto one = [&](std::size_t i) { return at[i] && std::string_view(at[i]) == "1"; };
+    auto required = [&](std::size_t i) {
+        const auto n = at[i] ? parse_int(at[i]) : std::nullopt;
         if (!n) {
+            const std::string name(kValueAttributeNames[i]);
             throw NetworkError{
                 "Cannot compile: " + where(node_no, var_no) + name +
-                (a ? " \"" + std::string(a.value()) + "\" is not an integer." : " is missing.")};
+                (at[i] ? " \"" + std::string(at[i]) + "\" is not an integer." : " is missing.")};
         }
         return *n;
     };
-    v.type = required("Type");
-    v.function = required("Fun_Field");
-    v.dim = required("Dim");
-    v.unit = number_or(e, "Unit", 0);
-    const auto storage = parse_int64(e.attribute("StoNumber").value());
+    Value v;
+    v.type = required(kType);
+    v.function = required(kFunField);
+    v.dim = required(kDim);
+    v.unit = number(kUnit, 0);
+    const auto storage = at[kStoNumber] ? parse_int64(at[kStoNumber]) : std::nullopt;
     v.storage = storage ? std::uint32_t(std::uint64_t(*storage)) : 0;
-    v.tariff = number_or(e, "Tariff", 0);
-    v.vife = number_or(e, "VIFE", 0);
-    v.bcd = is_one(e, "BCDtoINT");
-    v.length = number_or(e, "Length", 0);
-    if (v.type == 21) v.text = single_bytes(e.attribute("VIF_ASCII").value());
-    v.position = number_or(e, "Position", 1);
-    v.post_operation = number_or(e, "Post_Operation", 0);
-    v.conv_float = is_one(e, "Conv_Float");
-    v.force_int32 = is_one(e, "Force_Int32");
-    v.time_point_8 = is_one(e, "TP_Mod_Regs");
+    v.tariff = number(kTariff, 0);
+    v.vife = number(kVife, 0);
+    v.bcd = one(kBcdToInt);
+    v.length = number(kLength, 0);
+    if (v.type == 21 && at[kVifAscii]) v.text = single_bytes(at[kVifAscii]);
+    v.position = number(kPosition, 1);
+    v.post_operation = number(kPostOperation, 0);
+    v.conv_float = one(kConvFloat);
+    v.force_int32 = one(kForceInt32);
+    v.time_point_8 = one(kTpModRegs);
     return v;
 }
 
