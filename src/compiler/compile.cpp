@@ -6,6 +6,7 @@
 
 #include "compiler/frame_records.h"
 #include "compiler/knx_records.h"
+#include "compiler/mbus_image.h"
 #include "compiler/parameter_block.h"
 #include "compiler/read_parameters.h"
 #include "core/configuration.h"
@@ -64,7 +65,8 @@ struct Compiler {
         }
     }
 
-    void read_knx(bool dmx_out = false) {
+    // Fills the KNX records; the caller stores their counts in its block.
+    void read_knx_records(bool dmx_out = false) {
         auto doc = load(files.FileName_KNX_SetAccess);
         KnxReadOptions options;
         options.dmx_out = dmx_out;
@@ -72,8 +74,40 @@ struct Compiler {
         if (auto error = Read_KNX_Access(doc.get(), knx, options)) {
             throw LoadError{"Cannot compile: " + *error};
         }
+    }
+
+    void read_knx(bool dmx_out = false) {
+        read_knx_records(dmx_out);
         block.put_u32(452, knx.read_count);
         block.put_u32(456, knx.write_count);
+    }
+
+    // The M-Bus products: parameter block, wireless meter records and KNX
+    // records in the first image, the meter network in the second. An error
+    // in the network stops the compile: a second image half built, or left
+    // from an earlier compile, must never reach the device.
+    std::vector<BankImage> run_mbus() {
+        auto mbus = std::make_unique<MBusSections>(kSecondBufferBytes);
+        Init_MBus_Parameters(mbus->parameters);
+        Init_KNX_Records(knx);
+        Init_Wireless_Records(mbus->wireless);
+        mbus->parameters.put_u8(59, 0x40);
+        {
+            auto pargen = load(files.FileName_ParGen);
+            auto network = load(files.FileName_M_Bus);
+            if (auto error = Read_MBus_Network(pargen.get(), network.get(), *mbus)) {
+                throw LoadError{*error};
+            }
+        }
+        read_knx_records();
+        mbus->parameters.put_u32(612, knx.read_count);
+        mbus->parameters.put_u32(616, knx.write_count);
+        Image_Length = 0;
+        Image_Length = Write_MBus_Parameter_Block(mbus->parameters, image, Image_Length);
+        Image_Length = Write_Wireless_Records(mbus->wireless, image, Image_Length);
+        write_knx();
+        const auto second = mbus->network.bytes(0, mbus->network_length);
+        return {bank("bank1.bin"), {"bank2.bin", {second.begin(), second.end()}}};
     }
 
     void read_dmx_defaults() {
@@ -153,6 +187,7 @@ struct Compiler {
     // The routines of the products whose image is KNX records and the block.
     std::vector<BankImage> run() {
         const int base = base_variant(variant);
+        if (base == 10) return run_mbus();
         Set_Default_Parameters(block);
         switch (base) {
             case 2:
@@ -210,6 +245,7 @@ bool compiler_supports(int variant) {
         case 2:
         case 4:
         case 7:
+        case 10:
         case 8:
         case 9:
         case 11:

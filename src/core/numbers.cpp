@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 
 namespace vireon {
 
@@ -148,6 +149,53 @@ bool Text_To_Float(std::string_view text, char separator, float& out) {
     }
     out = ok ? static_cast<float>(value) : 1.0f;
     return ok;
+}
+
+}  // namespace vireon
+
+namespace vireon {
+
+std::optional<std::int64_t> parse_int64(std::string_view text) {
+    std::size_t i = 0;
+    while (i < text.size() && text[i] == ' ') ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+        negative = text[i] == '-';
+        ++i;
+    }
+    unsigned base = 10;
+    if (i < text.size() && (text[i] == '$' || text[i] == 'x' || text[i] == 'X')) {
+        base = 16;
+        ++i;
+    } else if (i + 1 < text.size() && text[i] == '0' &&
+               (text[i + 1] == 'x' || text[i + 1] == 'X')) {
+        base = 16;
+        i += 2;
+    }
+    if (i == text.size()) return std::nullopt;
+    constexpr std::uint64_t magnitude_limit = std::uint64_t(1) << 63;
+    std::uint64_t value = 0;
+    for (; i < text.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        unsigned digit;
+        if (c >= '0' && c <= '9') {
+            digit = c - '0';
+        } else if (base == 16 && c >= 'a' && c <= 'f') {
+            digit = c - 'a' + 10;
+        } else if (base == 16 && c >= 'A' && c <= 'F') {
+            digit = c - 'A' + 10;
+        } else {
+            return std::nullopt;
+        }
+        if (value > (magnitude_limit - digit) / base) return std::nullopt;
+        value = value * base + digit;
+    }
+    if (!negative) {
+        if (value >= magnitude_limit) return std::nullopt;
+        return static_cast<std::int64_t>(value);
+    }
+    if (value == magnitude_limit) return std::numeric_limits<std::int64_t>::min();
+    return -static_cast<std::int64_t>(value);
 }
 
 }  // namespace vireon

@@ -30,3 +30,11 @@ std::string to_upper_ascii(std::string_view s);
 bool Text_To_Float(std::string_view text, char separator, float& out);
 
 }  // namespace vireon
+
+namespace vireon {
+
+// The integer rule for values wider than 32 bits (M-Bus storage numbers run
+// to 0xFFFFFFFF): the same forms, the value must fit a signed 64-bit integer.
+std::optional<std::int64_t> parse_int64(std::string_view text);
+
+}  // namespace vireon

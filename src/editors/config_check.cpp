@@ -4,6 +4,7 @@
 #include "editors/knx_access.h"
 #include "editors/pargen.h"
 #include "editors/pargen_check.h"
+#include "mbus/mbus_network.h"
 
 namespace vireon {
 namespace {
@@ -42,6 +43,15 @@ bool is_nmea2000(int variant) {
     return variant == 25;
 }
 
+// The network window's OK: the file loads whole and fits the exchange memory.
+CheckOutcome check_mbus_network(const fs::path& file, int) {
+    MBusNetwork network;
+    NetworkLoad loaded = load_network(file, network);
+    if (loaded.file == XmlLoad::Malformed) return {std::nullopt, 0, loaded.file_error};
+    if (loaded.stopped()) return {std::move(loaded.stop), 0, ""};
+    return {check_byte_count(network), 0, ""};
+}
+
 }  // namespace
 
 const std::vector<CheckedFile>& checked_files() {
@@ -56,6 +66,7 @@ const std::vector<CheckedFile>& checked_files() {
          check_frames<FrameKind::NmeaReceive>},
         {StepButton::J1939_Send_Frame, "NMEA_Send_Frames.xml", is_nmea2000,
          check_frames<FrameKind::NmeaTransmit>},
+        {StepButton::MBus, "M_Bus.xml", nullptr, check_mbus_network},
     };
     return list;
 }

@@ -4,6 +4,7 @@
 #include "gui/frame_tables.h"
 #include "gui/knx_access.h"
 #include "gui/main_window.h"
+#include "gui/meter_bus.h"
 #include "gui/par_gen.h"
 #include "gui/profinet_xml.h"
 #include "gui/soft_options.h"
@@ -60,6 +61,10 @@ void create_windows(TFVireoneFirmWare& main) {
     }
     if (receive) main.set_action("Btn_J1939_Rec_Frame", [receive] { receive->exec(); });
     if (transmit) main.set_action("Btn_J1939_Send_Frame", [transmit] { transmit->exec(); });
+
+    auto* meter_bus = new TFMeter_Bus(session, &main);
+    main.register_language_window("TFMeter_Bus", [meter_bus] { meter_bus->Set_Lang(); });
+    main.set_action("Btn_MBus", [meter_bus] { meter_bus->exec(); });
 }
 
 }  // namespace vireon::gui

@@ -36,7 +36,7 @@ TEST(Compile, ImageSizesPerVariant) {
         EXPECT_EQ(r.banks[1].file, "bank2.bin");
         EXPECT_EQ(r.banks[1].bytes.size(), 57344u);
     }
-    for (int variant : {1, 3, 5, 6, 10, 1001, 1010}) {
+    for (int variant : {1, 3, 5, 6, 1001}) {
         test::TempDir dir;
         EXPECT_FALSE(Compile_Configuration(variant, dir.path()).ok()) << variant;
     }

@@ -1,0 +1,501 @@
+#include "compiler/mbus_image.h"
+
+#include <array>
+#include <string_view>
+#include <vector>
+
+#include "compiler/parameter_block.h"
+#include "core/numbers.h"
+#include "core/utf8.h"
+#include "core/xml_io.h"
+
+namespace vireon {
+namespace {
+
+// A value to read from a meter, as the device gets it.
+struct Value {
+    std::int32_t type = 0;
+    std::int32_t function = 0;
+    std::int32_t dim = 0;
+    std::int32_t unit = 0;
+    std::uint32_t storage = 0;
+    std::int32_t tariff = 0;
+    std::int32_t vife = 0;
+    bool bcd = false;
+    std::int32_t length = 0;
+    std::string text;  // VIF text bytes, one per character
+    std::int32_t position = 1;
+    std::int32_t post_operation = 0;
+    bool conv_float = false, force_int32 = false, time_point_8 = false;
+    std::uint32_t memory = 0;       // exchange-memory position
+    std::uint32_t text_offset = 0;  // in the network image
+};
+
+struct Meter {
+    std::int32_t id_type = 0;
+    std::uint32_t address = 0;
+    std::int32_t send_snd_nke = 0, reset_app = 0;
+    std::int32_t node_state = 0, ident_num = 0, bcd_in = 0, swap_in = 0, list_type = 0;
+    std::int32_t cut_after = 0;  // frames: Cut_After + 1
+    std::vector<Value> values;
+    std::uint32_t status_memory = 0, ident_memory = 0;
+    std::uint32_t values_offset = 0;
+};
+
+struct NetworkError {
+    std::string text;
+};
+
+std::int32_t number_or(pugi::xml_node e, const char* name, std::int32_t fallback) {
+    const pugi::xml_attribute a = e.attribute(name);
+    return a ? int_or(a.value(), fallback) : fallback;
+}
+
+// The meter's characters go to the device one byte each (Latin-1).
+std::string single_bytes(std::string_view utf8) {
+    std::string out;
+    for (char32_t c : decode_utf8(utf8)) out.push_back(char(std::uint8_t(c)));
+    return out;
+}
+
+// Bytes the value takes in the exchange memory; the same rule as the
+// editor's byte count.
+std::int64_t value_bytes(const Meter& m, const Value& v) {
+    if (v.time_point_8 && (m.list_type != 0 || v.type == 20)) return 8;
+    if (v.conv_float || v.force_int32) return 4;
+    switch (v.dim) {
+        case 0:
+            return 1;
+        case 1:
+            return 2;
+        case 2:
+            return 4;
+        case 3:
+            return 8;
+        case 4:
+            return 3;
+        case 5:
+            return 6;
+        case 6:
+            return 4;
+        case 7:
+            return v.length;
+        default:
+            return 2;
+    }
+}
+
+std::uint8_t data_field_code(std::int32_t dim) {
+    static constexpr std::array<std::uint8_t, 8> codes{1, 2, 4, 7, 3, 6, 5, 13};
+    return dim >= 0 && dim < 8 ? codes[std::size_t(dim)] : 2;
+}
+
+std::uint32_t meter_baud(std::int32_t index) {
+    static constexpr std::array<std::uint32_t, 8> rates{300,  600,  1200,  2400,
+                                                        4800, 9600, 19200, 38400};
+    return index >= 0 && index < 8 ? rates[std::size_t(index)] : 2400;
+}
+
+std::uint8_t wireless_mode(std::int32_t index) {
+    static constexpr std::array<std::uint8_t, 4> modes{1, 5, 15, 17};
+    return index >= 0 && index < 4 ? modes[std::size_t(index)] : 1;
+}
+
+std::string where(std::size_t node, std::size_t variable) {
+    return "M_Bus.xml, node " + std::to_string(node) +
+           (variable ? ", variable " + std::to_string(variable) : std::string()) + ": ";
+}
+
+// The value attributes the compiler reads, found in one pass over the
+// element (networks hold thousands of values).
+enum ValueAttribute : std::size_t {
+    kType,
+    kFunField,
+    kDim,
+    kUnit,
+    kStoNumber,
+    kTariff,
+    kVife,
+    kBcdToInt,
+    kLength,
+    kVifAscii,
+    kPosition,
+    kPostOperation,
+    kConvFloat,
+    kForceInt32,
+    kTpModRegs,
+    kValueAttributeCount,
+};
+constexpr std::array<std::string_view, kValueAttributeCount> kValueAttributeNames{
+    "Type",     "Fun_Field",      "Dim",        "Unit",        "StoNumber",
+    "Tariff",   "VIFE",           "BCDtoINT",   "Length",      "VIF_ASCII",
+    "Position", "Post_Operation", "Conv_Float", "Force_Int32", "TP_Mod_Regs"};
+
+Value read_value(pugi::xml_node e, std::size_t node_no, std::size_t var_no) {
+    std::array<const char*, kValueAttributeCount> at{};  // null: absent
+    for (pugi::xml_attribute a : e.attributes()) {
+        const std::string_view name = a.name();
+        for (std::size_t i = 0; i < kValueAttributeCount; ++i) {
+            if (!at[i] && name == kValueAttributeNames[i]) {
+                at[i] = a.value();
+                break;
+            }
+        }
+    }
+    auto number = [&](std::size_t i, std::int32_t fallback) {
+        return at[i] ? int_or(at[i], fallback) : fallback;
+    };
+    auto one = [&](std::size_t i) { return at[i] && std::string_view(at[i]) == "1"; };
+    auto required = [&](std::size_t i) {
+        const auto n = at[i] ? parse_int(at[i]) : std::nullopt;
+        if (!n) {
+            const std::string name(kValueAttributeNames[i]);
+            throw NetworkError{
+                "Cannot compile: " + where(node_no, var_no) + name +
+                (at[i] ? " \"" + std::string(at[i]) + "\" is not an integer." : " is missing.")};
+        }
+        return *n;
+    };
+    Value v;
+    v.type = required(kType);
+    v.function = required(kFunField);
+    v.dim = required(kDim);
+    v.unit = number(kUnit, 0);
+    const auto storage = at[kStoNumber] ? parse_int64(at[kStoNumber]) : std::nullopt;
+    v.storage = storage ? std::uint32_t(std::uint64_t(*storage)) : 0;
+    v.tariff = number(kTariff, 0);
+    v.vife = number(kVife, 0);
+    v.bcd = one(kBcdToInt);
+    v.length = number(kLength, 0);
+    if (v.type == 21 && at[kVifAscii]) v.text = single_bytes(at[kVifAscii]);
+    v.position = number(kPosition, 1);
+    v.post_operation = number(kPostOperation, 0);
+    v.conv_float = one(kConvFloat);
+    v.force_int32 = one(kForceInt32);
+    v.time_point_8 = one(kTpModRegs);
+    return v;
+}
+
+struct Network {
+    std::vector<Meter> wired, wireless;
+};
+
+Network read_meters(pugi::xml_node root, bool wire_present, bool wireless_present,
+                    ByteImage& wireless_records) {
+    Network net;
+    std::size_t node_no = 0;
+    for (pugi::xml_node e : root.children()) {
+        if (e.type() != pugi::node_element) continue;
+        ++node_no;
+        if (number_or(e, "Enable_Node", 1) != 1) continue;
+        const bool wired = number_or(e, "MBus_Type", 1) == 1;
+        if (wired ? !wire_present : !wireless_present) continue;
+        Meter m;
+        std::array<std::uint8_t, 16> key{};
+        std::int32_t man_id = 0, version = 0, device_type = 0, key_enable = 0;
+        if (wired) {
+            m.id_type = number_or(e, "Node_ID_Type", 0);
+            const pugi::xml_attribute id = e.attribute("ID");
+            const auto id_value = id ? parse_int(id.value()) : std::nullopt;
+            if (id_value) {
+                m.address = std::uint32_t(*id_value);
+            } else {
+                m.address =
+                    std::uint32_t(number_or(e, m.id_type != 0 ? "ID_Secondary" : "ID_Primary", 1));
+            }
+            m.send_snd_nke = number_or(e, "Send_SND_NKE", 0);
+            m.reset_app = number_or(e, "Reset_App", 0);
+            m.cut_after = number_or(e, "Cut_After", 249) + 1;
+        } else {
+            man_id = number_or(e, "wMBus_ManID", 0);
+            m.address = std::uint32_t(number_or(e, "wMBus_Add", 0));
+            version = number_or(e, "wMBus_Ver", 0);
+            device_type = number_or(e, "wMBus_DevType", 0);
+            key_enable = number_or(e, "wMBus_En_Key", 0);
+            if (key_enable == 1) {
+                for (std::size_t i = 0; i < 16; ++i) {
+                    key[i] = std::uint8_t(
+                        number_or(e, ("wMBus_Key_" + std::to_string(i + 1)).c_str(), 0));
+                }
+            }
+        }
+        m.node_state = number_or(e, "Node_State", 0);
+        m.ident_num = number_or(e, "Ident_Num", 0);
+        m.bcd_in = number_or(e, "BCDtoINT_IN", 0);
+        m.swap_in = number_or(e, "Swap_IN", 0);
+        m.list_type = number_or(e, "Var_List_Type", 0);
+
+        std::size_t var_no = 0;
+        for (pugi::xml_node ve : e.children()) {
+            if (ve.type() != pugi::node_element) continue;
+            ++var_no;
+            if (std::string_view(ve.attribute("Enable").value()) != "1") continue;
+            m.values.push_back(read_value(ve, node_no, var_no));
+        }
+        // A meter without values to read is not compiled.
+        if (m.values.empty()) continue;
+        if (wired) {
+            net.wired.push_back(std::move(m));
+            continue;
+        }
+        if (net.wireless.size() == kWirelessRecordCount) {
+            throw NetworkError{"Cannot compile: " + where(node_no, 0) +
+                               "more than 32 enabled wireless meters; the gateway takes at "
+                               "most 32."};
+        }
+        const std::size_t at = net.wireless.size() * kWirelessRecordBytes;
+        wireless_records.put_u16(at + 0, std::uint32_t(man_id));
+        wireless_records.put_u32(at + 2, m.address);
+        wireless_records.put_u8(at + 6, std::uint32_t(version));
+        wireless_records.put_u8(at + 7, std::uint32_t(device_type));
+        wireless_records.put_bytes(at + 8, key);
+        wireless_records.put_u8(at + 24, std::uint32_t(key_enable));
+        net.wireless.push_back(std::move(m));
+    }
+    return net;
+}
+
+std::int32_t required_key(const KeyReader& keys, const char* key) {
+    const auto t = keys.text(key);
+    const auto n = t ? parse_int(*t) : std::nullopt;
+    if (!n) {
+        throw NetworkError{"Cannot compile: ParGen.xml: " + std::string(key) +
+                           (t ? " \"" + *t + "\" is not an integer." : " is missing.")};
+    }
+    return *n;
+}
+
+}  // namespace
+
+void Init_MBus_Parameters(MBusParameters& p) {
+    p.fill(0);
+    p.put_u32(0, 250000);
+    p.put_u32(4, 250000);
+    p.put_u32(8, 9600);
+    p.put_u8(40, 192);
+    p.put_u8(41, 168);
+    p.put_u8(42, 0);
+    p.put_u8(43, 5);
+    p.put_u8(44, 255);
+    p.put_u8(45, 255);
+    p.put_u8(46, 255);
+    p.put_u8(47, 0);
+    for (std::size_t i = 48; i < 52; ++i) p.put_u8(i, 255);
+    p.put_u16(52, 10000);
+    p.put_u8(59, 1);
+    p.put_u32(60, 9600);
+    p.put_u8(72, 192);
+    p.put_u8(73, 168);
+    p.put_u8(74, 0);
+    p.put_u8(75, 10);
+    p.put_u32(500, 38400);
+    p.put_u8(526, 1);
+    p.put_u8(527, 1);
+    p.put_u8(529, 1);
+    p.put_u8(532, 8);
+    p.put_u8(533, 8);
+    p.put_u8(535, 8);
+    p.put_u8(570, 191);
+    p.put_u8(590, 1);
+    p.put_u32(596, kWirelessRecordsAddress);
+    p.put_u32(600, 120000);
+    p.put_u16(620, 3671);
+    p.put_u16(628, 50000);
+    p.put_u16(630, 50001);
+    p.put_u16(632, 50002);
+}
+
+void Init_Wireless_Records(ByteImage& records) {
+    records.fill(0);
+}
+
+std::optional<std::string> Read_MBus_Network(const pugi::xml_document* pargen,
+                                             const pugi::xml_document* network_doc,
+                                             MBusSections& s) {
+    ByteImage& img = s.network;
+    MBusParameters& par = s.parameters;
+    try {
+        img.put_u8(0, 0x40);
+        img.put_u32(1, kNetworkHeaderBytes);
+        par.put_u32(540, 0);
+        KeyReader keys;
+        if (pargen) keys = KeyReader(first_node_root(*pargen));
+        const bool wire_present = pargen && keys.number("MBus_Options_Wire_Present", 0) == 1;
+        const bool wireless_present =
+            pargen && keys.number("MBus_Options_Wireless_Present", 0) == 1;
+
+        Network net;
+        if (network_doc) {
+            net = read_meters(first_node_root(*network_doc), wire_present, wireless_present,
+                              s.wireless);
+        }
+        par.put_u8(564, std::uint32_t(net.wireless.size()));
+        std::vector<Meter*> meters;
+        for (Meter& m : net.wired) meters.push_back(&m);
+        for (Meter& m : net.wireless) meters.push_back(&m);
+
+        // Sizes first, so that nothing is written beyond the buffer.
+        std::size_t values = 0, text_bytes = 0;
+        for (const Meter* m : meters) {
+            values += m->values.size();
+            for (const Value& v : m->values) text_bytes += v.text.size();
+        }
+        const std::size_t total = kNetworkHeaderBytes + kMeterRecordBytes * meters.size() +
+                                  kValueRecordBytes * values + text_bytes +
+                                  (pargen ? kSettingsTailBytes : 0);
+        if (total > img.size()) {
+            throw NetworkError{"Cannot compile: M_Bus.xml: the network needs " +
+                               std::to_string(total) + " bytes; the gateway holds " +
+                               std::to_string(img.size()) + "."};
+        }
+
+        img.put_u32(5, std::uint32_t(kNetworkHeaderBytes + kMeterRecordBytes * net.wired.size()));
+        std::size_t value_offset = kNetworkHeaderBytes + kMeterRecordBytes * meters.size();
+        std::size_t text_offset = value_offset + kValueRecordBytes * values;
+        std::int64_t p = 0;
+        for (Meter* m : meters) {
+            m->values_offset = std::uint32_t(value_offset);
+            value_offset += kValueRecordBytes * m->values.size();
+            m->status_memory = std::uint32_t(p);
+            if (m->node_state == 1) p += 1;
+            m->ident_memory = std::uint32_t(p);
+            if (m->ident_num == 1) p += 4;
+            for (Value& v : m->values) {
+                v.text_offset = std::uint32_t(text_offset);
+                text_offset += v.text.size();
+                v.memory = std::uint32_t(p);
+                p += value_bytes(*m, v);
+            }
+        }
+
+        std::size_t at = kNetworkHeaderBytes;
+        for (const Meter* m : meters) {
+            img.put_u8(at + 0, std::uint32_t(m->id_type));
+            // The meter address is the one field stored most significant first.
+            for (std::size_t i = 0; i < 4; ++i) img.put_u8(at + 1 + i, m->address >> (24 - 8 * i));
+            img.put_u16(at + 5, std::uint32_t(m->values.size()));
+            img.put_u32(at + 7, m->values_offset);
+            img.put_u8(at + 11, std::uint32_t(m->send_snd_nke));
+            img.put_u8(at + 12, std::uint32_t(m->reset_app));
+            img.put_u8(at + 13, std::uint32_t(m->node_state));
+            img.put_u16(at + 14, m->status_memory);
+            img.put_u8(at + 16, std::uint32_t(m->ident_num));
+            img.put_u16(at + 17, m->ident_memory);
+            img.put_u8(at + 19, std::uint32_t(m->bcd_in));
+            img.put_u8(at + 20, std::uint32_t(m->swap_in));
+            img.put_u8(at + 21, std::uint32_t(m->list_type));
+            img.put_u8(at + 22, std::uint32_t(m->cut_after));
+            at += kMeterRecordBytes;
+        }
+        for (const Meter* m : meters) {
+            for (const Value& v : m->values) {
+                // The device numbers the maximum 1 and the minimum 2.
+                const std::int32_t function = v.function == 1   ? 2
+                                              : v.function == 2 ? 1
+                                                                : v.function;
+                img.put_u8(at + 0, std::uint32_t(v.type));
+                img.put_u8(at + 1, std::uint32_t(function));
+                img.put_u8(at + 2, data_field_code(v.dim));
+                img.put_u16(at + 3, v.memory);
+                img.put_u8(at + 5, std::uint32_t(v.unit));
+                img.put_u32(at + 6, v.storage);
+                img.put_u32(at + 10, std::uint32_t(v.tariff));
+                img.put_u8(at + 14, std::uint32_t(v.vife));
+                img.put_u8(at + 15, v.bcd ? 1 : 0);
+                img.put_u8(at + 16, v.dim == 7 ? std::uint32_t(v.length) : 0);
+                img.put_u8(at + 17, std::uint32_t(v.text.size()));
+                img.put_u32(at + 18, v.text_offset);
+                img.put_u8(at + 22, std::uint32_t(v.position));
+                img.put_u8(at + 23, std::uint32_t(v.post_operation));
+                img.put_u8(at + 24, (v.conv_float ? 0x01u : 0u) | (v.force_int32 ? 0x02u : 0u) |
+                                        (v.time_point_8 ? 0x04u : 0u));
+                at += kValueRecordBytes;
+            }
+        }
+        // VIF texts are stored last character first.
+        for (const Meter* m : meters) {
+            for (const Value& v : m->values) {
+                for (auto c = v.text.rbegin(); c != v.text.rend(); ++c)
+                    img.put_u8(at++, std::uint8_t(*c));
+            }
+        }
+        img.put_u32(9, std::uint32_t(at));
+
+        if (pargen) {
+            const char* octets[] = {
+                "Modbus_TCP_Slave_IP1",  "Modbus_TCP_Slave_IP2",  "Modbus_TCP_Slave_IP3",
+                "Modbus_TCP_Slave_IP4",  "Modbus_TCP_Slave_SM1",  "Modbus_TCP_Slave_SM2",
+                "Modbus_TCP_Slave_SM3",  "Modbus_TCP_Slave_SM4",  "Modbus_TCP_Slave_GAT1",
+                "Modbus_TCP_Slave_GAT2", "Modbus_TCP_Slave_GAT3", "Modbus_TCP_Slave_GAT4"};
+            std::array<std::int32_t, 12> ip{};
+            for (std::size_t i = 0; i < 12; ++i) ip[i] = required_key(keys, octets[i]);
+            const std::int32_t gateway_enabled = required_key(keys, "Modbus_TCP_Slave_EN_GAT");
+            const std::int32_t baud = required_key(keys, "Meter_Baud");
+            const std::int32_t parity = required_key(keys, "Meter_Par");
+            const std::int32_t delay = required_key(keys, "Meter_Req_Delay");
+
+            for (std::size_t i = 0; i < 12; ++i) img.put_u8(at + i, std::uint32_t(ip[i]));
+            img.put_u8(at + 12, std::uint32_t(gateway_enabled));
+            img.put_u16(at + 13, 10001);
+            img.put_u8(at + 15, std::uint32_t(baud));
+            img.put_u8(at + 16, std::uint32_t(parity));
+            img.put_u8(at + 17, 0);
+            img.put_u16(at + 18, std::uint32_t(delay));
+            img.put_u8(at + 20, std::uint32_t(net.wired.size()));
+            img.put_u16(at + 21, 0);
+            img.put_u8(at + 23, std::uint32_t(keys.number("Meter_NS_Error_Code", 255)));
+            img.put_u8(at + 24, std::uint32_t(net.wireless.size()));
+            img.put_u16(at + 25, 0);
+            at += kSettingsTailBytes;
+
+            for (std::size_t i = 0; i < 8; ++i) par.put_u8(40 + i, std::uint32_t(ip[i]));
+            for (std::size_t i = 8; i < 12; ++i) {
+                par.put_u8(40 + i, gateway_enabled == 0 ? 255 : std::uint32_t(ip[i]));
+            }
+            par.put_u16(54, 10001);
+            par.put_u16(56, 10001);
+            par.put_u32(600, 120000);
+            par.put_u32(508, meter_baud(baud));
+            par.put_u8(523, parity == 0 ? 0 : std::uint32_t(parity + 1));
+            par.put_u8(564, std::uint32_t(net.wireless.size()));
+            par.put_u8(568, wireless_mode(keys.number("wMBus_Mode", 0)));
+            par.put_u8(582, std::uint32_t(keys.number("wMBus_Radio_Channel", 0)));
+            par.put_u32(504, 19200);
+            par.put_u8(522, 0);
+            par.put_u8(528, 1);
+            par.put_u8(534, 8);
+            par.put_u8(584, 3);
+            par.put_u8(585, 5);
+            par.put_u8(586, 5);
+            par.put_u32(604, kMBusKnxRecordsAddress);
+            par.put_u32(608, kMBusKnxRecordsAddress);
+            const auto address = keys.text("KNX_ID_DEV");
+            par.put_u16(622, address ? Individual_Address_Value(*address) : 0x11C8);
+        }
+        s.network_length = at;
+    } catch (const NetworkError& e) {
+        return e.text;
+    }
+    return std::nullopt;
+}
+
+std::size_t Write_MBus_Parameter_Block(const MBusParameters& parameters, ByteImage& image,
+                                       std::size_t position) {
+    std::uint32_t sum = 0;
+    for (std::size_t i = 0; i < kMBusParameterFieldBytes; ++i) {
+        // Block offsets 636..731 are always zero on the device.
+        const std::uint32_t byte = i >= 636 && i < 732 ? 0 : parameters.u8(i);
+        image.put_u8(position + i, byte);
+        sum += byte;
+    }
+    image.put_u32(position + kMBusParameterFieldBytes, sum);
+    return position + kMBusParameterBlockBytes;
+}
+
+std::size_t Write_Wireless_Records(const ByteImage& records, ByteImage& image,
+                                   std::size_t position) {
+    image.put_bytes(position, records.bytes());
+    return position + kWirelessTableBytes;
+}
+
+}  // namespace vireon

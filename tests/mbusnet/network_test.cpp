@@ -1,0 +1,283 @@
+#include <gtest/gtest.h>
+
+#include "core/text_table.h"
+#include "mbus/mbus_network.h"
+#include "temp_dir.h"
+
+namespace vireon {
+namespace {
+
+MBusNetwork load_text(const std::string& xml, NetworkLoad* result = nullptr) {
+    pugi::xml_document doc;
+    EXPECT_TRUE(doc.load_string(xml.c_str()));
+    MBusNetwork net;
+    NetworkLoad r = read_network(doc, net);
+    if (result) *result = r;
+    return net;
+}
+
+const std::string kVar = R"(<Variabile Enable="1" Type="2" Fun_Field="0" Dim="2"/>)";
+
+TEST(MBusNetworkFile, MissingFileIsAnEmptyNetworkAndSavesRootAndComment) {
+    test::TempDir dir;
+    MBusNetwork net{TNodo{}};
+    const NetworkLoad r = load_network(dir / "M_Bus.xml", net);
+    EXPECT_EQ(r.file, XmlLoad::Missing);
+    EXPECT_TRUE(net.empty());
+    ASSERT_TRUE(save_network(net, "1.207", dir / "M_Bus.xml"));
+    EXPECT_EQ(test::read_text(dir / "M_Bus.xml"), "<M-Bus_Network />\n<!--SW_VERSION = 1.207-->\n");
+}
+
+TEST(MBusNetworkFile, ReadingRulesOfNodesAndVariables) {
+    const MBusNetwork net = load_text(
+        R"(<Root>
+             <Nodo Enable_Node="abc" ID="7" Node_ID_Type="1" ID_Primary="9" Unknown="x">
+               <Variabile Enable="yes" Type="20" Fun_Field="1" Dim="7" ModReg="4" SWAP="1"/>
+               <Variabile Enable="1" Type="21" Fun_Field="0" Dim="0" StoNumber="4294967295"
+                          VIF_ASCII="ABC" BCDtoINT="Y" Conv_Float="1" Position="x"/>
+             </Nodo>
+             <Nodo Enable_Node="0" ID="7"/>
+             <Nodo/>
+           </Root>)");
+    ASSERT_EQ(net.size(), 3u);
+    const TNodo& a = net[0];
+    EXPECT_TRUE(a.Enable);  // only "0" disables a node
+    EXPECT_EQ(a.Node_ID_Secondary, 7);
+    EXPECT_EQ(a.Node_ID_Primary, 1);  // ID replaces both addresses
+    EXPECT_EQ(a.address(), 7);
+    ASSERT_EQ(a.Var_List.size(), 2u);
+    EXPECT_FALSE(a.Var_List[0].Enable);  // only "1" enables a variable
+    EXPECT_EQ(a.Var_List[0].Type_Of_Data, 20);
+    EXPECT_EQ(a.Var_List[1].Storage_Number, 4294967295u);
+    EXPECT_EQ(a.Var_List[1].VIF_ASCII, "ABC");
+    EXPECT_FALSE(a.Var_List[1].BCDtoINT);
+    EXPECT_TRUE(a.Var_List[1].Conv_Float);
+    EXPECT_EQ(a.Var_List[1].Position, 1);  // unreadable: as absent
+
+    EXPECT_FALSE(net[1].Enable);
+    EXPECT_EQ(net[1].Node_ID_Primary, 7);
+    EXPECT_EQ(net[1].Node_ID_Secondary, 1);
+
+    EXPECT_EQ(net[2], TNodo{});  // every default: wired, addresses 1, enabled
+    EXPECT_EQ(net[2].MBus_Type, 1);
+}
+
+TEST(MBusNetworkFile, UnreadableRequiredValueStopsTheLoadKeepingWhatWasRead) {
+    for (const char* bad : {R"(Fun_Field="0" Dim="2")", R"(Type="1" Fun_Field="x" Dim="2")",
+                            R"(Type="1" Fun_Field="0" Dim="")"}) {
+        NetworkLoad r;
+        const MBusNetwork net = load_text(
+            "<R><Nodo ID_Primary=\"3\">" + kVar + "</Nodo><Nodo ID_Primary=\"4\">" + kVar +
+                "<Variabile Enable=\"1\" " + bad + "/>" + kVar + "</Nodo><Nodo/></R>",
+            &r);
+        ASSERT_TRUE(r.stopped()) << bad;
+        ASSERT_EQ(net.size(), 2u) << bad;
+        EXPECT_EQ(net[1].Var_List.size(), 1u) << bad;
+        const std::string text = r.stop->render(TextTable{});
+        EXPECT_NE(text.find("Node 2, variable 2: "), std::string::npos) << text;
+    }
+}
+
+TEST(MBusNetworkFile, SavesInTheEditorsAttributeOrderAndReadsBackTheSame) {
+    TNodo n;
+    n.Description = "Heat & <cold>";
+    n.Node_ID_Primary = 5;
+    n.Node_ID_Secondary = 12345678;
+    n.MBus_Type = 0;
+    n.wMBus_Add = "0x1234";
+    n.wMBus_Key[6] = "255";
+    TVariabile v;
+    v.Description = "é";
+    v.Type_Of_Data = 21;
+    v.Storage_Number = 4294967295u;
+    v.VIF_ASCII = "m3";
+    v.TP_Mod_Regs = true;
+    n.Var_List = {v, TVariabile{}};
+    const MBusNetwork net{n};
+
+    pugi::xml_document doc;
+    build_network_document(net, "1.207", doc);
+    const std::string xml = xml_to_string(doc);
+    EXPECT_NE(xml.find(R"(<Nodo Enable_Node="1" ID_Primary="5" ID_Secondary="12345678" )"
+                       R"(Descrizione="Heat &amp; &lt;cold>" Send_SND_NKE="0" Reset_App="0" )"
+                       R"(Node_State="0" Ident_Num="0" BCDtoINT_IN="0" Swap_IN="0" )"
+                       R"(Node_ID_Type="0" Var_List_Type="0" Cut_After="0" MBus_Type="0" )"
+                       R"(wMBus_ManID="" wMBus_Add="0x1234" wMBus_Ver="" wMBus_DevType="" )"
+                       R"(wMBus_En_Key="0" wMBus_Key_1="")"),
+              std::string::npos)
+        << xml;
+    EXPECT_NE(xml.find(R"(<Variabile Enable="1" Desc="é" Type="21" Fun_Field="0" Dim="0" )"
+                       R"(Unit="0" StoNumber="4294967295" Tariff="0" VIFE="0" BCDtoINT="0" )"
+                       R"(VIF_ASCII="m3" Length="0" Conv_Float="0" Force_Int32="0" )"
+                       R"(TP_Mod_Regs="1" Position="1" Post_Operation="0" />)"),
+              std::string::npos)
+        << xml;
+    MBusNetwork back;
+    EXPECT_FALSE(read_network(doc, back).stopped());
+    EXPECT_EQ(back, net);
+}
+
+TEST(MBusNetworkBytes, SizeOfEachValue) {
+    struct Case {
+        int dim, length, type;
+        bool conv, force, tp;
+        int list_type, bytes;
+    };
+    const Case cases[] = {
+        {0, 0, 0, false, false, false, 0, 1}, {1, 0, 0, false, false, false, 0, 2},
+        {2, 0, 0, false, false, false, 0, 4}, {3, 0, 0, false, false, false, 0, 8},
+        {4, 0, 0, false, false, false, 0, 3}, {5, 0, 0, false, false, false, 0, 6},
+        {6, 0, 0, false, false, false, 0, 4}, {7, 10, 0, false, false, false, 0, 10},
+        {7, 10, 0, false, true, false, 0, 4}, {7, 10, 0, true, false, false, 0, 4},
+        {3, 0, 20, false, false, true, 0, 8}, {1, 0, 5, false, false, true, 0, 2},
+        {1, 0, 5, false, true, true, 1, 8},   {3, 0, 20, true, false, false, 0, 4},
+    };
+    for (const Case& c : cases) {
+        TNodo n;
+        n.Var_List_Type = std::uint8_t(c.list_type);
+        TVariabile v;
+        v.Dimension = c.dim;
+        v.Length = c.length;
+        v.Type_Of_Data = c.type;
+        v.Conv_Float = c.conv;
+        v.Force_Int32 = c.force;
+        v.TP_Mod_Regs = c.tp;
+        EXPECT_EQ(variable_bytes(n, v), c.bytes)
+            << "dim " << c.dim << " type " << c.type << " list " << c.list_type;
+    }
+}
+
+TEST(MBusNetworkBytes, CountsEnabledNodesAndValuesAndRefusesFrom1440) {
+    TNodo n;
+    n.Node_State = 1;
+    n.Ident_Num = 1;
+    TVariabile v;
+    v.Dimension = 7;
+    v.Length = 190;
+    TVariabile off = v;
+    off.Enable = false;
+    n.Var_List = {v, off};
+    TNodo disabled = n;
+    disabled.Enable = false;
+    MBusNetwork net{n, disabled};
+    EXPECT_EQ(Calcola_Byte_Usati(net), 195);
+
+    // Seven nodes of 195 bytes and one of 74 make 1439; one byte more is too much.
+    net = MBusNetwork(7, n);
+    TNodo last = n;
+    last.Var_List[0].Length = 69;
+    net.push_back(last);
+    EXPECT_EQ(Calcola_Byte_Usati(net), 1439);
+    EXPECT_FALSE(check_byte_count(net));
+    net.back().Var_List[0].Length = 70;
+    const auto refused = check_byte_count(net);
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(*refused, Message(801).literal("1439"));
+}
+
+TEST(MBusNetworkChecks, VariableFieldsInTurn) {
+    struct Case {
+        VariableForm form;
+        int message;  // 0: accepted
+    };
+    const Case cases[] = {
+        {{"4294967295", "0", "0", "1", 0}, 0},
+        {{"0xFFFFFFFF", "$FFFFF", "0", "100", 0}, 0},
+        {{"4294967296", "0", "0", "1", 0}, 783},
+        {{"-1", "0", "0", "1", 0}, 783},
+        {{"", "0", "0", "1", 0}, 783},
+        {{"0", "0x100000", "0", "1", 0}, 784},
+        {{"0", "0", "192", "1", 7}, 785},
+        {{"0", "0", "x", "1", 7}, 785},
+        {{"0", "0", "x", "1", 6}, 0},  // length counts only for variable length
+        {{"0", "0", "191", "0", 7}, 786},
+        {{"4294967296", "0x100000", "192", "0", 7}, 783},  // first failure wins
+    };
+    for (const Case& c : cases) {
+        const auto m = check_variable(c.form);
+        if (c.message == 0) {
+            EXPECT_FALSE(m) << c.form.storage_number << " " << c.form.tariff;
+        } else {
+            ASSERT_TRUE(m) << c.message;
+            EXPECT_EQ(*m, Message(c.message));
+        }
+    }
+}
+
+TEST(MBusNetworkChecks, NodeRangesAndAddressInUse) {
+    TNodo by_primary;
+    by_primary.Node_ID_Primary = 5;
+    TNodo by_secondary;
+    by_secondary.Node_ID_Type = 1;
+    by_secondary.Node_ID_Secondary = 12345678;
+    const MBusNetwork net{by_primary, by_secondary};
+
+    NodeForm f;
+    f.primary = "256";
+    EXPECT_EQ(check_node(net, f, std::nullopt), Message(787));
+    f.primary = "0x06";
+    EXPECT_FALSE(check_node(net, f, std::nullopt));
+    f.by_secondary = true;
+    f.secondary = "100000000";
+    EXPECT_EQ(check_node(net, f, std::nullopt), Message(788));
+    // The address type does not matter: secondary 5 collides with primary 5.
+    f.secondary = "5";
+    EXPECT_EQ(check_node(net, f, std::nullopt), Message(789));
+    f.by_secondary = false;
+    f.primary = "5";
+    EXPECT_EQ(check_node(net, f, std::nullopt), Message(789));
+    EXPECT_FALSE(check_node(net, f, 0));  // the node being modified keeps its address
+
+    NodeForm w;
+    w.wired = false;
+    w.man_id = "0xFFFF";
+    w.version = "255";
+    w.device_type = "0";
+    w.primary = "5";  // no address check for wireless nodes
+    EXPECT_FALSE(check_node(net, w, std::nullopt));
+    w.key_enable = true;
+    w.keys.fill("0");
+    w.keys[6] = "256";
+    EXPECT_EQ(check_node(net, w, std::nullopt), Message(839));
+    EXPECT_EQ(Message(839).render(TextTable{}),
+              "Error!! Key (Byte 7) must be between 0x00 and 0xFF");
+    w.key_enable = false;
+    EXPECT_FALSE(check_node(net, w, std::nullopt));
+    w.man_id = "0x10000";
+    EXPECT_EQ(check_node(net, w, std::nullopt), Message(829));
+    w.man_id = "1";
+    w.version = "256";
+    EXPECT_EQ(check_node(net, w, std::nullopt), Message(831));
+    w.version = "1";
+    w.device_type = "-1";
+    EXPECT_EQ(check_node(net, w, std::nullopt), Message(832));
+}
+
+TEST(MBusNetworkChecks, PastedNodeNeedsAFreeAddressOfItsType) {
+    TNodo by_primary;
+    by_primary.Node_ID_Primary = 5;
+    const MBusNetwork net{by_primary};
+    EXPECT_EQ(check_new_node_id(net, false, "5", "1"), Message(789));
+    EXPECT_FALSE(check_new_node_id(net, true, "1", "5"));  // secondary 5 may join primary 5
+    EXPECT_EQ(check_new_node_id(net, true, "256", "5"), Message(856));
+    EXPECT_EQ(check_new_node_id(net, false, "6", "x"), Message(857));
+}
+
+TEST(MBusNetworkLabels, TreeTexts) {
+    TNodo n;
+    n.Description = "boiler";
+    n.Node_ID_Primary = 3;
+    n.Node_ID_Secondary = 87654321;
+    EXPECT_EQ(node_label(n), "ID 3 - boiler");
+    n.Node_ID_Type = 1;
+    EXPECT_EQ(node_label(n), "ID 87654321 - boiler");
+    n.MBus_Type = 0;
+    n.wMBus_Add = "12345678";
+    EXPECT_EQ(node_label(n), "wM-Bus Node - Address 12345678 - boiler");
+    TVariabile v;
+    v.Description = "flow";
+    EXPECT_EQ(variable_label(v), "VAR - flow");
+}
+
+}  // namespace
+}  // namespace vireon
