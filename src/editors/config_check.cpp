@@ -21,8 +21,21 @@ CheckOutcome check_knx_access(const fs::path& file, int variant) {
     const TableLoad loaded = table.load(file);
     if (loaded.file == XmlLoad::Malformed) return {std::nullopt, 0, loaded.file_error};
     if (loaded.stopped()) return {std::nullopt, loaded.stopped_row, ""};
-    // Either decimal separator is accepted in the factor whatever this one is.
-    return {table.check('.'), 0, ""};
+    // Enabled rows beyond the table's rows cannot be checked, yet the
+    // compiler would read them.
+    if (loaded.enabled_rows_not_loaded > 0) {
+        Message m;
+        m.literal(std::to_string(loaded.enabled_rows_not_loaded) + " enabled row" +
+                  (loaded.enabled_rows_not_loaded == 1 ? " at row " : "s from row ") +
+                  std::to_string(loaded.first_enabled_row_not_loaded) +
+                  (loaded.enabled_rows_not_loaded == 1 ? " lies" : " on lie") +
+                  " beyond the table's " + std::to_string(loaded.capacity) +
+                  " rows; they cannot be checked");
+        return {m, 0, ""};
+    }
+    // Either decimal separator is accepted in the factor whatever this one
+    // is. Every row of the file is checked: the compiler reads them all.
+    return {table.check('.', CheckScope::File), 0, ""};
 }
 
 }  // namespace
