@@ -24,13 +24,14 @@ CheckOutcome check_knx_access(const fs::path& file, int variant) {
     // Enabled rows beyond the table's rows cannot be checked, yet the
     // compiler would read them.
     if (loaded.enabled_rows_not_loaded > 0) {
+        const int n = loaded.enabled_rows_not_loaded;
+        const std::string first = std::to_string(loaded.first_enabled_row_not_loaded);
+        const std::string beyond =
+            " beyond the table's " + std::to_string(loaded.capacity) + " rows, where no check ";
         Message m;
-        m.literal(std::to_string(loaded.enabled_rows_not_loaded) + " enabled row" +
-                  (loaded.enabled_rows_not_loaded == 1 ? " at row " : "s from row ") +
-                  std::to_string(loaded.first_enabled_row_not_loaded) +
-                  (loaded.enabled_rows_not_loaded == 1 ? " lies" : " on lie") +
-                  " beyond the table's " + std::to_string(loaded.capacity) +
-                  " rows; they cannot be checked");
+        m.literal(n == 1 ? "row " + first + " is enabled but lies" + beyond + "reaches it"
+                         : std::to_string(n) + " enabled rows from row " + first + " on lie" +
+                               beyond + "reaches them");
         return {m, 0, ""};
     }
     // Either decimal separator is accepted in the factor whatever this one
