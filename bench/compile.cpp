@@ -24,7 +24,7 @@ std::filesystem::path full_configuration() {
             xml += "<row Enable=\"Y\" Source_Address=\"1.1." + std::to_string(i % 256) +
                    "\" Destination_Address=\"" + std::to_string(i / 256) + "/1/" +
                    std::to_string(i % 256) + "\" APCI=\"Write\" Priority=\"Normal\" Position=\"" +
-                   std::to_string(i % 500) +
+                   std::to_string(i % 496) +
                    "\" Bit_Mode=\"NO\" Length=\"1\" On_Change=\"Y\" On_Timer=\"N\" "
                    "Poll_Time=\"1000\" On_Command=\"N\" ReTest=\"N\" Extended=\"N\" "
                    "Format=\"None\" MultiplicationFactor=\"0,5\" TimeOut=\"0\" Mnemonic=\"\"/>";
