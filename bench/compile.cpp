@@ -1,4 +1,5 @@
-// Compiling variant 13 with a full KNX access table and writing bank.bin.
+// Compiling variant 13 with a full KNX access table (checks included) and
+// writing bank.bin.
 #include "compiler/compile.h"
 
 #include <benchmark/benchmark.h>
@@ -23,10 +24,10 @@ std::filesystem::path full_configuration() {
             xml += "<row Enable=\"Y\" Source_Address=\"1.1." + std::to_string(i % 256) +
                    "\" Destination_Address=\"" + std::to_string(i / 256) + "/1/" +
                    std::to_string(i % 256) + "\" APCI=\"Write\" Priority=\"Normal\" Position=\"" +
-                   std::to_string(i) +
+                   std::to_string(i % 496) +
                    "\" Bit_Mode=\"NO\" Length=\"1\" On_Change=\"Y\" On_Timer=\"N\" "
                    "Poll_Time=\"1000\" On_Command=\"N\" ReTest=\"N\" Extended=\"N\" "
-                   "Format=\"None\" MultiplicationFactor=\"0,5\" TimeOut=\"0\"/>";
+                   "Format=\"None\" MultiplicationFactor=\"0,5\" TimeOut=\"0\" Mnemonic=\"\"/>";
         }
         std::ofstream(d / "KNX_SetAccess.xml") << xml << "</KNX_in_Write></BACnet_to_KNX>";
         return d;

@@ -11,6 +11,7 @@
 #include "compiler/read_parameters.h"
 #include "core/configuration.h"
 #include "core/numbers.h"
+#include "core/text_table.h"
 #include "core/variants.h"
 #include "core/xml_io.h"
 
@@ -240,6 +241,15 @@ struct Compiler {
 
 }  // namespace
 
+std::string CompileResult::message(const TextTable& texts) const {
+    if (findings.empty()) return error;
+    std::string text = "Cannot compile: the configuration does not pass its checks.";
+    for (const FileFinding& f : findings) {
+        text += "\n" + std::string(f.file) + ": " + f.render(texts);
+    }
+    return text;
+}
+
 bool compiler_supports(int variant) {
     switch (base_variant(variant)) {
         case 2:
@@ -270,6 +280,11 @@ CompileResult Compile_Configuration(int variant, const std::filesystem::path& co
     if (!compiler_supports(variant)) {
         result.error = "Cannot compile: this version cannot build the field-side tables of " +
                        std::string(vireon::variant(variant).sw_code) + " yet.";
+        return result;
+    }
+    result.findings = check_configuration(variant, conf_path);
+    if (!result.findings.empty()) {
+        result.error = result.message(TextTable());
         return result;
     }
     // Products without a compile routine of their own (7, 8) have no image.

@@ -3,6 +3,7 @@
 #include "core/codes.h"
 #include "core/numbers.h"
 #include "core/xml_io.h"
+#include "editors/table.h"
 
 namespace vireon {
 namespace {
@@ -62,7 +63,8 @@ std::optional<std::string> Read_KNX_Access(const pugi::xml_document* doc, KnxRec
     std::size_t enabled = 0;
     for (pugi::xml_node row : rows.children()) {
         if (row.type() != pugi::node_element) continue;
-        if (to_upper_ascii(trim(row.attribute("Enable").value())) != "Y") continue;
+        // The same selection as the check that runs before every compile.
+        if (!row_enabled(row.attribute("Enable").value())) continue;
         if (++enabled > kKnxRecordCount) continue;
         KnxRecord& r = table.records[table.write_count];
         r = KnxRecord{};

@@ -1,22 +1,26 @@
 #include "core/atomic_file.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <random>
 
 namespace vireon {
 namespace {
 
+constexpr std::string_view kTempSuffix = ".tmp";
+constexpr std::size_t kTempDigits = 8;
+
 std::string describe(const std::filesystem::path& target, const char* what, int err) {
     return "Cannot write \"" + target.string() + "\": " + what + " (" + std::strerror(err) + ")";
 }
 
+// "." + target name + "." + 8 hexadecimal digits + ".tmp": hidden, in the
+// target's folder, and recognisable as belonging to that target only.
 std::string temp_name(const std::filesystem::path& target) {
     static std::mt19937 rng{std::random_device{}()};
     char suffix[16];
@@ -24,11 +28,48 @@ std::string temp_name(const std::filesystem::path& target) {
     return "." + target.filename().string() + suffix;
 }
 
+// Removes what killed writes of `target` left in `folder`. A file that
+// cannot be removed stays; the write goes on regardless.
+void sweep_stale_temporaries(const std::filesystem::path& folder,
+                             const std::filesystem::path& target) {
+    const std::string name = target.filename().string();
+    std::error_code ec;
+    std::filesystem::directory_iterator it(folder, ec);
+    if (ec) return;
+    for (const std::filesystem::directory_iterator end; it != end; it.increment(ec)) {
+        if (ec) return;
+        const std::filesystem::path& p = it->path();
+        if (!is_temporary_of(p.filename().string(), name)) continue;
+        std::error_code type_ec;
+        if (it->symlink_status(type_ec).type() == std::filesystem::file_type::directory) continue;
+        ::unlink(p.c_str());
+    }
+}
+
+bool is_hex(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+}
+
 }  // namespace
+
+bool is_temporary_of(std::string_view name, std::string_view target_name) {
+    // "." + target + "." + digits + ".tmp"
+    const std::size_t size = 1 + target_name.size() + 1 + kTempDigits + kTempSuffix.size();
+    if (target_name.empty() || name.size() != size || name[0] != '.' ||
+        name.substr(1, target_name.size()) != target_name || name[1 + target_name.size()] != '.' ||
+        !name.ends_with(kTempSuffix)) {
+        return false;
+    }
+    for (char c : name.substr(2 + target_name.size(), kTempDigits)) {
+        if (!is_hex(c)) return false;
+    }
+    return true;
+}
 
 WriteResult write_file_atomic(const std::filesystem::path& target, std::string_view bytes) {
     const std::filesystem::path folder =
         target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
+    sweep_stale_temporaries(folder, target);
     const std::filesystem::path temp = folder / temp_name(target);
     const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (fd < 0) return {false, describe(target, "cannot create a file in its folder", errno)};
@@ -61,11 +102,57 @@ WriteResult write_file_atomic(const std::filesystem::path& target, std::string_v
     return {};
 }
 
+ReadResult read_regular_file(const std::filesystem::path& path, std::string& bytes,
+                             std::uintmax_t max_bytes) {
+    bytes.clear();
+    // Non-blocking, so that a FIFO in the file's place cannot stall the
+    // program; it is refused below like every other non-file.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        const int err = errno;
+        struct stat link {};
+        if (err == ENOENT && ::lstat(path.c_str(), &link) == 0) {
+            return {ReadStatus::Unreadable, "it is a link to something that does not exist"};
+        }
+        if (err == ENOENT || err == ENOTDIR) return {ReadStatus::Missing, "it does not exist"};
+        return {ReadStatus::Unreadable, std::strerror(err)};
+    }
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return {ReadStatus::Unreadable, std::strerror(errno)};
+    if (S_ISDIR(st.st_mode)) return {ReadStatus::Unreadable, "it is a folder, not a file"};
+    if (!S_ISREG(st.st_mode)) return {ReadStatus::Unreadable, "it is not a regular file"};
+    if (std::uintmax_t(st.st_size) > max_bytes) {
+        return {ReadStatus::TooLarge, "it is larger than " + std::to_string(max_bytes) + " bytes"};
+    }
+    bytes.reserve(std::size_t(st.st_size));
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            const int err = errno;
+            bytes.clear();
+            return {ReadStatus::Unreadable, std::strerror(err)};
+        }
+        if (n == 0) break;
+        // A file that grows while it is read is held to the same limit.
+        if (bytes.size() + std::size_t(n) > max_bytes) {
+            bytes.clear();
+            bytes.shrink_to_fit();
+            return {ReadStatus::TooLarge,
+                    "it is larger than " + std::to_string(max_bytes) + " bytes"};
+        }
+        bytes.append(buffer, std::size_t(n));
+    }
+    return {};
+}
+
 bool read_file(const std::filesystem::path& path, std::string& bytes) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad();
+    return read_regular_file(path, bytes).ok();
 }
 
 }  // namespace vireon

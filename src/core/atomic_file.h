@@ -1,9 +1,13 @@
 #pragma once
 // Every file the program writes goes through here: the bytes go to a
 // temporary file in the target's folder, which then replaces the target, so
-// a crash or a full disk never leaves a half-written file.
+// a crash or a full disk never leaves a half-written file. A write also
+// removes the temporary files that an earlier write of the same target left
+// behind when it was killed before its rename.
 
+#include <cstdint>
 #include <filesystem>
+#include <limits>
 #include <string>
 #include <string_view>
 
@@ -16,6 +20,28 @@ struct WriteResult {
 };
 
 WriteResult write_file_atomic(const std::filesystem::path& target, std::string_view bytes);
+
+// Whether `name` is the name of a temporary file of a write of `target_name`.
+bool is_temporary_of(std::string_view name, std::string_view target_name);
+
+enum class ReadStatus {
+    Ok,
+    Missing,     // nothing is there
+    Unreadable,  // something is there but cannot be read as a file
+    TooLarge,    // a file larger than the reader's limit; nothing was read
+};
+
+struct ReadResult {
+    ReadStatus status = ReadStatus::Ok;
+    std::string reason;  // why it failed, without the file's name
+    bool ok() const { return status == ReadStatus::Ok; }
+};
+
+// Reads a whole regular file of at most `max_bytes`. A folder, a device, a
+// FIFO, a link to nothing or a file without read permission is Unreadable,
+// never Missing and never a wait.
+ReadResult read_regular_file(const std::filesystem::path& path, std::string& bytes,
+                             std::uintmax_t max_bytes = std::numeric_limits<std::uintmax_t>::max());
 
 // Reads a whole file; false when it cannot be read.
 bool read_file(const std::filesystem::path& path, std::string& bytes);

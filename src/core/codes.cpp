@@ -108,7 +108,10 @@ int Priority_Code(std::string_view keyword) {
     return lookup(keyword, kPriorities).value_or(1);
 }
 int Swap_Code(std::string_view keyword) {
-    return lookup(keyword, kSwaps).value_or(0);
+    return Swap_Code_Of(keyword).value_or(0);
+}
+std::optional<int> Swap_Code_Of(std::string_view keyword) {
+    return lookup(keyword, kSwaps);
 }
 
 }  // namespace vireon

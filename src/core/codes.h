@@ -1,6 +1,7 @@
 #pragma once
 // KNX address checks and the maps from table keywords to image codes.
 
+#include <optional>
 #include <string_view>
 
 namespace vireon {
@@ -14,6 +15,9 @@ bool Has_No_Dot(std::string_view text);
 int APCI_Code(std::string_view keyword);      // WRITE 0x80, READ 0, else the number
 int Priority_Code(std::string_view keyword);  // SYSTEM 0, NORMAL 1, URGENT 2, LOW 3
 int Swap_Code(std::string_view keyword);      // bits 12 to 14 of the record word
+// The conversion code of one of the eight conversion words (letter case
+// free, nothing around it), or nothing for any other text.
+std::optional<int> Swap_Code_Of(std::string_view keyword);
 constexpr int No_Units_Code() {
     return 95;
 }  // BACnet "no units"

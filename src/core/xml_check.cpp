@@ -90,7 +90,7 @@ bool reserved_target(std::string_view name) {
 struct Walker {
     bool entities_declared = false;
 
-    Fault element(pugi::xml_node e) {
+    Fault element(pugi::xml_node e) const {
         if (auto f = check_characters(e.name())) return f;
         std::set<std::string_view> names;
         for (pugi::xml_attribute a : e.attributes()) {
@@ -103,13 +103,11 @@ struct Walker {
             if (auto f = check_characters(value)) return f;
             if (auto f = check_references(value, entities_declared)) return f;
         }
-        for (pugi::xml_node n : e.children()) {
-            if (auto f = node(n)) return f;
-        }
         return std::nullopt;
     }
 
-    Fault node(pugi::xml_node n) {
+    // One node on its own, without its children.
+    Fault node(pugi::xml_node n) const {
         switch (n.type()) {
             case pugi::node_element:
                 return element(n);
@@ -132,22 +130,58 @@ struct Walker {
                 return std::nullopt;
         }
     }
+
+    // The node and everything inside it, in document order. The walk keeps
+    // no stack of its own, so any depth of nesting is fine.
+    Fault tree(pugi::xml_node top) const {
+        pugi::xml_node n = top;
+        for (;;) {
+            if (auto f = node(n)) return f;
+            if (n.type() == pugi::node_element && n.first_child()) {
+                n = n.first_child();
+                continue;
+            }
+            while (n != top && !n.next_sibling()) n = n.parent();
+            if (n == top) return std::nullopt;
+            n = n.next_sibling();
+        }
+    }
 };
+
+// A NUL character: XML has none, and a reader would take it for the end.
+bool holds_nul(std::string_view bytes, pugi::xml_encoding encoding) {
+    std::size_t unit = 1;
+    switch (encoding) {
+        case pugi::encoding_utf16_le:
+        case pugi::encoding_utf16_be:
+            unit = 2;
+            break;
+        case pugi::encoding_utf32_le:
+        case pugi::encoding_utf32_be:
+            unit = 4;
+            break;
+        default:
+            break;
+    }
+    for (std::size_t i = 0; i + unit <= bytes.size(); i += unit) {
+        bool zero = true;
+        for (std::size_t k = 0; k < unit && zero; ++k) zero = bytes[i + k] == '\0';
+        if (zero) return true;
+    }
+    return false;
+}
 
 }  // namespace
 
-std::optional<std::string> xml_well_formedness_fault(std::string_view bytes) {
-    // The same document again, this time with every node kept and nothing
-    // replaced, so that what the first reading forgave becomes visible.
-    pugi::xml_document doc;
-    const unsigned raw = pugi::parse_cdata | pugi::parse_pi | pugi::parse_comments |
-                         pugi::parse_declaration | pugi::parse_doctype | pugi::parse_fragment;
-    const pugi::xml_parse_result r = doc.load_buffer(bytes.data(), bytes.size(), raw);
-    if (!r) return std::string(r.description());
+std::optional<std::string> xml_document_fault(const pugi::xml_document& doc,
+                                              const pugi::xml_parse_result& parsed,
+                                              std::string_view bytes) {
+    if (!parsed) return std::string(parsed.description());
+    if (holds_nul(bytes, parsed.encoding)) return "a NUL character";
 
     std::string_view start = bytes;
     if (start.starts_with("\xEF\xBB\xBF")) start.remove_prefix(3);
-    const bool utf8 = r.encoding == pugi::encoding_utf8;
+    const bool utf8 = parsed.encoding == pugi::encoding_utf8;
 
     Walker walker;
     std::size_t elements = 0;
@@ -167,7 +201,7 @@ std::optional<std::string> xml_well_formedness_fault(std::string_view bytes) {
                 break;
             case pugi::node_element:
                 if (++elements > 1) return "a second root element";
-                if (auto f = walker.element(n)) return f;
+                if (auto f = walker.tree(n)) return f;
                 break;
             case pugi::node_pcdata:
             case pugi::node_cdata:
@@ -180,6 +214,12 @@ std::optional<std::string> xml_well_formedness_fault(std::string_view bytes) {
     }
     if (elements == 0) return "no root element";
     return std::nullopt;
+}
+
+std::optional<std::string> xml_well_formedness_fault(std::string_view bytes) {
+    pugi::xml_document doc;
+    const pugi::xml_parse_result r = doc.load_buffer(bytes.data(), bytes.size(), kRawParseOptions);
+    return xml_document_fault(doc, r, bytes);
 }
 
 }  // namespace vireon

@@ -2,17 +2,31 @@
 // The rules of well-formed XML that the parser itself lets pass: one root
 // element and nothing but comments and processing instructions beside it,
 // unique attribute names, complete character and entity references, no "<"
-// in attribute values, no "--" in comments, and only characters that XML
-// allows, encoded as UTF-8.
+// in attribute values, no "--" in comments, no NUL, and only characters that
+// XML allows, encoded as UTF-8. Every check walks the document without
+// recursion, so no depth of nesting can exhaust the stack.
 
 #include <optional>
+#include <pugixml.hpp>
 #include <string>
 #include <string_view>
 
 namespace vireon {
 
-// The first rule that `bytes`, a document that the parser has already
-// accepted, breaks, in a few words; nullopt when there is none.
+// How a document is parsed for the check: every node kept and nothing
+// replaced (no references resolved, no line ends or blanks converted), so
+// that what a forgiving reading would hide stays visible.
+constexpr unsigned kRawParseOptions = pugi::parse_cdata | pugi::parse_pi | pugi::parse_comments |
+                                      pugi::parse_declaration | pugi::parse_doctype |
+                                      pugi::parse_fragment | pugi::parse_ws_pcdata_single;
+
+// The first rule that `doc`, parsed from `bytes` with kRawParseOptions
+// (outcome `parsed`), breaks, in a few words; nullopt when there is none.
+std::optional<std::string> xml_document_fault(const pugi::xml_document& doc,
+                                              const pugi::xml_parse_result& parsed,
+                                              std::string_view bytes);
+
+// The same for bytes not parsed yet.
 std::optional<std::string> xml_well_formedness_fault(std::string_view bytes);
 
 }  // namespace vireon

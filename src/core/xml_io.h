@@ -1,7 +1,12 @@
 #pragma once
-// Shared shape of the program's XML files: no declaration, the first node is
-// the root, the "SW_VERSION = " comment at document level.
+// Shared shape of the program's XML files: no declaration, the root element
+// first, the "SW_VERSION = " comment at document level. Every reader of the
+// program loads its documents through here, so each gets the same rules: a
+// file that is there but cannot be used is reported, never taken as absent;
+// no file larger than kMaxXmlFileBytes is read; every document is parsed once
+// and walked without recursion, so no depth of nesting can crash a reader.
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <pugixml.hpp>
@@ -12,15 +17,24 @@
 
 namespace vireon {
 
+// Missing: nothing is there (a missing file means defaults or an empty
+// table). Malformed: a file is there but cannot be used: not readable (a
+// folder, a FIFO, a link to nothing, no permission), larger than
+// kMaxXmlFileBytes, or not well-formed XML; `error` says which.
 enum class XmlLoad { Ok, Missing, Malformed };
 
-// Loads `path` into `doc`. Missing files and documents that are not
-// well-formed XML leave `doc` empty.
+// Far above the largest configuration (a full table is well below 1 MB).
+constexpr std::uintmax_t kMaxXmlFileBytes = std::uintmax_t(64) << 20;
+
+// Loads `path` into `doc`. Anything but Ok leaves `doc` empty.
 XmlLoad load_xml_file(const std::filesystem::path& path, pugi::xml_document& doc,
                       std::string* error = nullptr);
 
-// The first node of the document, taken as the root whatever its kind or
-// name; a null node when the document is empty or starts with a non-element.
+// The same for a document in memory; `fault` says what is not well-formed.
+XmlLoad parse_xml(std::string_view bytes, pugi::xml_document& doc, std::string& fault);
+
+// The root: the document's first element, after any comment, processing
+// instruction or declaration before it; a null node when there is none.
 pugi::xml_node first_node_root(const pugi::xml_document& doc);
 
 // The element's text as the document gives it: every text and CDATA piece of

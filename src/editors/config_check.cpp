@@ -23,8 +23,22 @@ CheckOutcome check_knx_access(const fs::path& file, int variant) {
     const TableLoad loaded = table.load(file);
     if (loaded.file == XmlLoad::Malformed) return {std::nullopt, 0, loaded.file_error};
     if (loaded.stopped()) return {std::nullopt, loaded.stopped_row, ""};
-    // Either decimal separator is accepted in the factor whatever this one is.
-    return {table.check('.'), 0, ""};
+    // Enabled rows beyond the table's rows cannot be checked, yet the
+    // compiler would read them.
+    if (loaded.enabled_rows_not_loaded > 0) {
+        const int n = loaded.enabled_rows_not_loaded;
+        const std::string first = std::to_string(loaded.first_enabled_row_not_loaded);
+        const std::string beyond =
+            " beyond the table's " + std::to_string(loaded.capacity) + " rows, where no check ";
+        Message m;
+        m.literal(n == 1 ? "row " + first + " is enabled but lies" + beyond + "reaches it"
+                         : std::to_string(n) + " enabled rows from row " + first + " on lie" +
+                               beyond + "reaches them");
+        return {m, 0, ""};
+    }
+    // Either decimal separator is accepted in the factor whatever this one
+    // is. Every row of the file is checked: the compiler reads them all.
+    return {table.check('.', CheckScope::File), 0, ""};
 }
 
 template <FrameKind kind>

@@ -1,8 +1,18 @@
 #pragma once
 // The checks of a whole configuration folder: every file that one of the
 // variant's editor windows owns, loaded and checked as that window would on
-// OK. `vireon-cli check` prints the outcome and the compile refuses a folder
-// that fails it, so both always agree on what is acceptable.
+// OK. `vireon-cli check` prints the outcome, and `Compile_Configuration`
+// runs the same checks first and compiles nothing from a folder that fails
+// them, so both always agree on what is acceptable.
+//
+// Rules for every checked file and its compiler:
+//  - A file that is there but cannot be used (unreadable, too large, not
+//    well-formed XML) fails its check; only a missing file means defaults.
+//  - A table check covers every row its compiler takes: the rows are
+//    selected by the one rule of editors/table.h (`row_enabled`,
+//    CheckScope::File), and a file with more rows than the table fails.
+//  - A value the compiler would have to cut, wrap or replace to fit the
+//    image is refused by the check, never changed in silence.
 
 #include <filesystem>
 #include <optional>

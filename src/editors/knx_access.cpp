@@ -1,5 +1,7 @@
 #include "editors/knx_access.h"
 
+#include <algorithm>
+
 #include "core/codes.h"
 #include "core/numbers.h"
 #include "core/xml_io.h"
@@ -122,6 +124,7 @@ TableSchema knx_write_schema(int variant, const KnxSizes& sizes) {
     TableSchema s;
     s.data_rows = knx::Rows;
     s.key_column = knx::Source;
+    s.enable_column = knx::Enable;
     s.columns = {
         column(191, "", K::Text, 32),
         optional_column(339, "Enable", K::CheckBox, 44, "Y"),
@@ -184,7 +187,7 @@ int knx_window_width(int variant, const KnxSizes& sizes) {
 void CompileRowNumber(Grid& grid) {
     int number = 0;
     for (int r = 1; r < grid.rows(); ++r) {
-        if (trim(grid.cell(r, knx::Enable)) == "Y") {
+        if (row_enabled(grid.cell(r, knx::Enable))) {
             grid.set(r, knx::N, std::to_string(++number));
         } else {
             grid.cell(r, knx::N).clear();
@@ -198,16 +201,17 @@ int knx_bytes_occupied(int length, int first_bit) {
 }
 
 std::optional<Message> Controllo_dati(const Grid& grid, int variant, const KnxSizes& sizes,
-                                      char separator) {
+                                      char separator, std::optional<int> last_row) {
     const bool dmx_out = knx_dmx_out(variant, sizes);
     const bool direction_limits = knx_has_direction_limits(variant);
     const bool mul_factor_shown = !knx_hides_mul_factor(variant);
     const int memory = sizes.Max_Num_Byte;
 
-    for (int r = 1; r < grid.rows(); ++r) {
+    const int rows = last_row ? std::min(*last_row, grid.rows() - 1) : grid.rows() - 1;
+    for (int r = 1; r <= rows; ++r) {
         auto cell = [&](int c) -> const std::string& { return grid.cell(r, c); };
-        if (trim(cell(knx::Source)).empty()) break;
-        if (trim(cell(knx::Enable)) != "Y") continue;
+        if (!last_row && trim(cell(knx::Source)).empty()) break;
+        if (!row_enabled(cell(knx::Enable))) continue;
 
         if (Check_KNX_Address(trim(cell(knx::Source)), false, true) != 0) {
             return row_error(r, kSourceAddress);
@@ -229,7 +233,11 @@ std::optional<Message> Controllo_dati(const Grid& grid, int variant, const KnxSi
             priority != "Low") {
             return row_error(r, kPriority);
         }
-        if (trim(cell(knx::Format)).empty()) return row_error(r, kFormat);
+        // The compiler knows the eight conversions only; any other text
+        // would silently become "None" in the image.
+        if (trim(cell(knx::Format)).empty() || !Swap_Code_Of(cell(knx::Format))) {
+            return row_error(r, kFormat);
+        }
         if (mul_factor_shown && !trim(cell(knx::MulFactor)).empty()) {
             float factor = 0;
             if (!Text_To_Float(cell(knx::MulFactor), separator, factor)) {
@@ -274,6 +282,7 @@ KnxAccessTable::KnxAccessTable(int v, const KnxSizes& s)
 
 void KnxAccessTable::reset() {
     reset_rows(schema, grid);
+    rows_in_file = 0;
     CompileRowNumber(grid);
 }
 
@@ -281,12 +290,15 @@ TableLoad KnxAccessTable::load(const std::filesystem::path& path) {
     reset_rows(schema, grid);
     const TableTarget targets[] = {{std::string(knx::WriteSection), &schema, &grid}};
     TableLoad result = load_table_file(path, targets);
+    rows_in_file = result.rows_loaded;
     CompileRowNumber(grid);
     return result;
 }
 
-std::optional<Message> KnxAccessTable::check(char separator) const {
-    return Controllo_dati(grid, variant, sizes, separator);
+std::optional<Message> KnxAccessTable::check(char separator, CheckScope scope) const {
+    if (scope == CheckScope::Saved) return Controllo_dati(grid, variant, sizes, separator);
+    return Controllo_dati(grid, variant, sizes, separator,
+                          last_checked_row(schema, grid, scope, rows_in_file));
 }
 
 pugi::xml_document KnxAccessTable::document(std::string_view version_text) const {

@@ -79,8 +79,8 @@ TableSchema knx_write_schema(int variant, const KnxSizes& sizes);
 // Client width of the KNX window for `variant`.
 int knx_window_width(int variant, const KnxSizes& sizes);
 
-// "N" of every row: the running number of the rows whose trimmed "Enable"
-// is "Y"; empty for the others.
+// "N" of every row: the running number of the enabled rows (`row_enabled`),
+// which is also the index of their record in the image; empty for the others.
 void CompileRowNumber(Grid& grid);
 
 // Bytes of the exchange memory a value occupies (`first_bit` < 0: a byte
@@ -89,9 +89,12 @@ int knx_bytes_occupied(int length, int first_bit);
 
 // The check run by OK: the first fault of the first enabled row that has
 // one, as "Error row " + row + the rule's text (+ a number); none when the
-// table is valid. `separator` is the user's decimal separator.
+// table is valid. `separator` is the user's decimal separator. The walk ends
+// at the first row whose Source Add is blank, or, when `last_row` is given,
+// after that row whatever the rows hold (the rows of a file, see
+// CheckScope).
 std::optional<Message> Controllo_dati(const Grid& grid, int variant, const KnxSizes& sizes,
-                                      char separator);
+                                      char separator, std::optional<int> last_row = std::nullopt);
 
 // The table of one showing of the window: its variant, sizes, schema and
 // cells.
@@ -100,6 +103,7 @@ struct KnxAccessTable {
     KnxSizes sizes;
     TableSchema schema;
     Grid grid;
+    int rows_in_file = 0;  // rows the last load filled
 
     KnxAccessTable(int variant, const KnxSizes& sizes);
 
@@ -107,7 +111,7 @@ struct KnxAccessTable {
     void reset();
     // Reset, then the rows of the file (when it exists), then the numbers.
     TableLoad load(const std::filesystem::path& path);
-    std::optional<Message> check(char separator) const;
+    std::optional<Message> check(char separator, CheckScope scope = CheckScope::Saved) const;
     pugi::xml_document document(std::string_view version_text) const;
     WriteResult save(const std::filesystem::path& path, std::string_view version_text) const;
 };

@@ -40,6 +40,16 @@ int table_extent(const TableSchema& schema, const Grid& grid) {
     return grid.rows() - 1;
 }
 
+bool row_enabled(std::string_view enable_text) {
+    return to_upper_ascii(trim(enable_text)) == "Y";
+}
+
+int last_checked_row(const TableSchema& schema, const Grid& grid, CheckScope scope,
+                     int rows_in_file) {
+    if (scope == CheckScope::Saved) return table_extent(schema, grid);
+    return std::clamp(rows_in_file, 0, grid.rows() - 1);
+}
+
 bool TableLoad::has_message() const {
     return file == XmlLoad::Malformed || stopped() || rows_not_loaded > 0;
 }
@@ -81,6 +91,15 @@ TableLoad load_table_rows(pugi::xml_node section, const TableSchema& schema, Gri
         ++row;
         if (row > capacity) {
             ++result.rows_not_loaded;
+            if (schema.enable_column > 0) {
+                const ColumnSchema& col = schema.column(schema.enable_column);
+                const pugi::xml_attribute a = node.attribute(col.attribute.c_str());
+                if (row_enabled(a ? std::string_view(a.value())
+                                  : std::string_view(col.missing_value.value_or("")))) {
+                    if (result.enabled_rows_not_loaded++ == 0)
+                        result.first_enabled_row_not_loaded = row;
+                }
+            }
             continue;
         }
         // The row is read whole before it is stored, so a row that stops the
@@ -147,6 +166,9 @@ TableLoad load_table_file(const std::filesystem::path& path, std::span<const Tab
         total.rows_loaded += part.rows_loaded;
         if (part.rows_not_loaded > 0) {
             total.rows_not_loaded += part.rows_not_loaded;
+            if (total.enabled_rows_not_loaded == 0)
+                total.first_enabled_row_not_loaded = part.first_enabled_row_not_loaded;
+            total.enabled_rows_not_loaded += part.enabled_rows_not_loaded;
             total.capacity = part.capacity;
             total.section = s.element;
         }

@@ -46,8 +46,9 @@ struct TableSchema {
     // Column 0 is the row-number column "N" (not stored); the grid has one
     // column per entry.
     std::vector<ColumnSchema> columns;
-    int data_rows = 0;   // fixed number of rows under the header row
-    int key_column = 1;  // the table ends at the first row whose key is blank
+    int data_rows = 0;       // fixed number of rows under the header row
+    int key_column = 1;      // the table ends at the first row whose key is blank
+    int enable_column = -1;  // the "Enable" check box (see `row_enabled`); -1: none
     std::string row_element = "row";
 
     int cols() const { return static_cast<int>(columns.size()); }
@@ -67,6 +68,33 @@ void reset_rows(const TableSchema& schema, Grid& grid);
 // whose key cell is blank after trimming.
 int table_extent(const TableSchema& schema, const Grid& grid);
 
+// Which rows of a table are in use: one rule for the window's check, the
+// check of a configuration folder and the compiler, so that every row that
+// reaches the image has passed the check. Every table follows it:
+//  - A row is enabled when its "Enable" text, trimmed and upper-cased, is
+//    "Y" (`row_enabled`). The compiler compiles exactly the enabled rows;
+//    the checks test exactly those and pass the others over.
+//  - The window's check walks the rows a save keeps (CheckScope::Saved: the
+//    rows above the first row whose key is blank). The folder check, which
+//    `vireon-cli check` and every compile run, walks every row of the file
+//    as it stands (CheckScope::File), blank keys included, because that is
+//    what the compiler reads.
+//  - A file holding more rows than the table cannot be checked whole; the
+//    folder check refuses it.
+// A compiler of a table file therefore takes every row element under its
+// section in document order and skips only the rows `row_enabled` rejects.
+bool row_enabled(std::string_view enable_text);
+
+enum class CheckScope {
+    Saved,  // the window: the rows above the first blank key
+    File,   // the folder check: every row the file holds
+};
+
+// The last row a check of `scope` walks; `rows_in_file` is the number of
+// rows the load filled.
+int last_checked_row(const TableSchema& schema, const Grid& grid, CheckScope scope,
+                     int rows_in_file);
+
 // What loading the rows of one section did.
 struct TableLoad {
     XmlLoad file = XmlLoad::Ok;
@@ -74,7 +102,11 @@ struct TableLoad {
     int rows_loaded = 0;
     int rows_not_loaded = 0;  // beyond the table's rows
     int capacity = 0;         // rows of the table that overflowed
-    int stopped_row = 0;      // 1-based row lacking a required attribute; 0: none
+    // Of the rows not loaded, those enabled, and the first of them (1-based
+    // row of the file): rows a compiler would read but no check can see.
+    int enabled_rows_not_loaded = 0;
+    int first_enabled_row_not_loaded = 0;
+    int stopped_row = 0;  // 1-based row lacking a required attribute; 0: none
     std::string missing_attribute;
     std::string section;  // element of the section that stopped or overflowed
 

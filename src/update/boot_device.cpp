@@ -171,6 +171,15 @@ Frame BootDevice::boot_request(const Frame& req) {
             store(*address, data);
             return reply_to(req, BootStatus::Ok);
         }
+        case Command::Checksum: {
+            const auto start = r.u32();
+            const auto length = r.u32();
+            if (!length || r.left() != 0 || *length == 0) return fail(BootStatus::BadRequest);
+            if (!in_range(*start, *length)) return fail(BootStatus::OutOfRange);
+            Bytes p;
+            put_u32(p, crc32(std::span<const std::uint8_t>(memory_).subspan(*start, *length)));
+            return reply_to(req, BootStatus::Ok, std::move(p));
+        }
         case Command::Hello:
             break;  // answered above
     }

@@ -19,6 +19,16 @@
 //   sent again unchanged (same sequence number); every request is safe to
 //   repeat, and the device answers a repeated request (same peer, sequence
 //   number and bytes) with its stored reply instead of executing it twice.
+//   The updater starts its sequence numbers at a random value on every run
+//   and counts up by one per new request, and before it sends a new request
+//   it discards every datagram already waiting, so that neither a stale
+//   reply nor one forged in advance can answer it.
+//
+// Whole images
+//   UDP carries no proof of origin, so the updater does not trust a run of
+//   "Ok" write replies: after writing an image (and reading it back, when
+//   asked) it always asks the device for the Checksum of the written range
+//   and fails the operation unless that equals the CRC-32 of the image.
 //
 // Frame (all integers little-endian)
 //   offset  size  field
@@ -60,6 +70,8 @@
 //                       address, else it answers ChecksumMismatch with its
 //                       own CRC-32 as payload.
 //   0x14 WriteInternalData u32 address, u8 flash command, data (1..64 bytes) -> -
+//   0x15 Checksum       u32 start, u32 length (at least 1) -> u32 CRC-32 of
+//                       the device memory over that range (no unlock needed)
 //   Memory type 0 is the device's flash, the only one it has. The flash
 //   command is 0x0B for the standard boot loader and 0x02 for the new one.
 //   Each session of the boot loader starts locked; RunApplication ends it.
@@ -92,6 +104,7 @@ enum class Command : std::uint8_t {
     Erase = 0x12,
     WriteChecksum = 0x13,
     WriteInternalData = 0x14,
+    Checksum = 0x15,
 };
 
 enum class BootStatus : std::uint8_t {

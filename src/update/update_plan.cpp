@@ -98,17 +98,19 @@ std::vector<std::uint8_t> byte_list(Elements& e, const char* name) {
 
 void load_image(PlannedOperation& op, Elements& e) {
     if (e.failed()) return;
-    std::error_code ec;
     if (op.file.empty()) return e.fail("Ope_FileName is empty");
-    if (!std::filesystem::is_regular_file(op.file, ec)) {
+    std::string bytes;
+    const ReadResult read = read_regular_file(op.file, bytes, kMaxImageSize);
+    if (read.status == ReadStatus::Missing) {
         return e.fail("the image file does not exist: " + op.file.string());
     }
-    const std::uintmax_t size = std::filesystem::file_size(op.file, ec);
-    if (ec || size == 0) return e.fail("the image file is empty: " + op.file.string());
-    if (size > kMaxImageSize) return e.fail("the image file is too large: " + op.file.string());
-    std::string bytes;
-    if (!read_file(op.file, bytes))
-        return e.fail("the image file cannot be read: " + op.file.string());
+    if (read.status == ReadStatus::TooLarge) {
+        return e.fail("the image file is too large: " + op.file.string());
+    }
+    if (!read.ok()) {
+        return e.fail("the image file cannot be read: " + op.file.string() + ": " + read.reason);
+    }
+    if (bytes.empty()) return e.fail("the image file is empty: " + op.file.string());
     op.image.assign(bytes.begin(), bytes.end());
     if (std::uint64_t(op.start) + op.image.size() > 0x100000000ull) {
         e.fail("the image does not fit in the device's address space at " + hex_text(op.start));
@@ -218,11 +220,10 @@ std::string PlannedOperation::description() const {
 
 PlanResult parse_update_plan(std::string_view xml) {
     pugi::xml_document doc;
-    const pugi::xml_parse_result parsed = doc.load_buffer(xml.data(), xml.size());
-    if (!parsed) {
+    std::string fault;
+    if (parse_xml(xml, doc, fault) != XmlLoad::Ok) {
         PlanResult r;
-        r.error = std::string("The parameter file is not well-formed XML (") +
-                  parsed.description() + " at byte " + std::to_string(parsed.offset) + ").";
+        r.error = "The parameter file is not well-formed XML (" + fault + ").";
         return r;
     }
     return parse_document(doc);

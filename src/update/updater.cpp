@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <random>
 
 #include "update/ip_address.h"
 #include "update/update_params.h"
@@ -17,13 +18,22 @@ struct Failure {
 class Session {
   public:
     Session(DatagramLink& link, const UpdaterTiming& timing, const std::atomic<bool>* cancel)
-        : link_(link), timing_(timing), cancel_(cancel) {}
+        : link_(link), timing_(timing), cancel_(cancel) {
+        // A fresh number each run: a reply queued or forged for an earlier
+        // run, or guessed from one, does not match.
+        sequence_ = timing.first_sequence ? std::uint16_t(*timing.first_sequence - 1)
+                                          : static_cast<std::uint16_t>(std::random_device{}());
+    }
 
     // Sends `req` to `to` until a matching reply arrives; nullopt when the
     // device stays silent for `attempts` attempts. A send error is a Failure.
     std::optional<Frame> exchange(const Endpoint& to, Command c, Bytes payload, int attempts) {
         const Frame req = request(c, ++sequence_, std::move(payload));
         const Bytes bytes = encode(req);
+        // What waits already was sent before this request existed: it cannot
+        // be its answer. Repeats of this request keep what came in between,
+        // since a late reply to an earlier attempt is a valid answer.
+        discard_queued();
         for (int attempt = 0; attempt < attempts; ++attempt) {
             check_cancel();
             std::string error;
@@ -57,6 +67,12 @@ class Session {
             throw Failure{"the device refused " + what + ": " + status_text(f->status)};
         }
         return *f;
+    }
+
+    void discard_queued() {
+        for (int i = 0; i < timing_.discard_limit; ++i) {
+            if (!link_.receive(std::chrono::milliseconds(0))) return;
+        }
     }
 
     void check_cancel() const {
@@ -100,6 +116,7 @@ class OperationRun {
         }
         write_image();
         if (op_.read_back) read_back();
+        verify_written();
         if (op_.write_css) write_checksum();
         if (op_.write_internal_data) write_internal_data();
         if (op_.go_to_app_after) {
@@ -223,6 +240,27 @@ class OperationRun {
             }
             done += n;
             observer_.progress(op_, "Reading back", done, total);
+        }
+    }
+
+    // The device's CRC-32 over the whole written range must be the image's:
+    // only then is the image there whole, whatever the write replies said.
+    void verify_written() {
+        Bytes p;
+        put_u32(p, op_.start);
+        put_u32(p, static_cast<std::uint32_t>(op_.image.size()));
+        const Frame f = s_.call(boot_, Command::Checksum, std::move(p), "checking " + range_text());
+        Reader r(f.payload);
+        const auto held = r.u32();
+        if (!held || r.left() != 0) {
+            throw Failure{"the device " + Session::describe(boot_) +
+                          " gave an unusable checksum answer"};
+        }
+        const std::uint32_t expected = crc32(op_.image);
+        if (*held != expected) {
+            throw Failure{"the device memory does not hold " + op_.file.filename().string() +
+                          " after writing: its checksum differs (CRC-32 " + hex_text(*held) +
+                          " in the device, " + hex_text(expected) + " in the file)"};
         }
     }
 

@@ -55,6 +55,11 @@ struct UpdaterTiming {
     int hello_attempts = 4;        // per boot port when a device is first addressed
     int boot_start_attempts = 20;  // Hello attempts while a boot loader starts up
     std::size_t chunk = 512;       // data bytes per Write or Read
+    // The first sequence number; random unless given (tests give it).
+    std::optional<std::uint16_t> first_sequence = std::nullopt;
+    // At most this many waiting datagrams are discarded before a request,
+    // so that a flood cannot hold the updater in the discarding.
+    int discard_limit = 4096;
 };
 
 struct UpdateResult {

@@ -37,7 +37,8 @@ inline std::string knx_row(const Row& overrides) {
             {"Extended", "N"},
             {"Format", "None"},
             {"MultiplicationFactor", ""},
-            {"TimeOut", "0"}};
+            {"TimeOut", "0"},
+            {"Mnemonic", ""}};
     for (const auto& [k, v] : overrides) {
         if (v == "<absent>") {
             row.erase(k);

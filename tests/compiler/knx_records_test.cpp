@@ -4,6 +4,7 @@
 
 #include "compiler/compile.h"
 #include "compiler_test_util.h"
+#include "core/xml_io.h"
 
 namespace vireon {
 namespace {
@@ -14,21 +15,42 @@ using test::lef32;
 using test::Row;
 
 struct Compiled {
-    std::vector<std::uint8_t> bytes;
+    std::vector<std::uint8_t> bytes;  // the 1024 records
+    std::uint32_t count = 0;
+    std::uint32_t reads = 0;
     std::vector<std::uint8_t> record(std::size_t i) const {
         return {bytes.begin() + long(i * 24), bytes.begin() + long(i * 24 + 24)};
     }
-    std::uint32_t write_count() const { return le32(bytes, 24576 + 456); }
+    std::uint32_t write_count() const { return count; }
 };
 
-Compiled compile13(const std::vector<Row>& rows, const std::string& pargen = "") {
+// The records that the compiler's reading makes of `rows`, without the
+// checks that a compile runs first: how it encodes what it is given.
+Compiled compile13(const std::vector<Row>& rows) {
+    pugi::xml_document doc;
+    std::string fault;
+    EXPECT_EQ(parse_xml(test::knx_file(rows), doc, fault), XmlLoad::Ok) << fault;
+    KnxRecords records;
+    Init_KNX_Records(records);
+    const auto error = Read_KNX_Access(&doc, records, {});
+    EXPECT_FALSE(error) << *error;
+    ByteImage image(kKnxTableBytes);
+    Write_KNX_Records(records, image, 0);
+    const auto bytes = image.bytes();
+    return {{bytes.begin(), bytes.end()}, records.write_count, records.read_count};
+}
+
+// The records of a whole compile of variant 11 (checks included).
+Compiled compile11(const std::vector<Row>& rows, const std::string& pargen) {
     test::TempDir dir;
     test::write_text(dir / "KNX_SetAccess.xml", test::knx_file(rows));
-    if (!pargen.empty()) test::write_text(dir / "ParGen.xml", pargen);
-    const int variant = pargen.find("DMX") != std::string::npos ? 11 : 13;
-    const CompileResult r = Compile_Configuration(variant, dir.path());
+    test::write_text(dir / "ParGen.xml", pargen);
+    const CompileResult r = Compile_Configuration(11, dir.path());
     EXPECT_TRUE(r.ok()) << r.error;
-    return {r.ok() ? r.banks.at(0).bytes : std::vector<std::uint8_t>(26624)};
+    if (!r.ok()) return {std::vector<std::uint8_t>(kKnxTableBytes)};
+    const auto& b = r.banks.at(0).bytes;
+    return {
+        {b.begin(), b.begin() + long(kKnxTableBytes)}, le32(b, 24576 + 456), le32(b, 24576 + 452)};
 }
 
 TEST(KnxRecords, AddressValues) {
@@ -81,7 +103,7 @@ TEST(KnxRecords, RowsBecomeRecords) {
          {"Position", "1439"}},
     });
     EXPECT_EQ(c.write_count(), 3u);
-    EXPECT_EQ(le32(c.bytes, 24576 + 452), 0u);
+    EXPECT_EQ(c.reads, 0u);
 
     const auto r0 = c.record(0);
     EXPECT_EQ(le32(r0, 4), 250u);
@@ -142,11 +164,11 @@ TEST(KnxRecords, FactorsAtTheEdgeOfTheFloatRange) {
 
 TEST(KnxRecords, DmxOutputClearsApciAndSendFlags) {
     const Row row{{"APCI", "Write"}, {"On_Change", "Y"}, {"On_Command", "Y"}, {"ReTest", "Y"}};
-    const Compiled out = compile13({row}, test::pargen({{"DMX_DMX", "1"}}));
+    const Compiled out = compile11({row}, test::pargen({{"DMX_DMX", "1"}}));
     EXPECT_EQ(le16(out.record(0), 12), 0u);
     EXPECT_EQ(le16(out.record(0), 10), 0x0020u | 0x0002);
     const Compiled in =
-        compile13({row}, test::pargen({{"DMX_DMX", "0"}, {"DMX_Num_Channels", "100"}}));
+        compile11({row}, test::pargen({{"DMX_DMX", "0"}, {"DMX_Num_Channels", "100"}}));
     EXPECT_EQ(le16(in.record(0), 12), 0x80u);
     EXPECT_EQ(le16(in.record(0), 10), 0x0020u | 0x0002 | 0x0001 | 0x0008);
 }

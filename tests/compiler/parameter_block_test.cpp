@@ -5,6 +5,7 @@
 #include "compiler/compile.h"
 #include "compiler/read_parameters.h"
 #include "compiler_test_util.h"
+#include "core/xml_io.h"
 
 namespace vireon {
 namespace {
@@ -22,6 +23,24 @@ std::vector<std::uint8_t> block_of(int variant, const std::string& pargen_xml,
     if (!r.ok()) return std::vector<std::uint8_t>(2048);
     const auto& bytes = r.banks.at(0).bytes;
     return {bytes.begin() + long(block_offset), bytes.begin() + long(block_offset + 2048)};
+}
+
+// The block that the compiler's own reading makes of `pargen`, without the
+// checks that a compile runs first: how values the checks refuse would be
+// stored.
+std::vector<std::uint8_t> unchecked_block_of(int variant, const std::string& pargen_xml) {
+    ParameterBlock block;
+    Set_Default_Parameters(block);
+    ParameterExtras extras;
+    pugi::xml_document doc;
+    std::string fault;
+    EXPECT_EQ(parse_xml(pargen_xml, doc, fault), XmlLoad::Ok) << fault;
+    KeyReader keys(first_node_root(doc));
+    EXPECT_FALSE(Read_Parameters(variant, &keys, block, extras));
+    ByteImage image(kParameterBlockBytes);
+    Write_Parameter_Block(block, image, 0);
+    const auto bytes = image.bytes();
+    return {bytes.begin(), bytes.end()};
 }
 
 std::uint32_t byte_sum(const std::vector<std::uint8_t>& block) {
@@ -49,13 +68,13 @@ TEST(ParameterBlock, EmptyConfigurationOfVariant13) {
 }
 
 TEST(ParameterBlock, Variant13ReadsItsKeys) {
-    const auto b = block_of(13, test::pargen({{"EtherNetIP_IP1", "10"},
-                                              {"EtherNetIP_IP2", "300"},
-                                              {"EtherNetIP_GAT1", "10"},
-                                              {"EtherNetIP_EN_GAT", "1"},
-                                              {"EtherNetIP_Port", "1234"},
-                                              {"EtherNetIP_NB_OUT", "$20"},
-                                              {"KNX_ID_DEV", "15.15.255"}}));
+    const auto b = unchecked_block_of(13, test::pargen({{"EtherNetIP_IP1", "10"},
+                                                        {"EtherNetIP_IP2", "300"},
+                                                        {"EtherNetIP_GAT1", "10"},
+                                                        {"EtherNetIP_EN_GAT", "1"},
+                                                        {"EtherNetIP_Port", "1234"},
+                                                        {"EtherNetIP_NB_OUT", "$20"},
+                                                        {"KNX_ID_DEV", "15.15.255"}}));
     EXPECT_EQ(std::vector<int>(b.begin() + 40, b.begin() + 52),
               (std::vector<int>{10, 44, 0, 11, 255, 255, 255, 0, 10, 168, 0, 1}));
     EXPECT_EQ(le16(b, 54), 44818u);

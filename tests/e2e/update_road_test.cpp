@@ -124,6 +124,42 @@ TEST(UpdateRoad, ReadBackCatchesADeviceThatCorruptsAByte) {
         << r.err;
 }
 
+TEST(UpdateRoad, WithoutReadBackTheDeviceStillConfirmsTheWholeImage) {
+    Installation install(13, "127.0.61.7", {"--no-firmware", "--no-read-configuration"});
+    Gateway gateway(install.dir, "127.0.61.7", {"--corrupt", "0x623E8"});
+    const test::ProgramResult r = install.run_updater();
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_NE(r.err.find("Update failed. Operation 1 (Configuration bank.bin at 0x62000): the "
+                         "device memory does not hold bank.bin after writing: its checksum "
+                         "differs"),
+              std::string::npos)
+        << r.err;
+}
+
+TEST(UpdateRoad, TheSimulatedGatewayRefusesAMemoryFileItCannotRead) {
+    TempDir dir;
+    std::filesystem::create_directory(dir / "folder");
+    test::write_text(dir / "big.bin", std::string(32, 'x'));
+    struct Case {
+        std::vector<std::string> args;
+        std::string message;
+    } cases[] = {
+        {{"--load", "0=" + (dir / "folder").string()},
+         "gateway-sim: cannot read " + (dir / "folder").string() + ": it is a folder, not a file"},
+        {{"--load", "0=" + (dir / "none.bin").string()},
+         "gateway-sim: cannot read " + (dir / "none.bin").string() + ": it does not exist"},
+        {{"--memory-size", "16", "--load", "0=" + (dir / "big.bin").string()},
+         "gateway-sim: " + (dir / "big.bin").string() + " does not fit in the device memory"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> argv{(kBin / "gateway-sim").string(), "--address", "127.0.61.8"};
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+        const test::ProgramResult r = test::run_program(argv, 30s);
+        EXPECT_EQ(r.exit_code, 2) << r.err;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    }
+}
+
 TEST(UpdateRoad, LostDatagramsAndOnlyTheSecondaryBootPort) {
     Installation install(13, "127.0.61.3", {"--no-read-firmware"});
     Gateway gateway(install.dir, "127.0.61.3",

@@ -258,12 +258,16 @@ TEST(ParGenFile, ValuesAreReadByTheirForm) {
     EXPECT_EQ(pargen_from_document(doc, 12).value("PROFINET_PORT"), "34964");
 }
 
-TEST(ParGenFile, RootMustBeTheFirstNode) {
+TEST(ParGenFile, RootIsTheFirstElementPastCommentsAndInstructions) {
     TempDir dir;
-    write_text(dir / "ParGen.xml", "<!--x--><Par_Gen><KNX_ID_DEV>2.2.2</KNX_ID_DEV></Par_Gen>");
-    const ParLoad loaded = load_pargen(dir / "ParGen.xml", 13);
-    EXPECT_EQ(loaded.status, XmlLoad::Ok);
-    EXPECT_EQ(loaded.values, ParSet(13));
+    // Taking the defaults here would drop the user's values in silence.
+    for (const char* before : {"<!--x-->", "<?pi x?>", "<!--x--><?pi x?>\n"}) {
+        write_text(dir / "ParGen.xml",
+                   std::string(before) + "<Par_Gen><KNX_ID_DEV>2.2.2</KNX_ID_DEV></Par_Gen>");
+        const ParLoad loaded = load_pargen(dir / "ParGen.xml", 13);
+        EXPECT_EQ(loaded.status, XmlLoad::Ok);
+        EXPECT_EQ(loaded.values.value("KNX_ID_DEV"), "2.2.2") << before;
+    }
 
     // Any root name is accepted; the first node is the root.
     write_text(dir / "ParGen.xml", "<Other><KNX_ID_DEV>2.2.2</KNX_ID_DEV></Other>");

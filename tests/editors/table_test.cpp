@@ -159,18 +159,21 @@ TEST(Table, LoadMessagesNameTheFileAndRow) {
     EXPECT_FALSE(TableLoad{}.has_message());
 }
 
-TEST(Table, UnreadableFilesLoadNothingAndOnlyBrokenOnesAreReported) {
+TEST(Table, UnusableFilesLoadNothingAndAreReported) {
     const TableSchema s = small_schema();
     TempDir dir;
     write_text(dir / "broken.xml", "<T><S><row Id=\"a\"></S>");
     write_text(dir / "comment.xml", "<!-- first --><T><S><row Id=\"a\"/></S></T>");
+    std::filesystem::create_directory(dir / "folder.xml");
     struct Case {
         const char* file;
         XmlLoad result;
+        int rows;
     };
+    // A comment before the root is no reason to lose the rows after it.
     for (const Case& c :
-         {Case{"missing.xml", XmlLoad::Missing}, Case{"broken.xml", XmlLoad::Malformed},
-          Case{"comment.xml", XmlLoad::Malformed}}) {
+         {Case{"missing.xml", XmlLoad::Missing, 0}, Case{"broken.xml", XmlLoad::Malformed, 0},
+          Case{"folder.xml", XmlLoad::Malformed, 0}, Case{"comment.xml", XmlLoad::Ok, 1}}) {
         SCOPED_TRACE(c.file);
         Grid g = make_grid(s);
         const TableTarget targets[] = {{"S", &s, &g}};
@@ -180,7 +183,7 @@ TEST(Table, UnreadableFilesLoadNothingAndOnlyBrokenOnesAreReported) {
         if (r.has_message()) {
             EXPECT_NE(r.message(c.file).render(TextTable()).find(c.file), std::string::npos);
         }
-        EXPECT_EQ(table_extent(s, g), 0);
+        EXPECT_EQ(table_extent(s, g), c.rows);
     }
 }
 

@@ -248,6 +248,19 @@ TEST(MainWindow, UpdateDeviceCompilesThenOpensTheUpdateStep) {
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_TRUE(QString::fromStdString(messages.last()).contains("KNX_SetAccess.xml"));
     EXPECT_FALSE(std::filesystem::exists(bank));
+
+    // So does a value the checks refuse, with the check's own message.
+    std::filesystem::remove(s.conf.files.FileName_KNX_SetAccess);
+    test::write_text(s.conf.files.FileName_ParGen,
+                     "<Par_Gen><EtherNetIP_IP1>300</EtherNetIP_IP1></Par_Gen>");
+    w.button("Btn_CreateBin")->click();
+    EXPECT_EQ(update_windows, 1);
+    ASSERT_EQ(messages.shown.size(), 2u);
+    EXPECT_NE(messages.last().find(
+                  "ParGen.xml: Error EtherNet/IP!! IP Address 1 must be between 0 and 255"),
+              std::string::npos)
+        << messages.last();
+    EXPECT_FALSE(std::filesystem::exists(bank));
 }
 
 TEST(MainWindow, OpenWithEmptyProjectsLeavesNothingOpen) {

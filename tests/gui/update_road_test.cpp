@@ -38,7 +38,8 @@ TEST(UpdateRoadFromTheWindow, ImagesReachTheSimulatedGateway) {
                      "<BACnet_to_KNX><KNX_in_Read/><KNX_in_Write>"
                      "<row Enable=\"Y\" Source_Address=\"1.1.1\" Destination_Address=\"1/2/3\" "
                      "APCI=\"Write\" Priority=\"Normal\" Position=\"4\" Bit_Mode=\"NO\" "
-                     "Length=\"2\"/></KNX_in_Write></BACnet_to_KNX>");
+                     "Length=\"2\" Extended=\"N\" ReTest=\"N\" On_Change=\"N\" Poll_Time=\"\" "
+                     "Mnemonic=\"\"/></KNX_in_Write></BACnet_to_KNX>");
     const std::string firmware = pattern(50000, 4);
     test::write_text(dir / "MASTER" / "Gwx113.sim", firmware);
     std::filesystem::copy_file(bin / "Ethernet_Update", dir / "Ethernet_Update");

@@ -36,8 +36,11 @@ void Gateway::add_application_service(std::unique_ptr<ApplicationService> servic
 bool Gateway::start(std::string& error) {
     for (const MemoryLoad& load : options_.loads) {
         std::string bytes;
-        if (!read_file(load.file, bytes)) {
-            error = "cannot read " + load.file.string();
+        if (const ReadResult read = read_regular_file(load.file, bytes, device_.memory().size());
+            !read.ok()) {
+            error = read.status == ReadStatus::TooLarge
+                        ? load.file.string() + " does not fit in the device memory"
+                        : "cannot read " + load.file.string() + ": " + read.reason;
             return false;
         }
         if (!device_.load(
