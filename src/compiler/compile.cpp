@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "compiler/knx_records.h"
+#include "compiler/modbus_records.h"
 #include "compiler/parameter_block.h"
 #include "compiler/read_parameters.h"
 #include "core/configuration.h"
@@ -46,6 +47,7 @@ struct Compiler {
     std::size_t Image_Length = 0;
     ParameterBlock block;
     KnxRecords knx;
+    ModbusRecords modbus;
     std::array<std::uint8_t, 512> dmx{};
 
     void read_parameters() {
@@ -70,6 +72,15 @@ struct Compiler {
         block.put_u32(456, knx.write_count);
     }
 
+    void read_modbus(ModbusLink link) {
+        auto doc = load(link == ModbusLink::Tcp ? files.FileName_ModbusTCPM_SetAccess
+                                                : files.FileName_ModbusM_SetAccess);
+        if (auto error = Read_Modbus_Access(doc.get(), link, modbus)) {
+            throw LoadError{"Cannot compile: " + *error};
+        }
+        block.put_u32(kModbusCountOffset, modbus.count);
+    }
+
     void read_dmx_defaults() {
         dmx.fill(0);
         auto doc = load(files.FileName_DMX_Default_Values);
@@ -82,6 +93,7 @@ struct Compiler {
         }
     }
 
+    void write_modbus() { Image_Length = Write_Modbus_Records(modbus, image, Image_Length); }
     void write_knx() { Image_Length = Write_KNX_Records(knx, image, Image_Length); }
     void write_block() {
         Write_Parameter_Block(block, image, Image_Length);
@@ -97,11 +109,24 @@ struct Compiler {
         return {name, {bytes.begin(), bytes.end()}};
     }
 
-    // The routines of the products whose image is KNX records and the block.
+    // The routines of the products whose image is their tables, the KNX
+    // records and the block.
     std::vector<BankImage> run() {
         const int base = base_variant(variant);
         Set_Default_Parameters(block);
         switch (base) {
+            case 1:
+            case 3:
+                Init_KNX_Records(knx);
+                Init_Modbus_Records(modbus);
+                read_parameters();
+                read_knx();
+                read_modbus(base == 1 ? ModbusLink::Rtu : ModbusLink::Tcp);
+                Image_Length = 0;
+                write_modbus();
+                write_knx();
+                write_block();
+                break;
             case 2:
             case 4:
             case 12:
@@ -141,7 +166,9 @@ struct Compiler {
 
 bool compiler_supports(int variant) {
     switch (base_variant(variant)) {
+        case 1:
         case 2:
+        case 3:
         case 4:
         case 7:
         case 8:

@@ -3,6 +3,7 @@
 #include "gui/boot_tcp.h"
 #include "gui/knx_access.h"
 #include "gui/main_window.h"
+#include "gui/modbus_access.h"
 #include "gui/par_gen.h"
 
 namespace vireon::gui {
@@ -26,6 +27,20 @@ void create_windows(TFVireoneFirmWare& main) {
     auto* knx_access = new TFKNXAccess(session, &main);
     main.register_language_window("TFKNXAccess", [knx_access] { knx_access->Set_Lang(); });
     main.set_action("Btn_KNX_Access", [knx_access] { knx_access->exec(); });
+
+    auto* set_access = new TFSetAccess(session, &main);
+    main.register_language_window("TFSetAccess", [set_access] { set_access->Set_Lang(); });
+    auto* tcp_access = new TFModbus_TCP_Master_Set_Access(session, &main);
+    main.register_language_window("TFModbus_TCP_Master_Set_Access",
+                                  [tcp_access] { tcp_access->Set_Lang(); });
+    // "Set Access" opens the table of the product's Modbus link.
+    main.set_action("Btn_ModM_SetAccess", [&session, set_access, tcp_access] {
+        if (modbus_link(session.code()) == ModbusLink::Tcp) {
+            tcp_access->exec();
+        } else {
+            set_access->exec();
+        }
+    });
 }
 
 }  // namespace vireon::gui
