@@ -64,7 +64,13 @@ WriteResult write_file_atomic(const std::filesystem::path& target, std::string_v
 bool read_file(const std::filesystem::path& path, std::string& bytes) {
     std::ifstream in(path, std::ios::binary);
     if (!in) return false;
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    bytes.clear();
+    // Block reads: a character at a time is several times slower on the
+    // larger table files.
+    char block[65536];
+    while (in.read(block, sizeof block) || in.gcount() > 0) {
+        bytes.append(block, std::size_t(in.gcount()));
+    }
     return !in.bad();
 }
 

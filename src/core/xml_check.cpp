@@ -1,8 +1,9 @@
 #include "core/xml_check.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <pugixml.hpp>
-#include <set>
+#include <vector>
 
 #include "core/utf8.h"
 
@@ -20,6 +21,12 @@ bool is_xml_char(std::uint32_t c) {
 Fault check_characters(std::string_view s) {
     char32_t c;
     for (std::size_t i = 0; i < s.size();) {
+        // Printable ASCII, by far the most of every file, needs no decoding.
+        const auto byte = static_cast<unsigned char>(s[i]);
+        if (byte >= 0x20 && byte < 0x80) {
+            ++i;
+            continue;
+        }
         const std::size_t n = utf8_sequence(s, i, c);
         if (n == 0) return "a byte that is not UTF-8 text";
         if (!is_xml_char(c)) return "a character that XML does not allow";
@@ -89,19 +96,24 @@ bool reserved_target(std::string_view name) {
 
 struct Walker {
     bool entities_declared = false;
+    std::vector<std::string_view> names;  // of the element being checked
 
     Fault element(pugi::xml_node e) {
         if (auto f = check_characters(e.name())) return f;
-        std::set<std::string_view> names;
+        names.clear();
         for (pugi::xml_attribute a : e.attributes()) {
-            if (!names.insert(a.name()).second) {
-                return "the attribute \"" + std::string(a.name()) + "\" twice in one element";
-            }
+            names.push_back(a.name());
             const std::string_view value = a.value();
             if (value.find('<') != value.npos) return "a \"<\" inside an attribute value";
             if (auto f = check_characters(a.name())) return f;
             if (auto f = check_characters(value)) return f;
             if (auto f = check_references(value, entities_declared)) return f;
+        }
+        // Sorted, a repeated attribute name sits next to its twin.
+        std::sort(names.begin(), names.end());
+        const auto twin = std::adjacent_find(names.begin(), names.end());
+        if (twin != names.end()) {
+            return "the attribute \"" + std::string(*twin) + "\" twice in one element";
         }
         for (pugi::xml_node n : e.children()) {
             if (auto f = node(n)) return f;
