@@ -94,6 +94,24 @@ bool reserved_target(std::string_view name) {
            (name[2] | 0x20) == 'l';
 }
 
+// A name that occurs twice. Elements have a handful of attributes, where
+// comparing pairs (mostly unequal lengths) is cheapest; many are sorted.
+std::optional<std::string_view> repeated(std::vector<std::string_view>& names) {
+    constexpr std::size_t kFew = 32;
+    if (names.size() <= kFew) {
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            for (std::size_t j = i + 1; j < names.size(); ++j) {
+                if (names[i] == names[j]) return names[i];
+            }
+        }
+        return std::nullopt;
+    }
+    std::sort(names.begin(), names.end());
+    const auto twin = std::adjacent_find(names.begin(), names.end());
+    if (twin == names.end()) return std::nullopt;
+    return *twin;
+}
+
 struct Walker {
     bool entities_declared = false;
     std::vector<std::string_view> names;  // of the element being checked
@@ -109,10 +127,7 @@ struct Walker {
             if (auto f = check_characters(value)) return f;
             if (auto f = check_references(value, entities_declared)) return f;
         }
-        // Sorted, a repeated attribute name sits next to its twin.
-        std::sort(names.begin(), names.end());
-        const auto twin = std::adjacent_find(names.begin(), names.end());
-        if (twin != names.end()) {
+        if (const auto twin = repeated(names)) {
             return "the attribute \"" + std::string(*twin) + "\" twice in one element";
         }
         for (pugi::xml_node n : e.children()) {
