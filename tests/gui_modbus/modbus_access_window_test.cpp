@@ -1,9 +1,11 @@
 // The two Modbus master windows driven through their grids and buttons.
 #include <gtest/gtest.h>
 
-#include <QTabWidget>
+#include <QApplication>
+#include <QTimer>
 
 #include "core/session.h"
+#include "gui/main_window.h"
 #include "gui/modbus_access.h"
 #include "gui_tables/table_driver.h"
 #include "temp_dir.h"
@@ -152,6 +154,28 @@ TEST_F(ModbusWindow, DeleteRowAsksWithTheWindowsText) {
     window->set_current_row(4);
     window->Btn_DelRowClick();
     EXPECT_EQ(messages.last(), "Are you sure to delete the Row number 4");
+}
+
+TEST(ModbusSetAccessStep, OpensTheWindowOfTheProductsLink) {
+    for (int code : {1, 1001, 3, 1003}) {
+        TempDir dir;
+        Session session = Session::start(dir.path(), code);
+        gui::TFVireoneFirmWare main(session);
+        std::filesystem::create_directories(dir / "PROJECTS" / "Plant");
+        session.open("Plant");
+        QString shown;
+        QTimer::singleShot(0, [&] {
+            if (auto* w = qobject_cast<ModbusAccessWindow*>(QApplication::activeModalWidget())) {
+                shown = w->objectName();
+                w->Btn_CancelClick();
+            }
+        });
+        main.button("Btn_ModM_SetAccess")->click();
+        EXPECT_EQ(shown.toStdString(), modbus_link(code) == ModbusLink::Tcp
+                                           ? "TFModbus_TCP_Master_Set_Access"
+                                           : "TFSetAccess")
+            << code;
+    }
 }
 
 }  // namespace
