@@ -1,5 +1,7 @@
 #include "compiler/modbus_records.h"
 
+#include <cstring>
+
 #include "core/numbers.h"
 #include "core/xml_io.h"
 
@@ -12,6 +14,49 @@ struct ReadError {
     std::string text;
 };
 
+// The attributes a record is made of.
+enum Field {
+    Enable,
+    IP_Address,
+    Port,
+    Slave_ID,
+    Type,
+    Address,
+    NPoint,
+    UseFC1516,
+    PollTime,
+    OnChange,
+    OnCMD,
+    MaxError,
+    Position,
+    Bit,
+    Swap,
+    FieldCount
+};
+constexpr std::array<const char*, FieldCount> kFieldNames{
+    "Enable",   "IP_Address", "Port",  "Slave_ID", "Type",     "Address", "NPoint", "UseFC1516",
+    "PollTime", "OnChange",   "OnCMD", "MaxError", "Position", "Bit",     "Swap"};
+
+// One row's attribute values, found in one walk over its attributes
+// (null: the attribute is missing).
+struct RowFields {
+    std::array<const char*, FieldCount> values{};
+
+    explicit RowFields(pugi::xml_node node) {
+        for (pugi::xml_attribute a : node.attributes()) {
+            const char* name = a.name();
+            for (std::size_t f = 0; f < FieldCount; ++f) {
+                if (name[0] == kFieldNames[f][0] && std::strcmp(name, kFieldNames[f]) == 0) {
+                    if (!values[f]) values[f] = a.value();
+                    break;
+                }
+            }
+        }
+    }
+    bool has(Field f) const { return values[f] != nullptr; }
+    const char* operator[](Field f) const { return values[f] ? values[f] : ""; }
+};
+
 // Reads the rows of one table element into the records.
 class TableReader {
   public:
@@ -19,72 +64,72 @@ class TableReader {
         : link_(link), write_(write), table_(table) {}
 
     void read(pugi::xml_node section) {
-        const char* key = modbus_key_attribute(link_).data();
+        const Field key = link_ == ModbusLink::Tcp ? IP_Address : Slave_ID;
         int row = 0;
         for (pugi::xml_node node = section.first_child(); node; node = node.next_sibling()) {
             if (node.type() != pugi::node_element) continue;
-            if (trim(node.attribute(key).value()).empty()) break;
+            const RowFields fields(node);
+            if (trim(fields[key]).empty()) break;
             if (++row > modbus::Rows) {
                 throw ReadError{std::string(section.name()) + " holds more than " +
                                 std::to_string(modbus::Rows) + " rows; the table has room for " +
                                 std::to_string(modbus::Rows) +
                                 ". Delete the rows beyond it and try again."};
             }
-            const pugi::xml_attribute enable = node.attribute("Enable");
             // A row without "Enable" counts as enabled, as the editor loads it.
-            if (enable && !modbus_row_enabled(enable.value())) continue;
+            if (fields.has(Enable) && !modbus_row_enabled(fields[Enable])) continue;
             if (table_.count == kModbusRecordCount) {
                 throw ReadError{"more than " + std::to_string(kModbusRecordCount) +
                                 " enabled rows; the device holds at most " +
                                 std::to_string(kModbusRecordCount) + "."};
             }
-            table_.records[table_.count] = record(node, row, section.name());
+            table_.records[table_.count] = record(fields, row, section.name());
             ++table_.count;
         }
     }
 
   private:
-    ModbusRecord record(pugi::xml_node node, int row, const char* section) const {
+    ModbusRecord record(const RowFields& node, int row, const char* section) const {
         const bool tcp = link_ == ModbusLink::Tcp;
-        auto number = [&](const char* attribute) -> std::int32_t {
-            const char* text = node.attribute(attribute).value();
+        auto number = [&](Field f) -> std::int32_t {
+            const char* text = node[f];
             if (const auto v = parse_int(text)) return *v;
             throw ReadError{std::string(section) + " row " + std::to_string(row) + ": " +
-                            attribute + " \"" + text + "\" is not a number."};
+                            kFieldNames[f] + " \"" + text + "\" is not a number."};
         };
-        auto flag = [&](const char* attribute) {
-            const std::string_view text = node.attribute(attribute).value();
+        auto flag = [&](Field f) {
+            const std::string_view text = node[f];
             return to_upper_ascii(tcp ? text : trim(text)) == "Y";
         };
 
         ModbusRecord r;
         if (tcp) {
-            r.ip = ip_number(node.attribute("IP_Address").value(), row, section);
-            r.port = std::uint16_t(int_or(node.attribute("Port").value(), kDefaultPort));
+            r.ip = ip_number(node[IP_Address], row, section);
+            r.port = std::uint16_t(int_or(node[Port], kDefaultPort));
         }
-        r.slave_id = std::uint8_t(number("Slave_ID"));
-        r.address = std::uint16_t(number("Address"));
-        const std::int32_t npoint = number("NPoint");
+        r.slave_id = std::uint8_t(number(Slave_ID));
+        r.address = std::uint16_t(number(Address));
+        const std::int32_t npoint = number(NPoint);
         r.npoint = std::uint16_t(npoint);
-        r.poll_time = std::uint32_t(number("PollTime"));
-        r.max_error = tcp ? std::uint32_t(int_or(node.attribute("MaxError").value(), 0))
-                          : std::uint32_t(number("MaxError"));
-        r.position = std::uint16_t(number("Position"));
-        r.function = std::uint8_t(modbus_function_code(
-            link_, write_, node.attribute("Type").value(), npoint, write_ && flag("UseFC1516")));
+        r.poll_time = std::uint32_t(number(PollTime));
+        r.max_error =
+            tcp ? std::uint32_t(int_or(node[MaxError], 0)) : std::uint32_t(number(MaxError));
+        r.position = std::uint16_t(number(Position));
+        r.function = std::uint8_t(
+            modbus_function_code(link_, write_, node[Type], npoint, write_ && flag(UseFC1516)));
         const bool bit_code =
             r.function == 1 || r.function == 2 || r.function == 5 || r.function == 15;
         if (bit_code) {
-            r.bit = std::uint16_t(number("Bit"));
+            r.bit = std::uint16_t(number(Bit));
         } else if (tcp) {
             // Register rows leave the start bit empty; it means bit 0.
-            r.bit = std::uint16_t(int_or(node.attribute("Bit").value(), 0));
+            r.bit = std::uint16_t(int_or(node[Bit], 0));
         }
         r.data_bytes = bit_code ? std::uint8_t((npoint + 7) / 8)
                                 : std::uint8_t(2 * (std::uint32_t(npoint) % 256));
-        if (write_ && flag("OnChange")) r.flags |= modbus_flag::on_change;
-        if (write_ && flag("OnCMD")) r.flags |= modbus_flag::on_command;
-        if (std::string_view(node.attribute("Swap").value()) == "Y") r.flags |= modbus_flag::swap;
+        if (write_ && flag(OnChange)) r.flags |= modbus_flag::on_change;
+        if (write_ && flag(OnCMD)) r.flags |= modbus_flag::on_command;
+        if (std::string_view(node[Swap]) == "Y") r.flags |= modbus_flag::swap;
         return r;
     }
 
