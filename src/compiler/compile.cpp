@@ -7,6 +7,7 @@
 #include "compiler/frame_records.h"
 #include "compiler/knx_records.h"
 #include "compiler/mbus_image.h"
+#include "compiler/modbus_records.h"
 #include "compiler/parameter_block.h"
 #include "compiler/read_parameters.h"
 #include "core/configuration.h"
@@ -54,6 +55,7 @@ struct Compiler {
     ParameterExtras extras;
     KnxRecords knx;
     FrameTables frames;
+    ModbusRecords modbus;
     std::array<std::uint8_t, 512> dmx{};
 
     void read_parameters() {
@@ -111,6 +113,15 @@ struct Compiler {
         return {bank("bank1.bin"), {"bank2.bin", {second.begin(), second.end()}}};
     }
 
+    void read_modbus(ModbusLink link) {
+        auto doc = load(link == ModbusLink::Tcp ? files.FileName_ModbusTCPM_SetAccess
+                                                : files.FileName_ModbusM_SetAccess);
+        if (auto error = Read_Modbus_Access(doc.get(), link, modbus)) {
+            throw LoadError{"Cannot compile: " + *error};
+        }
+        block.put_u32(kModbusCountOffset, modbus.count);
+    }
+
     void read_dmx_defaults() {
         dmx.fill(0);
         auto doc = load(files.FileName_DMX_Default_Values);
@@ -143,6 +154,7 @@ struct Compiler {
         }
     }
 
+    void write_modbus() { Image_Length = Write_Modbus_Records(modbus, image, Image_Length); }
     void write_knx() { Image_Length = Write_KNX_Records(knx, image, Image_Length); }
     void write_block() {
         Write_Parameter_Block(block, image, Image_Length);
@@ -185,12 +197,25 @@ struct Compiler {
         return {bank("bank1.bin"), second_bank("bank2.bin")};
     }
 
-    // The routines of the products whose image is KNX records and the block.
+    // The routines of the products whose image is their tables, the KNX
+    // records and the block.
     std::vector<BankImage> run() {
         const int base = base_variant(variant);
         if (base == 10) return run_mbus();
         Set_Default_Parameters(block);
         switch (base) {
+            case 1:
+            case 3:
+                Init_KNX_Records(knx);
+                Init_Modbus_Records(modbus);
+                read_parameters();
+                read_knx();
+                read_modbus(base == 1 ? ModbusLink::Rtu : ModbusLink::Tcp);
+                Image_Length = 0;
+                write_modbus();
+                write_knx();
+                write_block();
+                break;
             case 2:
             case 4:
             case 12:
@@ -252,7 +277,9 @@ std::string CompileResult::message(const TextTable& texts) const {
 
 bool compiler_supports(int variant) {
     switch (base_variant(variant)) {
+        case 1:
         case 2:
+        case 3:
         case 4:
         case 7:
         case 10:

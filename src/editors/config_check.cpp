@@ -2,6 +2,7 @@
 
 #include "editors/frame_tables.h"
 #include "editors/knx_access.h"
+#include "editors/modbus_access.h"
 #include "editors/pargen.h"
 #include "editors/pargen_check.h"
 #include "mbus/mbus_network.h"
@@ -66,6 +67,28 @@ CheckOutcome check_mbus_network(const fs::path& file, int) {
     return {check_byte_count(network), 0, ""};
 }
 
+CheckOutcome check_modbus_access(const fs::path& file, int variant) {
+    ModbusAccessTable table(*modbus_link(variant));
+    const TableLoad loaded = table.load(file);
+    if (loaded.file == XmlLoad::Malformed) return {std::nullopt, 0, loaded.file_error};
+    if (loaded.stopped()) return {std::nullopt, loaded.stopped_row, ""};
+    if (auto failure = table.check()) return {failure, 0, ""};
+    // A table that runs on past its last row: the editor would lose the
+    // rows beyond it and the compile refuses them.
+    const bool full = table_extent(table.read_schema, table.read) == modbus::Rows ||
+                      table_extent(table.write_schema, table.write) == modbus::Rows;
+    if (loaded.rows_not_loaded > 0 && full)
+        return {loaded.message(file.filename().string()), 0, ""};
+    return {};
+}
+
+bool is_modbus_rtu(int variant) {
+    return modbus_link(variant) == ModbusLink::Rtu;
+}
+bool is_modbus_tcp(int variant) {
+    return modbus_link(variant) == ModbusLink::Tcp;
+}
+
 }  // namespace
 
 const std::vector<CheckedFile>& checked_files() {
@@ -81,6 +104,9 @@ const std::vector<CheckedFile>& checked_files() {
         {StepButton::J1939_Send_Frame, "NMEA_Send_Frames.xml", is_nmea2000,
          check_frames<FrameKind::NmeaTransmit>},
         {StepButton::MBus, "M_Bus.xml", nullptr, check_mbus_network},
+        {StepButton::ModM_SetAccess, "ModbusM_SetAccess.xml", is_modbus_rtu, check_modbus_access},
+        {StepButton::ModM_SetAccess, "ModbusTCPM_SetAccess.xml", is_modbus_tcp,
+         check_modbus_access},
     };
     return list;
 }

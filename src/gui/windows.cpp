@@ -5,6 +5,7 @@
 #include "gui/knx_access.h"
 #include "gui/main_window.h"
 #include "gui/meter_bus.h"
+#include "gui/modbus_access.h"
 #include "gui/par_gen.h"
 #include "gui/profinet_xml.h"
 #include "gui/soft_options.h"
@@ -65,6 +66,20 @@ void create_windows(TFVireoneFirmWare& main) {
     auto* meter_bus = new TFMeter_Bus(session, &main);
     main.register_language_window("TFMeter_Bus", [meter_bus] { meter_bus->Set_Lang(); });
     main.set_action("Btn_MBus", [meter_bus] { meter_bus->exec(); });
+
+    auto* set_access = new TFSetAccess(session, &main);
+    main.register_language_window("TFSetAccess", [set_access] { set_access->Set_Lang(); });
+    auto* tcp_access = new TFModbus_TCP_Master_Set_Access(session, &main);
+    main.register_language_window("TFModbus_TCP_Master_Set_Access",
+                                  [tcp_access] { tcp_access->Set_Lang(); });
+    // "Set Access" opens the table of the product's Modbus link.
+    main.set_action("Btn_ModM_SetAccess", [&session, set_access, tcp_access] {
+        if (modbus_link(session.code()) == ModbusLink::Tcp) {
+            tcp_access->exec();
+        } else {
+            set_access->exec();
+        }
+    });
 }
 
 }  // namespace vireon::gui

@@ -1,0 +1,38 @@
+// The well-formedness rules the parser lets pass: repeated attribute names
+// in small and large elements, and the characters of a document.
+#include "core/xml_check.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace vireon {
+namespace {
+
+std::string element_with(int attributes, int repeat_of) {
+    std::string xml = "<r";
+    for (int i = 0; i < attributes; ++i) xml += " a" + std::to_string(i) + "=\"v\"";
+    if (repeat_of >= 0) xml += " a" + std::to_string(repeat_of) + "=\"w\"";
+    return xml + "/>";
+}
+
+TEST(XmlCheck, RepeatedAttributesAndCharacters) {
+    const std::pair<std::string, std::string> cases[] = {
+        {element_with(3, -1), ""},
+        {element_with(3, 0), "the attribute \"a0\" twice in one element"},
+        {element_with(40, -1), ""},
+        {element_with(40, 39), "the attribute \"a39\" twice in one element"},
+        {"<r><c a=\"1\" b=\"2\"/><c a=\"1\" a=\"1\"/></r>",
+         "the attribute \"a\" twice in one element"},
+        {"<r a=\"caf\xC3\xA9\">\xE2\x82\xAC</r>", ""},
+        {"<r a=\"\xFF\"/>", "a byte that is not UTF-8 text"},
+        {"<r>\x01</r>", "a character that XML does not allow"},
+        {"<r>\t\r\n</r>", ""},
+    };
+    for (const auto& [xml, fault] : cases) {
+        EXPECT_EQ(xml_well_formedness_fault(xml).value_or(""), fault) << xml;
+    }
+}
+
+}  // namespace
+}  // namespace vireon
