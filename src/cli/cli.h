@@ -41,6 +41,7 @@ int cmd_variant(Args& args, std::ostream& out, std::ostream& err);
 int cmd_compile(Args& args, std::ostream& out, std::ostream& err);
 int cmd_check(Args& args, std::ostream& out, std::ostream& err);
 int cmd_decode(Args& args, std::ostream& out, std::ostream& err);
+int cmd_eds(Args& args, std::ostream& out, std::ostream& err);
 int cmd_update_params(Args& args, std::ostream& out, std::ostream& err);
 
 }  // namespace vireon::cli

@@ -21,6 +21,9 @@ const std::vector<Command>& commands() {
         {"check", "check [--variant N] DIR",
          "load the configuration files in DIR as the windows do and run their OK checks",
          cmd_check},
+        {"eds", "eds [--variant N] DIR -o FILE [--now \"YYYY-MM-DD HH:MM\"]",
+         "write the CANopen EDS file of the configuration in DIR (--now fixes its date)",
+         cmd_eds},
         {"decode", "decode HEX", "decode one wired M-Bus long frame and print it as JSON", cmd_decode},
         {"update-params",
          "update-params [--variant N] --ip A.B.C.D --conf DIR [--exe-dir DIR] [--no-firmware] "

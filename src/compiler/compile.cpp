@@ -4,6 +4,8 @@
 #include <memory>
 #include <utility>
 
+#include "compiler/can_records.h"
+#include "compiler/canopen_tables.h"
 #include "compiler/knx_records.h"
 #include "compiler/parameter_block.h"
 #include "compiler/read_parameters.h"
@@ -47,6 +49,8 @@ struct Compiler {
     ParameterBlock block;
     KnxRecords knx;
     std::array<std::uint8_t, 512> dmx{};
+    CanFrames can;
+    CanopenTablesImage canopen;
 
     void read_parameters() {
         auto doc = load(files.FileName_ParGen);
@@ -79,6 +83,27 @@ struct Compiler {
             if (row.type() != pugi::node_element) continue;
             if (i == dmx.size()) break;
             dmx[i++] = std::uint8_t(int_or(row.attribute("Default_Value").value(), 0));
+        }
+    }
+
+    void read_can_frames() {
+        auto receive = load(files.FileName_CAN_Rec_Frames);
+        auto send = load(files.FileName_CAN_Send_Frames);
+        if (auto error = Read_CAN_Frames(receive.get(), send.get(), can)) {
+            throw LoadError{"Cannot compile: " + *error};
+        }
+        block.put_u32(112, can.count);
+    }
+
+    void read_canopen_tables() {
+        auto server = load(files.FileName_SDO_Server_CANopen);
+        auto client = load(files.FileName_SDO_Client_CANopen);
+        auto pdo = load(files.FileName_PDO_CANopen);
+        if (auto error = Read_CANopen_Tables(server.get(), client.get(), pdo.get(), canopen)) {
+            throw LoadError{"Cannot compile: " + *error};
+        }
+        for (std::size_t i = 0; i < canopen.counts.size(); ++i) {
+            block.put_u32(canopen_table_info()[i].count_offset, canopen.counts[i]);
         }
     }
 
@@ -125,6 +150,28 @@ struct Compiler {
                 write_block();
                 write_dmx();
                 break;
+            case 5:
+                Init_KNX_Records(knx);
+                Init_CAN_Frames(can);
+                read_parameters();
+                read_can_frames();
+                read_knx();
+                Image_Length = 0;
+                Image_Length = Write_CAN_Frames(can, image, Image_Length);
+                write_knx();
+                write_block();
+                break;
+            case 6:
+                Init_KNX_Records(knx);
+                Init_CANopen_Tables(canopen);
+                read_parameters();
+                read_canopen_tables();
+                read_knx();
+                Image_Length = 0;
+                Image_Length = Write_CANopen_Tables(canopen, image, Image_Length);
+                write_knx();
+                write_block();
+                break;
             case 14:
                 read_parameters();
                 Image_Length = 0;
@@ -143,6 +190,8 @@ bool compiler_supports(int variant) {
     switch (base_variant(variant)) {
         case 2:
         case 4:
+        case 5:
+        case 6:
         case 7:
         case 8:
         case 11:
