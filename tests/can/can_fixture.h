@@ -34,7 +34,7 @@ inline Attributes can_receive_row() {
 }
 
 inline Attributes can_send_row() {
-    return {{"Enable", "Y"},   {"COBID", "300"}, {"CAN_Type", "2.0A (11 bits)"},
+    return {{"Enable", "Y"},   {"COBID", "300"},  {"CAN_Type", "2.0A (11 bits)"},
             {"Dim", "1"},      {"OnChange", "Y"}, {"OnCMD", "N"},
             {"OnTimer", "N"},  {"Time", ""},      {"Byte1", "5"},
             {"Byte2", "None"}, {"Byte3", "None"}, {"Byte4", "None"},
@@ -43,14 +43,16 @@ inline Attributes can_send_row() {
 }
 
 inline Attributes sdo_server_row() {
-    return {{"Index", "0x2000"},    {"SubIndex", "1"},     {"NByte", "2"},
-            {"Address_B1", "10"},   {"Address_B2", "11"},  {"Address_B3", ""},
-            {"Address_B4", ""},     {"Mnemonic", "v"}};
+    return {{"Index", "0x2000"},  {"SubIndex", "1"},  {"NByte", "2"},     {"Address_B1", "10"},
+            {"Address_B2", "11"}, {"Address_B3", ""}, {"Address_B4", ""}, {"Mnemonic", "v"}};
 }
 
 inline Attributes sdo_client_row(bool write) {
-    Attributes a{{"Device_ID", "5"}, {"Index", "0x1000"}, {"SubIndex", "0"},
-                 {"NByte", "4"},     {"Poll_Time", "100"}};
+    Attributes a{{"Device_ID", "5"},
+                 {"Index", "0x1000"},
+                 {"SubIndex", "0"},
+                 {"NByte", "4"},
+                 {"Poll_Time", "100"}};
     if (write) a.emplace_back("On_Change", "N");
     for (const char* k : {"Address_B1", "Address_B2", "Address_B3", "Address_B4"})
         a.emplace_back(k, "20");

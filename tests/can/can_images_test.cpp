@@ -49,8 +49,8 @@ TEST(CanImage, RecordsOfReceiveThenSendFrames) {
     const std::string receive =
         xml_row(can_receive_row(), {{"Byte3", "12"}, {"TimeOut", "250"}}) +
         xml_row(can_receive_row(), {{"Enable", "N"}}) +
-        xml_row(can_receive_row(), {{"Enable", kAbsent}, {"COBID", "0x7FF"}, {"Dim", "8"},
-                                    {"Byte8", "1438"}});
+        xml_row(can_receive_row(),
+                {{"Enable", kAbsent}, {"COBID", "0x7FF"}, {"Dim", "8"}, {"Byte8", "1438"}});
     const std::string send = xml_row(can_send_row(), {{"CAN_Type", "2.0B (29 bits)"},
                                                       {"COBID", "0x100"},
                                                       {"OnChange", "N"},
@@ -118,17 +118,16 @@ TEST(CanopenImage, RecordsOfTheSixTables) {
         canopen_file("SDO_Client_CANopen", "SDO_Read", xml_row(sdo_client_row(false)), "SDO_Write",
                      xml_row(sdo_client_row(true), {{"On_Change", "Y"}}) +
                          xml_row(sdo_client_row(true), {{"NByte", "1"}, {"Address_B2", "x"}}));
-    const std::string pdo =
-        canopen_file("PDO_CANopen", "Receive_PDO",
-                     xml_row(pdo_row(false), {{"Dimension", "8"},
-                                              {"Address_B4", "103"},
-                                              {"Address_B5", "104"},
-                                              {"Address_B6", "105"},
-                                              {"Address_B7", "106"},
-                                              {"Address_B8", "5999"},
-                                              {"TimeOut", "65535"}}),
-                     "Transmit_PDO",
-                     xml_row(pdo_row(true), {{"On_Change", "Y"}, {"Address_B4", "9999"}}));
+    const std::string pdo = canopen_file(
+        "PDO_CANopen", "Receive_PDO",
+        xml_row(pdo_row(false), {{"Dimension", "8"},
+                                 {"Address_B4", "103"},
+                                 {"Address_B5", "104"},
+                                 {"Address_B6", "105"},
+                                 {"Address_B7", "106"},
+                                 {"Address_B8", "5999"},
+                                 {"TimeOut", "65535"}}),
+        "Transmit_PDO", xml_row(pdo_row(true), {{"On_Change", "Y"}, {"Address_B4", "9999"}}));
     const Compiled c = compile(6, {{"SDO_Server_CANopen.xml", server},
                                    {"SDO_Client_CANopen.xml", client},
                                    {"PDO_CANopen.xml", pdo}});
@@ -208,11 +207,12 @@ TEST(CanopenImage, FullTablesFit) {
     for (int i = 0; i < 256; ++i) client += xml_row(sdo_client_row(true));
     for (int i = 0; i < 30; ++i) pdo += xml_row(pdo_row(true));
     const Compiled c = compile(
-        6, {{"SDO_Server_CANopen.xml",
-             canopen_file("SDO_Server_CANopen", "SDO_Read", server, "SDO_Write", server)},
-            {"SDO_Client_CANopen.xml",
-             canopen_file("SDO_Client_CANopen", "SDO_Read", "", "SDO_Write", client)},
-            {"PDO_CANopen.xml", canopen_file("PDO_CANopen", "Receive_PDO", "", "Transmit_PDO", pdo)}});
+        6,
+        {{"SDO_Server_CANopen.xml",
+          canopen_file("SDO_Server_CANopen", "SDO_Read", server, "SDO_Write", server)},
+         {"SDO_Client_CANopen.xml",
+          canopen_file("SDO_Client_CANopen", "SDO_Read", "", "SDO_Write", client)},
+         {"PDO_CANopen.xml", canopen_file("PDO_CANopen", "Receive_PDO", "", "Transmit_PDO", pdo)}});
     ASSERT_TRUE(c.result.ok()) << c.result.error;
     const std::uint32_t counts[] = {500, 500, 0, 256, 0, 30};
     for (std::size_t t = 0; t < 6; ++t) EXPECT_EQ(u32(c.image(), kBlock6 + 172 + 4 * t), counts[t]);

@@ -24,10 +24,18 @@ struct CheckCase {
     std::string expected;  // "" : the folder passes
 };
 
-std::string rec(const Changes& c = {}) { return xml_row(can_receive_row(), c); }
-std::string snd(const Changes& c = {}) { return xml_row(can_send_row(), c); }
-std::string rec_file(const std::string& rows) { return can_file("Receive_Frames", rows); }
-std::string snd_file(const std::string& rows) { return can_file("Transmit_Frames", rows); }
+std::string rec(const Changes& c = {}) {
+    return xml_row(can_receive_row(), c);
+}
+std::string snd(const Changes& c = {}) {
+    return xml_row(can_send_row(), c);
+}
+std::string rec_file(const std::string& rows) {
+    return can_file("Receive_Frames", rows);
+}
+std::string snd_file(const std::string& rows) {
+    return can_file("Transmit_Frames", rows);
+}
 std::string server(const std::string& read, const std::string& write = "") {
     return canopen_file("SDO_Server_CANopen", "SDO_Read", read, "SDO_Write", write);
 }
@@ -37,11 +45,21 @@ std::string client(const std::string& read, const std::string& write = "") {
 std::string pdo(const std::string& rx, const std::string& tx = "") {
     return canopen_file("PDO_CANopen", "Receive_PDO", rx, "Transmit_PDO", tx);
 }
-std::string srv(const Changes& c = {}) { return xml_row(sdo_server_row(), c); }
-std::string cli_r(const Changes& c = {}) { return xml_row(sdo_client_row(false), c); }
-std::string cli_w(const Changes& c = {}) { return xml_row(sdo_client_row(true), c); }
-std::string rpdo(const Changes& c = {}) { return xml_row(pdo_row(false), c); }
-std::string tpdo(const Changes& c = {}) { return xml_row(pdo_row(true), c); }
+std::string srv(const Changes& c = {}) {
+    return xml_row(sdo_server_row(), c);
+}
+std::string cli_r(const Changes& c = {}) {
+    return xml_row(sdo_client_row(false), c);
+}
+std::string cli_w(const Changes& c = {}) {
+    return xml_row(sdo_client_row(true), c);
+}
+std::string rpdo(const Changes& c = {}) {
+    return xml_row(pdo_row(false), c);
+}
+std::string tpdo(const Changes& c = {}) {
+    return xml_row(pdo_row(true), c);
+}
 
 std::string rows(int n, const std::string& row) {
     std::string out;
@@ -96,8 +114,11 @@ const CheckCase kCases[] = {
     {"send byte1", 5, "CAN_Send_Frames.xml", snd_file(snd({{"Byte1", "2000"}})),
      "Error row 1!! Byte1 must be between 0 and 1438 or None"},
     {"old send file", 5, "CAN_Send_Frames.xml",
-     snd_file(snd({{"OnChange", kAbsent}, {"OnTimer", kAbsent}, {"OnCMD", kAbsent},
-                   {"Time", kAbsent}, {"CAN_Type", kAbsent}})),
+     snd_file(snd({{"OnChange", kAbsent},
+                   {"OnTimer", kAbsent},
+                   {"OnCMD", kAbsent},
+                   {"Time", kAbsent},
+                   {"CAN_Type", kAbsent}})),
      ""},
     // SDO server.
     {"valid server", 6, "SDO_Server_CANopen.xml", server(srv(), srv()), ""},
@@ -127,10 +148,9 @@ const CheckCase kCases[] = {
      "Error row 1!! [SDO Read] Index must be between 0x1000 and 0xFFFF"},
     {"client read poll 0", 6, "SDO_Client_CANopen.xml", client(cli_r({{"Poll_Time", "0"}})),
      "Error row 1!! [SDO Read] Poll Time must be between 1 and 100000000"},
-    {"client write poll 0", 6, "SDO_Client_CANopen.xml",
-     client("", cli_w({{"Poll_Time", "0"}})), ""},
-    {"client write address", 6, "SDO_Client_CANopen.xml",
-     client("", cli_w({{"Address_B3", ""}})),
+    {"client write poll 0", 6, "SDO_Client_CANopen.xml", client("", cli_w({{"Poll_Time", "0"}})),
+     ""},
+    {"client write address", 6, "SDO_Client_CANopen.xml", client("", cli_w({{"Address_B3", ""}})),
      "Error row 1!! [SDO Write] Address Byte3 must be between 0 and 1438"},
     {"client missing on change", 6, "SDO_Client_CANopen.xml",
      client(cli_r(), cli_w({{"On_Change", kAbsent}})), "LOAD ERROR row 1"},
@@ -182,15 +202,14 @@ TEST(CanCheckOrder, FilesInStepOrder) {
     for (const CheckedFile* f : checked_files_of(6)) six.emplace_back(f->file);
     EXPECT_EQ(five, (std::vector<std::string>{"ParGen.xml", "KNX_SetAccess.xml",
                                               "CAN_Rec_Frames.xml", "CAN_Send_Frames.xml"}));
-    EXPECT_EQ(six, (std::vector<std::string>{"ParGen.xml", "KNX_SetAccess.xml",
-                                             "SDO_Server_CANopen.xml", "SDO_Client_CANopen.xml",
-                                             "PDO_CANopen.xml"}));
+    EXPECT_EQ(six,
+              (std::vector<std::string>{"ParGen.xml", "KNX_SetAccess.xml", "SDO_Server_CANopen.xml",
+                                        "SDO_Client_CANopen.xml", "PDO_CANopen.xml"}));
 }
 
 TEST(CanFrameTable, SubstitutesOfMissingAttributes) {
     TempDir dir;
-    write_text(dir / "s.xml",
-               snd_file("<row COBID=\"1\"/><row COBID=\"2\" OnTimer=\"Y\"/>"));
+    write_text(dir / "s.xml", snd_file("<row COBID=\"1\"/><row COBID=\"2\" OnTimer=\"Y\"/>"));
     CanFrameTable send(true);
     const TableLoad loaded = send.load(dir / "s.xml");
     EXPECT_FALSE(loaded.has_message());

@@ -1,10 +1,11 @@
 // The EDS file of the CANopen product: its lines for the PDO and SDO tables,
 // the 12-hour time, and a strict reading of every file the tests write, as
 // the INI readers of CANopen tools do.
+#include "descriptors/eds.h"
+
 #include <gtest/gtest.h>
 
 #include "can_fixture.h"
-#include "descriptors/eds.h"
 #include "strict_ini.h"
 #include "temp_dir.h"
 
@@ -69,8 +70,7 @@ TEST(Eds, EmptyConfigurationHasTheFixedObjects) {
 }
 
 TEST(Eds, ReceivePdoObjects) {
-    const Eds eds = build(
-        {{"PDO_CANopen.xml", pdo_file("<row COB-ID=\"513\" Dimension=\"2\"/>")}});
+    const Eds eds = build({{"PDO_CANopen.xml", pdo_file("<row COB-ID=\"513\" Dimension=\"2\"/>")}});
     EXPECT_EQ(eds.at("DeviceInfo", "NrOfRXPDO"), "1");
     EXPECT_EQ(eds.at("OptionalObjects", "SupportedObjects"), "11");
     EXPECT_EQ(eds.at("OptionalObjects", "9"), "0x1400");
@@ -92,7 +92,8 @@ TEST(Eds, ReceivePdoObjects) {
 
 TEST(Eds, TransmitPdoObjectsAndPrefixes) {
     std::string tx;
-    for (int i = 0; i < 12; ++i) tx += "<row COB-ID=\"0x18" + std::to_string(i % 10) + "\" Dimension=\"1\"/>";
+    for (int i = 0; i < 12; ++i)
+        tx += "<row COB-ID=\"0x18" + std::to_string(i % 10) + "\" Dimension=\"1\"/>";
     // A missing Dimension counts as 8, a missing COB-ID as 0.
     tx += "<row/>";
     const Eds eds = build({{"PDO_CANopen.xml", pdo_file("", tx)}});
@@ -129,11 +130,11 @@ TEST(Eds, SdoObjectGathersReadAndWriteRows) {
 }
 
 TEST(Eds, SubIndexReadAndWrittenOccursOnceReadWrite) {
-    const Eds eds = build({{"SDO_Server_CANopen.xml",
-                            server_file(sdo("0x3000", "5", "2") + sdo("0x3000", "5", "2") +
-                                            sdo("0x3001", "5", "1"),
-                                        sdo("0x3000", "5", "2") + sdo("0x3002", "0", "2") +
-                                            sdo("0x3002", "0", "2"))}});
+    const Eds eds =
+        build({{"SDO_Server_CANopen.xml",
+                server_file(
+                    sdo("0x3000", "5", "2") + sdo("0x3000", "5", "2") + sdo("0x3001", "5", "1"),
+                    sdo("0x3000", "5", "2") + sdo("0x3002", "0", "2") + sdo("0x3002", "0", "2"))}});
     EXPECT_EQ(eds.at("3000", "SubNumber"), "2");
     EXPECT_EQ(eds.at("3000sub5", "AccessType"), "rw");
     EXPECT_EQ(eds.at("3000sub5", "DataType"), "0x0006");
@@ -156,11 +157,15 @@ TEST(Eds, TwelveHourTimeAndDate) {
     const struct {
         int hour, minute;
         const char* text;
-    } cases[] = {{14, 5, "02:05PM"}, {0, 20, "12:20AM"}, {12, 30, "12:30PM"}, {11, 59, "11:59AM"},
+    } cases[] = {{14, 5, "02:05PM"},
+                 {0, 20, "12:20AM"},
+                 {12, 30, "12:30PM"},
+                 {11, 59, "11:59AM"},
                  {23, 0, "11:00PM"}};
     for (const auto& c : cases) {
         const std::string text = eds_text({}, {2026, 3, 7, c.hour, c.minute}, kProduct);
-        EXPECT_NE(text.find(std::string("\r\nCreationTime=") + c.text + "\r\nCreationDate=03-07-2026\r\n"),
+        EXPECT_NE(text.find(std::string("\r\nCreationTime=") + c.text +
+                            "\r\nCreationDate=03-07-2026\r\n"),
                   std::string::npos)
             << c.text;
         EXPECT_NE(text.find(std::string("\r\nModificationTime=") + c.text), std::string::npos);

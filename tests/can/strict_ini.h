@@ -60,7 +60,8 @@ inline StrictIni read_strict_ini(const std::string& text) {
                 continue;
             }
             current = StrictIni::upper(line.substr(1, line.size() - 2));
-            if (ini.sections.count(current)) ini.faults.push_back(where + "duplicate section " + current);
+            if (ini.sections.count(current))
+                ini.faults.push_back(where + "duplicate section " + current);
             ini.sections[current];
             ini.order.push_back(current);
             continue;
@@ -72,20 +73,23 @@ inline StrictIni read_strict_ini(const std::string& text) {
         }
         const std::string key = StrictIni::lower(line.substr(0, eq));
         auto& keys = ini.sections[current];
-        if (keys.count(key)) ini.faults.push_back(where + "duplicate key " + key + " in " + current);
+        if (keys.count(key))
+            ini.faults.push_back(where + "duplicate key " + key + " in " + current);
         keys[key] = line.substr(eq + 1);
     }
     return ini;
 }
 
 inline bool plain_unsigned(const std::string& s) {
-    return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; }) &&
+    return !s.empty() &&
+           std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; }) &&
            (s == "0" || s[0] != '0');
 }
 
 inline bool hex_value(const std::string& s, unsigned long& v) {
     if (s.size() < 3 || s[0] != '0' || (s[1] != 'x' && s[1] != 'X')) return false;
-    if (!std::all_of(s.begin() + 2, s.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); }))
+    if (!std::all_of(s.begin() + 2, s.end(),
+                     [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); }))
         return false;
     v = std::stoul(s.substr(2), nullptr, 16);
     return true;
@@ -103,7 +107,8 @@ inline void check_dictionary(StrictIni& ini) {
         }
         const int n = std::stoi(*count);
         if (int(ini.sections[StrictIni::upper(list)].size()) != n + 1)
-            fault(std::string(list) + ": " + std::to_string(n) + " objects announced, other entries listed");
+            fault(std::string(list) + ": " + std::to_string(n) +
+                  " objects announced, other entries listed");
         for (int k = 1; k <= n; ++k) {
             const std::string* entry = ini.get(list, std::to_string(k));
             unsigned long index = 0;
@@ -114,7 +119,8 @@ inline void check_dictionary(StrictIni& ini) {
             char name[8];
             std::snprintf(name, sizeof name, "%04lX", index);
             if (!listed.insert(name).second) fault(std::string("object listed twice: ") + name);
-            if (!ini.sections.count(name)) fault(std::string("listed object without section: ") + name);
+            if (!ini.sections.count(name))
+                fault(std::string("listed object without section: ") + name);
         }
     }
     static const std::set<std::string> kAccess{"ro", "wo", "rw", "rwr", "rww", "const"};
@@ -123,9 +129,10 @@ inline void check_dictionary(StrictIni& ini) {
     std::map<std::string, int> sub_sections;
     for (const auto& [name, keys] : ini.sections) {
         const std::size_t sub = name.find("SUB");
-        const bool is_object = name.size() == 4 && std::all_of(name.begin(), name.end(), [](char c) {
-                                   return std::isxdigit(static_cast<unsigned char>(c));
-                               });
+        const bool is_object =
+            name.size() == 4 && std::all_of(name.begin(), name.end(), [](char c) {
+                return std::isxdigit(static_cast<unsigned char>(c));
+            });
         if (sub == 4) {
             const std::string object = name.substr(0, 4);
             if (!listed.count(object)) fault("sub-index of an unlisted object: " + name);
@@ -140,7 +147,8 @@ inline void check_dictionary(StrictIni& ini) {
         const auto type = keys.find("datatype");
         if (access == keys.end() || !kAccess.count(StrictIni::lower(access->second)))
             fault(name + ": access type missing or unknown");
-        if (type == keys.end() || !kTypes.count(type->second)) fault(name + ": data type missing or unknown");
+        if (type == keys.end() || !kTypes.count(type->second))
+            fault(name + ": data type missing or unknown");
         if (!keys.count("pdomapping")) fault(name + ": no PDOMapping");
     }
     for (const std::string& object : listed) {
@@ -148,7 +156,8 @@ inline void check_dictionary(StrictIni& ini) {
         const int subs = sub_sections.count(object) ? sub_sections[object] : 0;
         if (!n && subs > 0) fault(object + ": sub-index sections without SubNumber");
         if (n && (!plain_unsigned(*n) || std::stoi(*n) != subs))
-            fault(object + ": SubNumber " + *n + " but " + std::to_string(subs) + " sub-index sections");
+            fault(object + ": SubNumber " + *n + " but " + std::to_string(subs) +
+                  " sub-index sections");
     }
     const std::string* product = ini.get("DeviceInfo", "ProductNumber");
     if (!product || !plain_unsigned(*product)) fault("ProductNumber is not a plain number");
