@@ -35,6 +35,9 @@ struct RowReader {
     bool on_change() const { return std::strcmp(row.attribute("On_Change").value(), "Y") == 0; }
 };
 
+constexpr const char* kAddress[8] = {"Address_B1", "Address_B2", "Address_B3", "Address_B4",
+                                     "Address_B5", "Address_B6", "Address_B7", "Address_B8"};
+
 void put16(std::uint8_t* r, std::size_t offset, std::uint32_t v) {
     r[offset] = std::uint8_t(v);
     r[offset + 1] = std::uint8_t(v >> 8);
@@ -63,10 +66,8 @@ void fill_sdo(std::uint8_t* r, const RowReader& row, bool client, bool write) {
 void fill_pdo(std::uint8_t* r, const RowReader& row, bool transmit) {
     put32(r, 0, row.number("COB-ID"));
     const std::uint32_t dim = row.number("Dimension");
-    for (std::uint32_t k = 1; k <= 8; ++k) {
-        if (dim < k) continue;
-        const std::string name = "Address_B" + std::to_string(k);
-        put16(r, k <= 4 ? 12 + 2 * (k - 1) : 20 + 2 * (k - 5), row.number(name.c_str()));
+    for (std::uint32_t k = 1; k <= 8 && k <= dim; ++k) {
+        put16(r, k <= 4 ? 12 + 2 * (k - 1) : 20 + 2 * (k - 5), row.number(kAddress[k - 1]));
     }
     put32(r, 8, row.number(transmit ? "Send_Time" : "TimeOut"));
     r[28] = std::uint8_t(dim);

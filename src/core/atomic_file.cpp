@@ -62,9 +62,15 @@ WriteResult write_file_atomic(const std::filesystem::path& target, std::string_v
 }
 
 bool read_file(const std::filesystem::path& path, std::string& bytes) {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
     if (!in) return false;
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    const std::streamoff size = in.tellg();
+    if (size < 0) return false;
+    bytes.resize(static_cast<std::size_t>(size));
+    in.seekg(0);
+    in.read(bytes.data(), size);
+    // A file that shrank while it was read keeps only what was there.
+    bytes.resize(static_cast<std::size_t>(in.gcount()));
     return !in.bad();
 }
 
