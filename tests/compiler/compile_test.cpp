@@ -10,8 +10,8 @@ namespace {
 
 TEST(Compile, ImageSizesPerVariant) {
     const std::pair<int, std::size_t> sizes[] = {
-        {2, 26624},    {4, 26624},  {11, 27136}, {1011, 27136}, {12, 26624},
-        {1012, 26624}, {13, 26624}, {14, 2048},  {1014, 2048},  {15, 26624}};
+        {2, 26624},  {4, 26624}, {11, 27136},  {1011, 27136}, {12, 26624}, {1012, 26624},
+        {13, 26624}, {14, 2048}, {1014, 2048}, {15, 26624},   {5, 59392},  {6, 83968}};
     for (auto [variant, size] : sizes) {
         test::TempDir dir;
         const CompileResult r = Compile_Configuration(variant, dir.path());
@@ -26,7 +26,7 @@ TEST(Compile, ImageSizesPerVariant) {
         EXPECT_TRUE(r.ok());
         EXPECT_TRUE(r.banks.empty());
     }
-    for (int variant : {1, 3, 5, 6, 9, 10, 25, 1001, 1010}) {
+    for (int variant : {1, 3, 9, 10, 25, 1001, 1010}) {
         test::TempDir dir;
         EXPECT_FALSE(Compile_Configuration(variant, dir.path()).ok()) << variant;
     }
