@@ -30,6 +30,9 @@ const std::vector<Command>& commands() {
          "[--snd-nke] [--app-reset] [--fixed-c 5x|7x] [--remote]",
          "scan the wired M-Bus line behind a gateway; progress on stderr, meters as JSON",
          cmd_scan},
+        {"eds", "eds [--variant N] DIR -o FILE [--now \"YYYY-MM-DD HH:MM\"]",
+         "write the CANopen EDS file of the configuration in DIR (--now fixes its date)",
+         cmd_eds},
         {"update-params",
          "update-params [--variant N] --ip A.B.C.D --conf DIR [--exe-dir DIR] [--no-firmware] "
          "[--no-configuration] [--no-read-firmware] [--no-read-configuration]",

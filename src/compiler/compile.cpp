@@ -5,6 +5,8 @@
 #include <utility>
 
 #include "compiler/frame_records.h"
+#include "compiler/can_records.h"
+#include "compiler/canopen_tables.h"
 #include "compiler/knx_records.h"
 #include "compiler/mbus_image.h"
 #include "compiler/modbus_records.h"
@@ -57,6 +59,8 @@ struct Compiler {
     FrameTables frames;
     ModbusRecords modbus;
     std::array<std::uint8_t, 512> dmx{};
+    CanFrames can;
+    CanopenTablesImage canopen;
 
     void read_parameters() {
         auto doc = load(files.FileName_ParGen);
@@ -155,6 +159,27 @@ struct Compiler {
     }
 
     void write_modbus() { Image_Length = Write_Modbus_Records(modbus, image, Image_Length); }
+    void read_can_frames() {
+        auto receive = load(files.FileName_CAN_Rec_Frames);
+        auto send = load(files.FileName_CAN_Send_Frames);
+        if (auto error = Read_CAN_Frames(receive.get(), send.get(), can)) {
+            throw LoadError{"Cannot compile: " + *error};
+        }
+        block.put_u32(112, can.count);
+    }
+
+    void read_canopen_tables() {
+        auto server = load(files.FileName_SDO_Server_CANopen);
+        auto client = load(files.FileName_SDO_Client_CANopen);
+        auto pdo = load(files.FileName_PDO_CANopen);
+        if (auto error = Read_CANopen_Tables(server.get(), client.get(), pdo.get(), canopen)) {
+            throw LoadError{"Cannot compile: " + *error};
+        }
+        for (std::size_t i = 0; i < canopen.counts.size(); ++i) {
+            block.put_u32(canopen_table_info()[i].count_offset, canopen.counts[i]);
+        }
+    }
+
     void write_knx() { Image_Length = Write_KNX_Records(knx, image, Image_Length); }
     void write_block() {
         Write_Parameter_Block(block, image, Image_Length);
@@ -239,6 +264,28 @@ struct Compiler {
                 write_block();
                 write_dmx();
                 break;
+            case 5:
+                Init_KNX_Records(knx);
+                Init_CAN_Frames(can);
+                read_parameters();
+                read_can_frames();
+                read_knx();
+                Image_Length = 0;
+                Image_Length = Write_CAN_Frames(can, image, Image_Length);
+                write_knx();
+                write_block();
+                break;
+            case 6:
+                Init_KNX_Records(knx);
+                Init_CANopen_Tables(canopen);
+                read_parameters();
+                read_canopen_tables();
+                read_knx();
+                Image_Length = 0;
+                Image_Length = Write_CANopen_Tables(canopen, image, Image_Length);
+                write_knx();
+                write_block();
+                break;
             case 14:
                 read_parameters();
                 Image_Length = 0;
@@ -281,6 +328,8 @@ bool compiler_supports(int variant) {
         case 2:
         case 3:
         case 4:
+        case 5:
+        case 6:
         case 7:
         case 10:
         case 8:

@@ -127,7 +127,8 @@ const std::vector<VariantInfo>& table() {
          "Gwx106.sim",
          {{"bank.bin", 0x54000}},
          {0x106},
-         kStd},
+         kStd,
+         106},
         // 7 and 8 compile no image: "Update Device" is shown but has nothing
         // to send, so they carry no update values.
         {7,

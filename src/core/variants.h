@@ -68,6 +68,8 @@ struct VariantInfo {
     std::vector<ImageUpload> images;
     std::vector<std::uint16_t> protection_words;
     ParameterLayout layout;
+    // The maker's product number in the CANopen EDS file (0: no EDS).
+    std::uint32_t eds_product_number = 0;
 };
 
 // Device memory address of the protection word, per parameter layout.

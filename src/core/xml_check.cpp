@@ -2,7 +2,8 @@
 
 #include <cstdint>
 #include <pugixml.hpp>
-#include <set>
+#include <string_view>
+#include <vector>
 
 #include "core/utf8.h"
 
@@ -20,6 +21,12 @@ bool is_xml_char(std::uint32_t c) {
 Fault check_characters(std::string_view s) {
     char32_t c;
     for (std::size_t i = 0; i < s.size();) {
+        // Printable ASCII, tab and line ends need no decoding.
+        const unsigned char b = static_cast<unsigned char>(s[i]);
+        if ((b >= 0x20 && b < 0x7F) || b == '\t' || b == '\n' || b == '\r') {
+            ++i;
+            continue;
+        }
         const std::size_t n = utf8_sequence(s, i, c);
         if (n == 0) return "a byte that is not UTF-8 text";
         if (!is_xml_char(c)) return "a character that XML does not allow";
@@ -89,14 +96,21 @@ bool reserved_target(std::string_view name) {
 
 struct Walker {
     bool entities_declared = false;
+    std::vector<std::string_view> seen;  // attribute names of the current element
 
     Fault element(pugi::xml_node e) const {
         if (auto f = check_characters(e.name())) return f;
-        std::set<std::string_view> names;
+        // Elements have few attributes: comparing with the earlier ones is
+        // cheaper than building a set per element.
+        seen.clear();
         for (pugi::xml_attribute a : e.attributes()) {
-            if (!names.insert(a.name()).second) {
-                return "the attribute \"" + std::string(a.name()) + "\" twice in one element";
+            const std::string_view name = a.name();
+            for (std::string_view earlier : seen) {
+                if (earlier == name) {
+                    return "the attribute \"" + std::string(name) + "\" twice in one element";
+                }
             }
+            seen.push_back(name);
             const std::string_view value = a.value();
             if (value.find('<') != value.npos) return "a \"<\" inside an attribute value";
             if (auto f = check_characters(a.name())) return f;

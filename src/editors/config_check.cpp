@@ -1,6 +1,8 @@
 #include "editors/config_check.h"
 
 #include "editors/frame_tables.h"
+#include "editors/can_frames.h"
+#include "editors/canopen_access.h"
 #include "editors/knx_access.h"
 #include "editors/modbus_access.h"
 #include "editors/pargen.h"
@@ -89,6 +91,32 @@ bool is_modbus_tcp(int variant) {
     return modbus_link(variant) == ModbusLink::Tcp;
 }
 
+// A file holding more rows than its table: the rows past the table would be
+// neither shown nor saved by the window, nor checked, so the file fails.
+std::optional<Message> overflow(const TableLoad& loaded, const fs::path& file) {
+    if (loaded.rows_not_loaded == 0) return std::nullopt;
+    return loaded.message(file.filename().string());
+}
+
+template <bool Send>
+CheckOutcome check_can_frames(const fs::path& file, int) {
+    CanFrameTable table(Send);
+    const TableLoad loaded = table.load(file);
+    if (loaded.file == XmlLoad::Malformed) return {std::nullopt, 0, loaded.file_error};
+    if (auto m = overflow(loaded, file)) return {std::move(m), 0, ""};
+    return {table.check(), 0, ""};
+}
+
+template <CanopenFile F>
+CheckOutcome check_canopen(const fs::path& file, int) {
+    CanopenTables tables(F);
+    const TableLoad loaded = tables.load(file);
+    if (loaded.file == XmlLoad::Malformed) return {std::nullopt, 0, loaded.file_error};
+    if (loaded.stopped()) return {std::nullopt, loaded.stopped_row, ""};
+    if (auto m = overflow(loaded, file)) return {std::move(m), 0, ""};
+    return {tables.check(), 0, ""};
+}
+
 }  // namespace
 
 const std::vector<CheckedFile>& checked_files() {
@@ -107,6 +135,13 @@ const std::vector<CheckedFile>& checked_files() {
         {StepButton::ModM_SetAccess, "ModbusM_SetAccess.xml", is_modbus_rtu, check_modbus_access},
         {StepButton::ModM_SetAccess, "ModbusTCPM_SetAccess.xml", is_modbus_tcp,
          check_modbus_access},
+        {StepButton::CAN_Rec_Frame, "CAN_Rec_Frames.xml", nullptr, check_can_frames<false>},
+        {StepButton::CAN_Send_Frame, "CAN_Send_Frames.xml", nullptr, check_can_frames<true>},
+        {StepButton::SDO_Server_CANopen, "SDO_Server_CANopen.xml", nullptr,
+         check_canopen<CanopenFile::SdoServer>},
+        {StepButton::SDO_Client_CANopen, "SDO_Client_CANopen.xml", nullptr,
+         check_canopen<CanopenFile::SdoClient>},
+        {StepButton::PDO_CANopen, "PDO_CANopen.xml", nullptr, check_canopen<CanopenFile::Pdo>},
     };
     return list;
 }

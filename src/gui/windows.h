@@ -5,4 +5,6 @@
 namespace vireon::gui {
 class TFVireoneFirmWare;
 void create_windows(TFVireoneFirmWare& main);
+// The "EDS File" step of the CANopen product.
+void Build_EDS_File(TFVireoneFirmWare& main);
 }  // namespace vireon::gui

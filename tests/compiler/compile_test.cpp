@@ -12,7 +12,8 @@ TEST(Compile, ImageSizesPerVariant) {
     const std::pair<int, std::size_t> sizes[] = {
         {1, 59392},  {1001, 59392}, {3, 59392},    {1003, 59392}, {2, 26624},
         {4, 26624},  {11, 27136},   {1011, 27136}, {12, 26624},   {1012, 26624},
-        {13, 26624}, {14, 2048},    {1014, 2048},  {15, 26624},   {9, 59392}};
+        {13, 26624}, {14, 2048},    {1014, 2048},  {15, 26624},   {9, 59392},
+        {5, 59392},  {6, 83968}};
     for (auto [variant, size] : sizes) {
         test::TempDir dir;
         const CompileResult r = Compile_Configuration(variant, dir.path());
@@ -37,7 +38,7 @@ TEST(Compile, ImageSizesPerVariant) {
         EXPECT_EQ(r.banks[1].file, "bank2.bin");
         EXPECT_EQ(r.banks[1].bytes.size(), 57344u);
     }
-    for (int variant : {5, 6}) {
+    for (int variant : {0, 16, 999}) {
         test::TempDir dir;
         EXPECT_FALSE(Compile_Configuration(variant, dir.path()).ok()) << variant;
     }

@@ -1,0 +1,62 @@
+#include <ostream>
+
+#include "cli/cli.h"
+#include "core/variants.h"
+#include "descriptors/eds.h"
+
+namespace vireon::cli {
+namespace {
+
+// Removes "-o FILE" (or "--output FILE") and returns FILE.
+std::optional<std::string> take_output(Args& args, std::string& error) {
+    for (std::size_t i = 0; i < args.words.size(); ++i) {
+        if (args.words[i] != "-o") continue;
+        if (i + 1 >= args.words.size()) {
+            error = "option -o needs a file name";
+            return std::nullopt;
+        }
+        std::string value = args.words[i + 1];
+        args.words.erase(args.words.begin() + long(i), args.words.begin() + long(i) + 2);
+        return value;
+    }
+    return args.take_option("output", error);
+}
+
+}  // namespace
+
+int cmd_eds(Args& args, std::ostream& out, std::ostream& err) {
+    const char* usage =
+        "Usage: vireon-cli eds [--variant N] DIR -o FILE [--now \"YYYY-MM-DD HH:MM\"]\n";
+    std::string error;
+    const int code = args.take_variant(error);
+    std::optional<std::string> target;
+    std::optional<std::string> now;
+    if (error.empty()) target = take_output(args, error);
+    if (error.empty()) now = args.take_option("now", error);
+    if (error.empty() && !target) error = "the option -o FILE is required";
+    if (error.empty() && args.words.size() != 1) error = "expected one configuration folder";
+    std::optional<EdsTime> time = now ? parse_eds_time(*now) : std::optional(eds_local_now());
+    if (error.empty() && !time) error = "--now expects \"YYYY-MM-DD HH:MM\", not \"" + *now + "\"";
+    if (error.empty() && variant(code).eds_product_number == 0)
+        error = "variant " + std::to_string(code) + " has no EDS file";
+    if (!error.empty()) {
+        err << "vireon-cli eds: " << error << "\n" << usage;
+        return kExitUsage;
+    }
+    const std::filesystem::path conf = args.words[0];
+    std::error_code ec;
+    if (!std::filesystem::is_directory(conf, ec)) {
+        err << "vireon-cli eds: \"" << conf.string() << "\" is not a configuration folder\n";
+        return kExitUsage;
+    }
+    const WriteResult written =
+        write_eds_file(conf, *target, *time, variant(code).eds_product_number);
+    if (!written) {
+        err << written.error << "\n";
+        return kExitFailed;
+    }
+    out << *target << "\n";
+    return kExitOk;
+}
+
+}  // namespace vireon::cli
