@@ -20,6 +20,8 @@ enum class DecodeEnd : std::uint8_t {
     EndMark,         // DIF 0x0F or 0x1F: manufacturer-specific data follows
     StopRecord,      // DIF 0x3F..0x7F, data field 8 (selection for readout) or VIF 0x7E/0xFE
     Truncated,       // a record's DIFEs, VIF, VIFEs, unit text, LVAR or data run past the area
+    TooManyExtensions,  // a record has more than 10 DIFEs or more than 10 VIFEs: where its
+                        // VIF or data start is unknown
     ReservedLength,  // variable-length data with a reserved LVAR (251..255): the
                      // record is kept, but where the next one starts is unknown
 };

@@ -98,8 +98,21 @@ void append_date_g(std::string& out, std::uint8_t b0, std::uint8_t b1) {
     append_two_digits(out, (b0 >> 5) | ((b1 >> 1) & 0x78));
 }
 
+void append_type_g(std::string& out, std::span<const std::uint8_t> b) {
+    if (b.size() < 2) return;
+    if (b[0] == 0xFF && b[1] == 0xFF) {
+        out += kInvalidDateText;
+        return;
+    }
+    append_date_g(out, b[0], b[1]);
+}
+
 void append_type_f(std::string& out, std::span<const std::uint8_t> b) {
     if (b.size() < 4) return;
+    if (b[0] & 0x80) {
+        out += kInvalidDateTimeText;
+        return;
+    }
     append_date_g(out, b[2], b[3]);
     out += ' ';
     append_clock(out, b[1] & 0x1F, b[0] & 0x3F);
@@ -114,6 +127,10 @@ void append_type_j(std::string& out, std::span<const std::uint8_t> b) {
 
 void append_type_i(std::string& out, std::span<const std::uint8_t> b) {
     if (b.size() < 6) return;
+    if (b[1] & 0x80) {
+        out += kInvalidDateTimeText;
+        return;
+    }
     out += weekday_name(b[2] >> 5);
     append_date_g(out, b[3], b[4]);
     out += ' ';

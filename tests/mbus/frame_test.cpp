@@ -148,7 +148,7 @@ TEST(MbusFrame, PublicExampleTelegrams) {
              {"Fabrication No", "10010376", 0, 0, 0, 0, ""},
              {"Vif in following String", "0000000000", 0, 0, 0, 0, "cust. ID"},
              {"Time Point Date and Time (Type F)", "10/09/13 21:56", 0, 0, 0, 0, ""},
-             {"Vif in following String", "\"\f", 0, 0, 0, 0, "bat. time"},
+             {"Vif in following String", "3106", 0, 0, 0, 0, "bat. time"},
              {"Volume m3", "3.777", 0, 0, 0, 0, ""},
              {"Volume m3 - Next VIFEs and Data of This Block Are Manufacturer Specific", "0.334", 0,
               0, 0, 0, ""},
