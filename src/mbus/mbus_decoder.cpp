@@ -1,6 +1,8 @@
 #include "mbus/mbus_decoder.h"
 
 #include <array>
+#include <new>
+#include <type_traits>
 
 #include "mbus/mbus_tables.h"
 
@@ -73,7 +75,6 @@ enum class Step : std::uint8_t { Keep, Filler, Skip, Stop };
 // Reads the next record. On Stop, `result` tells why and where.
 Step next_record(Cursor& in, RawRecord& raw, RecordsResult& result) {
     const std::size_t start = in.pos();
-    raw = RawRecord{};
     in.take(raw.dif);
     if (raw.dif == 0x0F || raw.dif == 0x1F) {
         result = {raw.dif == 0x0F, DecodeEnd::EndMark, start};
@@ -104,11 +105,16 @@ Step next_record(Cursor& in, RawRecord& raw, RecordsResult& result) {
 }
 
 // The records of one area, split but not yet interpreted. Most telegrams fit
-// the fixed part, so splitting allocates nothing.
+// the fixed part, so splitting allocates nothing; a slot is constructed only
+// when a record needs it.
 class RawRecords {
   public:
+    RawRecords() = default;
+    RawRecords(const RawRecords&) = delete;
+    RawRecords& operator=(const RawRecords&) = delete;
+
     RawRecord& next() {
-        if (count_ < kFixed) return fixed_[count_++];
+        if (count_ < kFixed) return *::new (&fixed_[count_++]) RawRecord;
         ++count_;
         return more_.emplace_back();
     }
@@ -118,12 +124,17 @@ class RawRecords {
     }
     std::size_t size() const { return count_; }
     const RawRecord& operator[](std::size_t i) const {
-        return i < kFixed ? fixed_[i] : more_[i - kFixed];
+        return i < kFixed ? *std::launder(reinterpret_cast<const RawRecord*>(&fixed_[i]))
+                          : more_[i - kFixed];
     }
 
   private:
+    static_assert(std::is_trivially_destructible_v<RawRecord>);
     static constexpr std::size_t kFixed = 32;
-    std::array<RawRecord, kFixed> fixed_;
+    struct alignas(RawRecord) Slot {
+        unsigned char bytes[sizeof(RawRecord)];
+    };
+    Slot fixed_[kFixed];
     std::vector<RawRecord> more_;
     std::size_t count_ = 0;
 };

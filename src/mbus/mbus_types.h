@@ -56,6 +56,11 @@ class MbusText {
 
 // One decoded data record.
 struct TVariable_MBus {
+    // Provided so that a value-initialised record (a list's emplace_back())
+    // only runs the member initialisers below instead of zero-filling the
+    // whole record first.
+    TVariable_MBus() noexcept {}  // NOLINT(modernize-use-equals-default)
+
     std::uint8_t dimension = 0;      // data field code, DIF & 0x0F
     std::uint8_t function_fild = 0;  // (DIF >> 4) & 3
     std::int64_t storage_number = 0;

@@ -72,6 +72,45 @@ double mbus_scale(double value, int exponent) {
     return value / power_of_ten(-exponent);
 }
 
+namespace {
+
+// Writes m x 10^-k (m without trailing zeros, k > 0) the way the general
+// form with 15 significant digits writes it.
+void append_decimal(std::string& out, std::int64_t m, int k, std::string_view separator) {
+    if (m < 0) {
+        out += '-';
+        m = -m;
+    }
+    char digits[24];
+    const auto r = std::to_chars(digits, digits + sizeof digits, m);
+    const int n = static_cast<int>(r.ptr - digits);
+    const int point = n - k;  // digits before the decimal point
+    if (point - 1 < -4) {
+        // Exponent form: d.ddd e-XX
+        out += digits[0];
+        if (n > 1) {
+            out += separator;
+            out.append(digits + 1, static_cast<std::size_t>(n - 1));
+        }
+        const int exponent = k - n + 1;
+        out += "e-";
+        append_two_digits(out, exponent);
+        return;
+    }
+    if (point > 0) {
+        out.append(digits, static_cast<std::size_t>(point));
+        out += separator;
+        out.append(digits + point, static_cast<std::size_t>(k));
+    } else {
+        out += '0';
+        out += separator;
+        out.append(static_cast<std::size_t>(-point), '0');
+        out.append(digits, static_cast<std::size_t>(n));
+    }
+}
+
+}  // namespace
+
 void append_number(std::string& out, double value, std::string_view separator) {
     char buf[64];
     // Whole numbers of up to 15 digits print the same in both forms; the
@@ -80,6 +119,20 @@ void append_number(std::string& out, double value, std::string_view separator) {
         const auto r = std::to_chars(buf, buf + sizeof buf, static_cast<std::int64_t>(value));
         out.append(buf, r.ptr);
         return;
+    }
+    // A meter's value is mostly a whole number times a power of ten. When the
+    // value is the double nearest to m x 10^-k with at most 15 digits, those
+    // digits are exactly what the general form prints, and writing them
+    // directly is much faster.
+    if (value > -1e15 && value < 1e15) {
+        for (int k = 1; k <= 15; ++k) {
+            const double scaled = std::nearbyint(value * kExactPowers[k]);
+            if (scaled <= -1e15 || scaled >= 1e15) break;
+            if (scaled / kExactPowers[k] == value) {
+                append_decimal(out, static_cast<std::int64_t>(scaled), k, separator);
+                return;
+            }
+        }
     }
     const auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general, 15);
     for (const char* p = buf; p != r.ptr; ++p) {
