@@ -15,22 +15,23 @@ bool accept_telegram(std::span<const std::uint8_t> frame) {
 }
 
 std::string manufacturer_letters(std::uint16_t field) {
-    std::string letters(3, '?');
+    char letters[3];
     for (int i = 0; i < 3; ++i) {
         const int c = ((field >> (10 - 5 * i)) & 0x1F) + 64;
-        if (c >= 'A' && c <= 'Z') letters[i] = static_cast<char>(c);
+        letters[i] = c >= 'A' && c <= 'Z' ? static_cast<char>(c) : '?';
     }
-    return letters;
+    return std::string(letters, 3);
 }
 
 std::string secondary_address_text(std::uint32_t identification) {
     constexpr char kDigits[] = "0123456789ABCDEF";
-    std::string text;
+    char text[8];
+    int n = 0;
     for (int shift = 28; shift >= 0; shift -= 4) {
         const int digit = (identification >> shift) & 0x0F;
-        if (digit != 0 || !text.empty() || shift < 8) text += kDigits[digit];
+        if (digit != 0 || n != 0 || shift < 8) text[n++] = kDigits[digit];
     }
-    return text;
+    return std::string(text, static_cast<std::size_t>(n));
 }
 
 std::optional<TSlave_MBus> decode_header(std::span<const std::uint8_t> frame) {
@@ -57,12 +58,12 @@ std::span<const std::uint8_t> record_area(std::span<const std::uint8_t> frame) {
 
 std::optional<DecodedFrame> decode_frame(std::span<const std::uint8_t> frame,
                                          const DecodeOptions& options) {
-    auto slave = decode_header(frame);
-    if (!slave) return std::nullopt;
-    DecodedFrame decoded;
-    decoded.accepted = accept_telegram(frame);
-    decoded.slave = std::move(*slave);
-    decoded.records = decode_records(record_area(frame), decoded.slave.List_Var, options);
+    std::optional<DecodedFrame> decoded;
+    if (frame.size() < kFrameHeaderSize) return decoded;
+    DecodedFrame& d = decoded.emplace();
+    d.accepted = accept_telegram(frame);
+    d.slave = std::move(*decode_header(frame));
+    d.records = decode_records(record_area(frame), d.slave.List_Var, options);
     return decoded;
 }
 

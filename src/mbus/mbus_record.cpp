@@ -1,5 +1,8 @@
 #include "mbus/mbus_record.h"
 
+#include <array>
+#include <cstring>
+
 #include "mbus/mbus_tables.h"
 #include "mbus/mbus_value.h"
 
@@ -23,19 +26,29 @@ void set_addressing(const RawRecord& raw, TVariable_MBus& out) {
     out.device = static_cast<std::uint16_t>(unit);
 }
 
+// "$XX " for each byte, written at once.
+template <std::size_t N>
+void assign_code_list(std::string& out, const std::array<std::uint8_t, N>& codes, int count) {
+    constexpr char kHex[] = "0123456789ABCDEF";
+    char text[4 * N];
+    char* p = text;
+    for (int i = 0; i < count; ++i) {
+        *p++ = '$';
+        *p++ = kHex[codes[i] >> 4];
+        *p++ = kHex[codes[i] & 0x0F];
+        *p++ = ' ';
+    }
+    out.clear();  // append: assigning checks for aliasing and costs more
+    if (p != text) out.append(text, static_cast<std::size_t>(p - text));
+}
+
 void set_codes_text(const RawRecord& raw, TVariable_MBus& out) {
+    constexpr char kHex[] = "0123456789ABCDEF";
+    const char dif[3] = {'$', kHex[raw.dif >> 4], kHex[raw.dif & 0x0F]};
     out.DIF.clear();
-    append_dollar_hex(out.DIF, raw.dif);
-    out.DIFE.clear();
-    for (int i = 0; i < raw.n_dife; ++i) {
-        append_dollar_hex(out.DIFE, raw.dife[i]);
-        out.DIFE += ' ';
-    }
-    out.VIFE.clear();
-    for (int i = 0; i < raw.n_vife; ++i) {
-        append_dollar_hex(out.VIFE, raw.vife[i]);
-        out.VIFE += ' ';
-    }
+    out.DIF.append(dif, 3);
+    assign_code_list(out.DIFE, raw.dife, raw.n_dife);
+    assign_code_list(out.VIFE, raw.vife, raw.n_vife);
     out.VIF_ASCII.clear();
     for (std::size_t i = raw.unit_text.size(); i-- > 0;)
         append_latin1(out.VIF_ASCII, raw.unit_text[i]);
@@ -44,12 +57,13 @@ void set_codes_text(const RawRecord& raw, TVariable_MBus& out) {
 void set_data(const RawRecord& raw, const DataFieldRow& field, TVariable_MBus& out) {
     out.nbyte = static_cast<int>(raw.data.size());
     out.totdati.clear();
-    append_hex(out.totdati, raw.data);
-    std::uint32_t words[2] = {0, 0};
-    for (std::size_t i = 0; i < raw.data.size() && i < 8; ++i)
-        words[i / 4] |= static_cast<std::uint32_t>(raw.data[i]) << (8 * (i % 4));
-    out.data_lo = words[0];
-    out.data_hi = words[1];
+    if (!raw.data.empty()) append_hex(out.totdati, raw.data);
+    std::uint8_t first[8] = {};
+    std::memcpy(first, raw.data.data(), raw.data.size() < 8 ? raw.data.size() : 8);
+    out.data_lo = static_cast<std::uint32_t>(first[0] | first[1] << 8 | first[2] << 16) |
+                  static_cast<std::uint32_t>(first[3]) << 24;
+    out.data_hi = static_cast<std::uint32_t>(first[4] | first[5] << 8 | first[6] << 16) |
+                  static_cast<std::uint32_t>(first[7]) << 24;
     if (raw.lvar >= 0)
         out.DataFieldStr.set_fixed(lvar_info(static_cast<std::uint8_t>(raw.lvar)).text);
     else
@@ -216,8 +230,17 @@ void interpret_record(const RawRecord& raw, const DecodeOptions& options, TVaria
 
     out.type_data = primary.index < 0 ? 65535 : static_cast<std::uint16_t>(primary.index);
     out.Type_Data_Vife = static_cast<std::uint16_t>(vife_index);
-    out.value = mbus_scale(raw_value(raw, field), exponent);
-    if (!has_text) append_number(text, out.value, options.decimal_separator);
+    const double unscaled = raw_value(raw, field);
+    out.value = mbus_scale(unscaled, exponent);
+    if (!has_text) {
+        // Integer and BCD data are whole numbers: their text comes straight
+        // from the digits and the exponent.
+        if (field.kind != DataFieldKind::Real && unscaled > -1e15 && unscaled < 1e15)
+            append_scaled(text, static_cast<std::int64_t>(unscaled), exponent, out.value,
+                          options.decimal_separator);
+        else
+            append_number(text, out.value, options.decimal_separator);
+    }
 }
 
 TVariable_MBus idle_filler_record() {

@@ -528,16 +528,19 @@ struct VifTexts {
     }
 };
 
+// Built when the program starts, before anything can decode, so that a
+// lookup needs no check for a first use.
+const VifTexts kVifTexts;
+const LvarTable kLvarTable;
+
 const VifTexts& vif_texts() {
-    static const VifTexts texts;
-    return texts;
+    return kVifTexts;
 }
 
 }  // namespace
 
 const LvarInfo& lvar_info(std::uint8_t lvar) {
-    static const LvarTable table;
-    return table.infos[lvar];
+    return kLvarTable.infos[lvar];
 }
 
 std::string_view primary_vif_text(std::uint8_t code) {

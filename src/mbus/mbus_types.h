@@ -26,7 +26,8 @@ class MbusText {
     }
     // Starts a built text with `start`; append to the returned string.
     std::string& build(std::string_view start) {
-        built_.assign(start);
+        built_.clear();
+        built_.append(start);
         is_built_ = true;
         return built_;
     }

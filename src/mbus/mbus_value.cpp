@@ -25,7 +25,7 @@ void append_two_digits(std::string& out, int value) {
     if (value < 10) out += '0';
     char buf[8];
     auto r = std::to_chars(buf, buf + sizeof buf, value);
-    out.append(buf, r.ptr);
+    out.append(buf, static_cast<std::size_t>(r.ptr - buf));
 }
 
 void append_clock(std::string& out, int hour, int minute) {
@@ -74,11 +74,24 @@ double mbus_scale(double value, int exponent) {
 
 namespace {
 
-// Writes m x 10^-k (m without trailing zeros, k > 0) the way the general
-// form with 15 significant digits writes it.
+// Writes m x 10^-k (m without trailing zeros, 0 < k <= 22, |m| < 10^15) the
+// way the general form with 15 significant digits writes it, composed in a
+// local buffer and appended at once.
 void append_decimal(std::string& out, std::int64_t m, int k, std::string_view separator) {
+    char buf[96];
+    char* p = buf;
+    auto put = [&p](const char* from, std::size_t count) {
+        std::memcpy(p, from, count);
+        p += count;
+    };
+    if (separator.size() > 16) {  // no such locale, but never overflow
+        std::string text;
+        append_decimal(text, m, k, ".");
+        for (char c : text) c == '.' ? out.append(separator) : out.append(1, c);
+        return;
+    }
     if (m < 0) {
-        out += '-';
+        *p++ = '-';
         m = -m;
     }
     char digits[24];
@@ -87,26 +100,27 @@ void append_decimal(std::string& out, std::int64_t m, int k, std::string_view se
     const int point = n - k;  // digits before the decimal point
     if (point - 1 < -4) {
         // Exponent form: d.ddd e-XX
-        out += digits[0];
+        *p++ = digits[0];
         if (n > 1) {
-            out += separator;
-            out.append(digits + 1, static_cast<std::size_t>(n - 1));
+            put(separator.data(), separator.size());
+            put(digits + 1, static_cast<std::size_t>(n - 1));
         }
-        const int exponent = k - n + 1;
-        out += "e-";
-        append_two_digits(out, exponent);
-        return;
-    }
-    if (point > 0) {
-        out.append(digits, static_cast<std::size_t>(point));
-        out += separator;
-        out.append(digits + point, static_cast<std::size_t>(k));
+        const int exponent = k - n + 1;  // 5..22
+        *p++ = 'e';
+        *p++ = '-';
+        *p++ = static_cast<char>('0' + exponent / 10);
+        *p++ = static_cast<char>('0' + exponent % 10);
+    } else if (point > 0) {
+        put(digits, static_cast<std::size_t>(point));
+        put(separator.data(), separator.size());
+        put(digits + point, static_cast<std::size_t>(k));
     } else {
-        out += '0';
-        out += separator;
-        out.append(static_cast<std::size_t>(-point), '0');
-        out.append(digits, static_cast<std::size_t>(n));
+        *p++ = '0';
+        put(separator.data(), separator.size());
+        for (int i = 0; i < -point; ++i) *p++ = '0';
+        put(digits, static_cast<std::size_t>(n));
     }
+    out.append(buf, static_cast<std::size_t>(p - buf));
 }
 
 }  // namespace
@@ -117,7 +131,7 @@ void append_number(std::string& out, double value, std::string_view separator) {
     // integer path is the fast one (and turns -0 into "0").
     if (value > -1e15 && value < 1e15 && value == std::trunc(value)) {
         const auto r = std::to_chars(buf, buf + sizeof buf, static_cast<std::int64_t>(value));
-        out.append(buf, r.ptr);
+        out.append(buf, static_cast<std::size_t>(r.ptr - buf));
         return;
     }
     // A meter's value is mostly a whole number times a power of ten. When the
@@ -141,6 +155,39 @@ void append_number(std::string& out, double value, std::string_view separator) {
         else
             out += *p;
     }
+}
+
+void append_scaled(std::string& out, std::int64_t m, int exponent, double value,
+                   std::string_view separator) {
+    constexpr std::int64_t kLimit = 1'000'000'000'000'000;  // 15 digits
+    if (m > -kLimit && m < kLimit) {
+        if (exponent >= 0 && exponent <= 15) {
+            const auto power = static_cast<std::int64_t>(kExactPowers[exponent]);
+            if (m > -kLimit / power && m < kLimit / power) {
+                char buf[24];
+                const auto r = std::to_chars(buf, buf + sizeof buf, m * power);
+                out.append(buf, static_cast<std::size_t>(r.ptr - buf));
+                return;
+            }
+        } else if (exponent < 0 && exponent >= -22) {
+            // value is the double nearest to m x 10^-k (an exact power divides),
+            // and a decimal of at most 15 digits reads back from it unchanged.
+            int k = -exponent;
+            while (k > 0 && m % 10 == 0) {
+                m /= 10;
+                --k;
+            }
+            if (k == 0) {
+                char buf[24];
+                const auto r = std::to_chars(buf, buf + sizeof buf, m);
+                out.append(buf, static_cast<std::size_t>(r.ptr - buf));
+            } else {
+                append_decimal(out, m, k, separator);
+            }
+            return;
+        }
+    }
+    append_number(out, value, separator);
 }
 
 void append_date_g(std::string& out, std::uint8_t b0, std::uint8_t b1) {
@@ -196,6 +243,16 @@ void append_dollar_hex(std::string& out, std::uint8_t byte) {
 }
 
 void append_hex(std::string& out, std::span<const std::uint8_t> bytes) {
+    if (bytes.size() <= 16) {  // most data: one append from a local buffer
+        char text[32];
+        char* p = text;
+        for (std::uint8_t b : bytes) {
+            *p++ = kHexDigits[b >> 4];
+            *p++ = kHexDigits[b & 0x0F];
+        }
+        out.append(text, static_cast<std::size_t>(p - text));
+        return;
+    }
     const std::size_t start = out.size();
     out.resize(start + 2 * bytes.size());
     char* p = out.data() + start;

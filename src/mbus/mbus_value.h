@@ -26,6 +26,10 @@ double mbus_scale(double value, int exponent);
 // unless the exponent is below -4 or above 14, `separator` for the decimal
 // point.
 void append_number(std::string& out, double value, std::string_view separator);
+// The same text for value = mbus_scale(m, exponent) with a whole m, written
+// from the digits of m where that gives the same text.
+void append_scaled(std::string& out, std::int64_t m, int exponent, double value,
+                   std::string_view separator);
 
 // Date and time texts; each takes exactly the bytes of its type. A meter
 // marks a date and time it does not know (types F and I) with the invalid bit,

@@ -136,6 +136,31 @@ TEST(MbusValue, NumberTextMatchesTheGeneralFormForAnyValue) {
     }
 }
 
+TEST(MbusValue, ScaledWholeNumberTextEqualsTheNumberText) {
+    // The text of a whole m with a power-of-ten exponent, written from its
+    // digits, reads exactly as the text of the scaled double.
+    std::mt19937_64 rng(16);
+    const std::int64_t edges[] = {0, 1, -1, 10, 100000, 999999999999999, -999999999999999,
+                                  1000000000000000, std::numeric_limits<std::int64_t>::min(),
+                                  std::numeric_limits<std::int64_t>::max()};
+    for (int i = 0; i < 300000; ++i) {
+        std::int64_t m;
+        if (i < 40 * static_cast<int>(std::size(edges))) {
+            m = edges[i % std::size(edges)];
+        } else {
+            m = static_cast<std::int64_t>(rng() >> (rng() % 64));
+            if (rng() & 1) m = -m;
+            if (rng() % 3 == 0) m -= m % 1000;  // trailing zeros
+        }
+        const int exponent = static_cast<int>(rng() % 50) - 30;
+        const double value = mbus_scale(static_cast<double>(m), exponent);
+        std::string fast, general;
+        append_scaled(fast, m, exponent, value, ",");
+        append_number(general, value, ",");
+        ASSERT_EQ(fast, general) << m << " e" << exponent;
+    }
+}
+
 TEST(MbusValue, DateAndTimeTexts) {
     std::string g, f, j, i, monday;
     append_date_g(g, 0x05, 0x13);  // day 5, month 3, year (0x13 >> 1) & 0x78 = 8
