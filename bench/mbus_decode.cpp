@@ -62,7 +62,8 @@ Bytes long_frame(const Bytes& records, std::uint8_t medium, std::uint16_t manufa
     const auto length = static_cast<std::uint8_t>(body.size());
     Bytes frame;
     frame.reserve(body.size() + 6);
-    for (std::uint8_t b : {std::uint8_t{0x68}, length, length, std::uint8_t{0x68}}) frame.push_back(b);
+    for (std::uint8_t b : {std::uint8_t{0x68}, length, length, std::uint8_t{0x68}})
+        frame.push_back(b);
     for (std::uint8_t b : body) frame.push_back(b);
     frame.push_back(sum);
     frame.push_back(0x16);
@@ -70,59 +71,59 @@ Bytes long_frame(const Bytes& records, std::uint8_t medium, std::uint16_t manufa
 }
 
 Bytes typical_frame() {
-    return long_frame(hex_bytes("0C 78 78 56 34 12"                 // fabrication number
-                                "0E 06 78 56 34 12 00 00"           // energy, 12-digit BCD
-                                "0C 93 3C 45 23 01 00"              // volume, backward flow
-                                "07 3B 12 34 00 00 00 00 00 00"     // volume flow, 64 bit
-                                "0A 5A 45 06"                       // flow temperature
-                                "0A 5E 12 03"                       // return temperature
-                                "0B 61 33 03 00"                    // temperature difference
-                                "06 6D 05 04 E3 7F 1C 00"           // date and time, type I
-                                "CE 10 06 11 22 33 44 55 00"        // stored energy, tariff 1
-                                "84 40 FD 17 00 00 00 00"           // error flags, unit 1
-                                "0F 01 02 03 04 05 06"),            // manufacturer data
+    return long_frame(hex_bytes("0C 78 78 56 34 12"              // fabrication number
+                                "0E 06 78 56 34 12 00 00"        // energy, 12-digit BCD
+                                "0C 93 3C 45 23 01 00"           // volume, backward flow
+                                "07 3B 12 34 00 00 00 00 00 00"  // volume flow, 64 bit
+                                "0A 5A 45 06"                    // flow temperature
+                                "0A 5E 12 03"                    // return temperature
+                                "0B 61 33 03 00"                 // temperature difference
+                                "06 6D 05 04 E3 7F 1C 00"        // date and time, type I
+                                "CE 10 06 11 22 33 44 55 00"     // stored energy, tariff 1
+                                "84 40 FD 17 00 00 00 00"        // error flags, unit 1
+                                "0F 01 02 03 04 05 06"),         // manufacturer data
                       0x04, 0x2C2D, 0x12345678);
 }
 
 // Records that meters send, the data bytes given as 'x' to be filled with
 // varying digits or bytes.
 constexpr std::string_view kRecordShapes[] = {
-    "0C 78 xx xx xx xx",                   // fabrication number, BCD
-    "04 06 xx xx xx 00",                   // energy kWh
-    "0C 06 xx xx xx 00",                   // energy kWh, BCD
-    "0C 0E xx xx xx 00",                   // energy MJ, BCD
-    "04 13 xx xx xx 00",                   // volume l
-    "0C 14 xx xx xx 00",                   // volume 10 l, BCD
-    "04 2B xx xx 00 00",                   // power W
-    "0C 2C xx xx 00 00",                   // power, BCD
-    "04 3B xx xx 00 00",                   // volume flow l/h
-    "02 5A xx 02",                         // flow temperature 0.1 degC
-    "02 5E xx 01",                         // return temperature 0.1 degC
-    "02 61 xx 00",                         // temperature difference 0.01 K
-    "04 6D xx 0D 7F 1C",                   // date and time, type F
-    "42 6C xx 1C",                         // due date, type G, storage 1
-    "44 13 xx xx 00 00",                   // volume at due date, storage 1
-    "84 10 06 xx xx 00 00",                // energy, tariff 1
-    "84 40 13 xx xx 00 00",                // volume, unit 1
-    "04 22 xx xx 00 00",                   // on time hours
-    "02 FD 17 xx 00",                      // error flags
-    "04 FD 48 xx 09 00 00",                // voltage 0.1 V
-    "04 FD 59 xx 01 00 00",                // current mA
-    "0C FB 0D xx xx 00 00",                // energy MCal... (reserved power table)
-    "04 93 3C xx xx 00 00",                // volume, backward flow
-    "04 83 FF 01 xx xx 00 00",             // energy, manufacturer-specific VIFE
-    "0D FD 0C 06 xx xx 32 44 56 52",       // model version text
-    "02 FC 03 48 52 25 74 xx 11",          // relative humidity, plain-text unit
-    "01 FD 1B xx",                         // digital input
-    "05 2B xx xx C0 3F",                   // power, real
-    "0B 3B xx xx 00",                      // volume flow, BCD
-    "03 FD 74 xx 0E 00",                   // remaining battery days
-    "8C 10 06 xx xx xx 00",                // energy kWh, tariff 1, BCD
-    "CC 01 06 xx xx xx 00",                // energy kWh, storage 3, BCD
-    "8E 40 06 xx xx xx xx 00 00",          // energy Wh, unit 1, 12-digit BCD
-    "0E 16 xx xx xx 00 00 00",             // volume m3, 12-digit BCD
-    "06 FB 00 xx xx xx 00 00 00",          // energy MWh
-    "07 FD 0E xx xx 00 00 00 00 00 00",    // firmware version, 64 bit
+    "0C 78 xx xx xx xx",                 // fabrication number, BCD
+    "04 06 xx xx xx 00",                 // energy kWh
+    "0C 06 xx xx xx 00",                 // energy kWh, BCD
+    "0C 0E xx xx xx 00",                 // energy MJ, BCD
+    "04 13 xx xx xx 00",                 // volume l
+    "0C 14 xx xx xx 00",                 // volume 10 l, BCD
+    "04 2B xx xx 00 00",                 // power W
+    "0C 2C xx xx 00 00",                 // power, BCD
+    "04 3B xx xx 00 00",                 // volume flow l/h
+    "02 5A xx 02",                       // flow temperature 0.1 degC
+    "02 5E xx 01",                       // return temperature 0.1 degC
+    "02 61 xx 00",                       // temperature difference 0.01 K
+    "04 6D xx 0D 7F 1C",                 // date and time, type F
+    "42 6C xx 1C",                       // due date, type G, storage 1
+    "44 13 xx xx 00 00",                 // volume at due date, storage 1
+    "84 10 06 xx xx 00 00",              // energy, tariff 1
+    "84 40 13 xx xx 00 00",              // volume, unit 1
+    "04 22 xx xx 00 00",                 // on time hours
+    "02 FD 17 xx 00",                    // error flags
+    "04 FD 48 xx 09 00 00",              // voltage 0.1 V
+    "04 FD 59 xx 01 00 00",              // current mA
+    "0C FB 0D xx xx 00 00",              // energy MCal, BCD
+    "04 93 3C xx xx 00 00",              // volume, backward flow
+    "04 83 FF 01 xx xx 00 00",           // energy, manufacturer-specific VIFE
+    "0D FD 0C 06 xx xx 32 44 56 52",     // model version text
+    "02 FC 03 48 52 25 74 xx 11",        // relative humidity, plain-text unit
+    "01 FD 1B xx",                       // digital input
+    "05 2B xx xx C0 3F",                 // power, real
+    "0B 3B xx xx 00",                    // volume flow, BCD
+    "03 FD 74 xx 0E 00",                 // remaining battery days
+    "8C 10 06 xx xx xx 00",              // energy kWh, tariff 1, BCD
+    "CC 01 06 xx xx xx 00",              // energy kWh, storage 3, BCD
+    "8E 40 06 xx xx xx xx 00 00",        // energy kWh, unit 1, 12-digit BCD
+    "0E 16 xx xx xx 00 00 00",           // volume m3, 12-digit BCD
+    "06 FB 00 xx xx xx 00 00 00",        // energy MWh
+    "07 FD 0E xx xx 00 00 00 00 00 00",  // firmware version, 64 bit
 };
 
 // 80 telegrams: the public examples and 78 built from the shapes above.

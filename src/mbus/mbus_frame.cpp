@@ -34,9 +34,11 @@ std::string secondary_address_text(std::uint32_t identification) {
     return std::string(text, static_cast<std::size_t>(n));
 }
 
-std::optional<TSlave_MBus> decode_header(std::span<const std::uint8_t> frame) {
-    if (frame.size() < kFrameHeaderSize) return std::nullopt;
-    TSlave_MBus slave;
+namespace {
+
+// Fills the header fields of `slave` (whose texts are empty) from a frame of
+// at least kFrameHeaderSize bytes.
+void fill_header(std::span<const std::uint8_t> frame, TSlave_MBus& slave) {
     slave.Primary_Addresss = frame[5];
     const std::uint32_t id =
         static_cast<std::uint32_t>(frame[7]) | static_cast<std::uint32_t>(frame[8]) << 8 |
@@ -47,7 +49,16 @@ std::optional<TSlave_MBus> decode_header(std::span<const std::uint8_t> frame) {
     slave.Medium = frame[14];
     slave.Status = frame[16];
     slave.descManufacture = manufacturer_letters(static_cast<std::uint16_t>(slave.Manufacture));
-    slave.descmedium = medium_name(slave.Medium);
+    const std::string_view medium = medium_name(slave.Medium);
+    slave.descmedium.append(medium.data(), medium.size());
+}
+
+}  // namespace
+
+std::optional<TSlave_MBus> decode_header(std::span<const std::uint8_t> frame) {
+    if (frame.size() < kFrameHeaderSize) return std::nullopt;
+    std::optional<TSlave_MBus> slave(std::in_place);
+    fill_header(frame, *slave);
     return slave;
 }
 
@@ -62,7 +73,7 @@ std::optional<DecodedFrame> decode_frame(std::span<const std::uint8_t> frame,
     if (frame.size() < kFrameHeaderSize) return decoded;
     DecodedFrame& d = decoded.emplace();
     d.accepted = accept_telegram(frame);
-    d.slave = std::move(*decode_header(frame));
+    fill_header(frame, d.slave);
     d.records = decode_records(record_area(frame), d.slave.List_Var, options);
     return decoded;
 }

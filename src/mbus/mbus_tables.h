@@ -96,7 +96,7 @@ std::string_view weekday_name(int day);                    // 0..7; 0 gives ""
 
 // The whole description of a row for one code: text plus the chosen unit
 // suffix. The text lives as long as the program.
-std::string_view primary_vif_text(std::uint8_t code);  // VIF & 0x7F
+std::string_view primary_vif_text(std::uint8_t code);   // VIF & 0x7F
 std::string_view extension_fd_text(std::uint8_t code);  // first VIFE & 0x7F; "" when reserved
 std::string_view extension_fb_text(std::uint8_t code);
 inline int row_exponent(const VifRow& row, std::uint8_t code) {

@@ -33,7 +33,7 @@ class MbusText {
     }
 
     std::string_view view() const { return is_built_ ? std::string_view(built_) : fixed_; }
-    operator std::string_view() const { return view(); }  // NOLINT: reads like a string
+    operator std::string_view() const { return view(); }          // NOLINT: reads like a string
     operator std::string() const { return std::string(view()); }  // NOLINT
     std::string str() const { return std::string(view()); }
 
@@ -47,7 +47,9 @@ class MbusText {
     friend std::string operator+(const MbusText& a, std::string_view b) {
         return std::string(a.view()).append(b);
     }
-    friend std::ostream& operator<<(std::ostream& out, const MbusText& t) { return out << t.view(); }
+    friend std::ostream& operator<<(std::ostream& out, const MbusText& t) {
+        return out << t.view();
+    }
 
   private:
     std::string_view fixed_;
@@ -71,11 +73,11 @@ struct TVariable_MBus {
     std::uint16_t Type_Data_Vife = 0;  // VIFE index; 0 when none
     int nbyte = 0;                     // number of data bytes
     std::uint8_t VIF = 0;
-    std::string DIF;        // "$04"
-    std::string DIFE;       // "$91 $12 "
-    std::string VIFE;       // "$3C "
-    std::string totdati;    // data bytes in received order, two hex digits each
-    std::string VIF_ASCII;  // plain-text unit, reversed to reading order
+    std::string DIF;          // "$04"
+    std::string DIFE;         // "$91 $12 "
+    std::string VIFE;         // "$3C "
+    std::string totdati;      // data bytes in received order, two hex digits each
+    std::string VIF_ASCII;    // plain-text unit, reversed to reading order
     MbusText Desc_Type_Data;  // a fixed table text unless VIFEs add to it
     std::string ValueStr;
     std::string_view FunctionFieldStr;  // points into a static table

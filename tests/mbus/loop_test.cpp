@@ -200,8 +200,8 @@ TEST(MbusLoop, LongBinaryNumbersTakeTheirWholeLength) {
         EXPECT_EQ(d.result.end, DecodeEnd::AreaEnd) << c.lvar;
         ASSERT_EQ(d.list.size(), 2u) << c.lvar;
         EXPECT_EQ(d.list[0].nbyte, c.length);
-        EXPECT_EQ(d.list[0].DataFieldStr, "Variable Length - Binary Number with " +
-                                              std::to_string(c.length) + " Bytes");
+        EXPECT_EQ(d.list[0].DataFieldStr,
+                  "Variable Length - Binary Number with " + std::to_string(c.length) + " Bytes");
         EXPECT_EQ(d.list[0].Desc_Type_Data, "Data Container for Wireless M-Bus Protocol");
         EXPECT_EQ(d.list[1].Desc_Type_Data, "Volume m3");
         EXPECT_EQ(d.list[1].ValueStr, "12.345");

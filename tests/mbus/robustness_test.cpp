@@ -71,8 +71,8 @@ void check_consistent(const Bytes& area, const Outcome& o) {
         EXPECT_TRUE(valid_utf8(r.ValueStr));
         EXPECT_TRUE(valid_utf8(r.VIF_ASCII));
         // Only a text can be empty; numbers and dates always have a value text.
-        const bool text = r.dimension == 13 && r.DataFieldStr.view().starts_with(
-                                                   "Variable Length - ASCII String");
+        const bool text = r.dimension == 13 &&
+                          r.DataFieldStr.view().starts_with("Variable Length - ASCII String");
         if (r.Real_Wireless_Var && !(text && r.nbyte == 0)) {
             EXPECT_FALSE(r.ValueStr.empty());
         }

@@ -4,8 +4,8 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
-#include <random>
 #include <limits>
+#include <random>
 #include <string>
 
 #include "hex.h"
@@ -121,7 +121,8 @@ TEST(MbusValue, NumberTextMatchesTheGeneralFormForAnyValue) {
                     static_cast<std::uint8_t>(rng()), static_cast<std::uint8_t>(rng())});
                 break;
             case 2:  // small decimals around the exponent-form boundary
-                v = mbus_scale(static_cast<double>(rng() % 100000), -static_cast<int>(rng() % 14) - 4);
+                v = mbus_scale(static_cast<double>(rng() % 100000),
+                               -static_cast<int>(rng() % 14) - 4);
                 break;
             default: {  // any double
                 const std::uint64_t bits = rng();
@@ -140,8 +141,15 @@ TEST(MbusValue, ScaledWholeNumberTextEqualsTheNumberText) {
     // The text of a whole m with a power-of-ten exponent, written from its
     // digits, reads exactly as the text of the scaled double.
     std::mt19937_64 rng(16);
-    const std::int64_t edges[] = {0, 1, -1, 10, 100000, 999999999999999, -999999999999999,
-                                  1000000000000000, std::numeric_limits<std::int64_t>::min(),
+    const std::int64_t edges[] = {0,
+                                  1,
+                                  -1,
+                                  10,
+                                  100000,
+                                  999999999999999,
+                                  -999999999999999,
+                                  1000000000000000,
+                                  std::numeric_limits<std::int64_t>::min(),
                                   std::numeric_limits<std::int64_t>::max()};
     for (int i = 0; i < 300000; ++i) {
         std::int64_t m;
