@@ -1,5 +1,7 @@
 #include "mbus/mbus_frame.h"
 
+#include <cstring>
+
 #include "mbus/mbus_tables.h"
 
 namespace vireon {
@@ -9,9 +11,24 @@ bool accept_telegram(std::span<const std::uint8_t> frame) {
     if (n <= 21) return false;
     if (frame[0] != 0x68 || frame[3] != 0x68 || frame[1] != frame[2] || frame[n - 1] != 0x16)
         return false;
-    std::uint8_t sum = 0;
-    for (std::size_t i = 4; i <= n - 3; ++i) sum = static_cast<std::uint8_t>(sum + frame[i]);
-    return sum == frame[n - 2];
+    // The byte sum, eight bytes at a time: the bytes of a word are added into
+    // four 16-bit lanes (at most 64 words, so no lane overflows), which are
+    // folded into the sum.
+    constexpr std::uint64_t kLow = 0x00FF00FF00FF00FFULL;
+    std::uint64_t sum = 0;
+    std::size_t i = 4;
+    while (i + 8 <= n - 2) {
+        std::uint64_t lanes = 0;
+        for (int words = 0; words < 64 && i + 8 <= n - 2; ++words, i += 8) {
+            std::uint64_t word;
+            std::memcpy(&word, frame.data() + i, sizeof word);
+            lanes += (word & kLow) + ((word >> 8) & kLow);
+        }
+        sum +=
+            (lanes & 0xFFFF) + ((lanes >> 16) & 0xFFFF) + ((lanes >> 32) & 0xFFFF) + (lanes >> 48);
+    }
+    for (; i <= n - 3; ++i) sum += frame[i];
+    return static_cast<std::uint8_t>(sum) == frame[n - 2];
 }
 
 std::string manufacturer_letters(std::uint16_t field) {
