@@ -16,9 +16,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         options.wireless = wireless;
         const vireon::RecordsResult result = vireon::decode_records(input, list, options);
         if (result.offset > size || list.size() > size) std::abort();
-        for (const auto& r : list)
+        for (const auto& r : list) {
             if (static_cast<std::size_t>(r.nbyte) > size || r.totdati.size() != 2u * r.nbyte)
                 std::abort();
+            // At most ten DIFEs and ten VIFEs: a record with more ends the decoding.
+            if (r.num_dife > vireon::kMaxDife || r.num_vife > vireon::kMaxVife) std::abort();
+            // Only a text may be empty; numbers and dates always have a value text.
+            if (r.Real_Wireless_Var && r.ValueStr.empty() && !(r.dimension == 13 && r.nbyte == 0))
+                std::abort();
+        }
     }
     const auto frame = vireon::decode_frame(input);
     if (frame.has_value() != (size >= vireon::kFrameHeaderSize)) std::abort();

@@ -69,7 +69,8 @@ int cmd_decode(Args& args, std::ostream& out, std::ostream& err) {
     }
     out << "\n";
     const DecodeEnd end = decoded->records.end;
-    if (end == DecodeEnd::Truncated || end == DecodeEnd::ReservedLength) {
+    if (end == DecodeEnd::Truncated || end == DecodeEnd::ReservedLength ||
+        end == DecodeEnd::TooManyExtensions) {
         err << "vireon-cli decode: decoding stopped at byte "
             << kFrameHeaderSize + decoded->records.offset << ": " << decode_end_text(end) << "\n";
     }

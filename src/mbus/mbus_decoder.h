@@ -16,12 +16,14 @@ namespace vireon {
 
 // Why the decoding of a record area ended.
 enum class DecodeEnd : std::uint8_t {
-    AreaEnd,         // every record of the area was read
-    EndMark,         // DIF 0x0F or 0x1F: manufacturer-specific data follows
-    StopRecord,      // DIF 0x3F..0x7F, data field 8 (selection for readout) or VIF 0x7E/0xFE
-    Truncated,       // a record's DIFEs, VIF, VIFEs, unit text, LVAR or data run past the area
-    ReservedLength,  // variable-length data with a reserved LVAR (251..255): the
-                     // record is kept, but where the next one starts is unknown
+    AreaEnd,            // every record of the area was read
+    EndMark,            // DIF 0x0F or 0x1F: manufacturer-specific data follows
+    StopRecord,         // DIF 0x3F..0x7F, data field 8 (selection for readout) or VIF 0x7E/0xFE
+    Truncated,          // a record's DIFEs, VIF, VIFEs, unit text, LVAR or data run past the area
+    TooManyExtensions,  // a record has more than 10 DIFEs or more than 10 VIFEs: where its
+                        // VIF or data start is unknown
+    ReservedLength,     // variable-length data with a reserved LVAR (251..255): the
+                        // record is kept, but where the next one starts is unknown
 };
 
 struct RecordsResult {

@@ -1,5 +1,8 @@
 #include "mbus/mbus_record.h"
 
+#include <array>
+#include <cstring>
+
 #include "mbus/mbus_tables.h"
 #include "mbus/mbus_value.h"
 
@@ -23,19 +26,29 @@ void set_addressing(const RawRecord& raw, TVariable_MBus& out) {
     out.device = static_cast<std::uint16_t>(unit);
 }
 
+// "$XX " for each byte, written at once.
+template <std::size_t N>
+void assign_code_list(std::string& out, const std::array<std::uint8_t, N>& codes, int count) {
+    constexpr char kHex[] = "0123456789ABCDEF";
+    char text[4 * N];
+    char* p = text;
+    for (int i = 0; i < count; ++i) {
+        *p++ = '$';
+        *p++ = kHex[codes[i] >> 4];
+        *p++ = kHex[codes[i] & 0x0F];
+        *p++ = ' ';
+    }
+    out.clear();  // append: assigning checks for aliasing and costs more
+    if (p != text) out.append(text, static_cast<std::size_t>(p - text));
+}
+
 void set_codes_text(const RawRecord& raw, TVariable_MBus& out) {
+    constexpr char kHex[] = "0123456789ABCDEF";
+    const char dif[3] = {'$', kHex[raw.dif >> 4], kHex[raw.dif & 0x0F]};
     out.DIF.clear();
-    append_dollar_hex(out.DIF, raw.dif);
-    out.DIFE.clear();
-    for (int i = 0; i < raw.n_dife; ++i) {
-        append_dollar_hex(out.DIFE, raw.dife[i]);
-        out.DIFE += ' ';
-    }
-    out.VIFE.clear();
-    for (int i = 0; i < raw.n_vife; ++i) {
-        append_dollar_hex(out.VIFE, raw.vife[i]);
-        out.VIFE += ' ';
-    }
+    out.DIF.append(dif, 3);
+    assign_code_list(out.DIFE, raw.dife, raw.n_dife);
+    assign_code_list(out.VIFE, raw.vife, raw.n_vife);
     out.VIF_ASCII.clear();
     for (std::size_t i = raw.unit_text.size(); i-- > 0;)
         append_latin1(out.VIF_ASCII, raw.unit_text[i]);
@@ -44,22 +57,23 @@ void set_codes_text(const RawRecord& raw, TVariable_MBus& out) {
 void set_data(const RawRecord& raw, const DataFieldRow& field, TVariable_MBus& out) {
     out.nbyte = static_cast<int>(raw.data.size());
     out.totdati.clear();
-    append_hex(out.totdati, raw.data);
-    std::uint32_t words[2] = {0, 0};
-    for (std::size_t i = 0; i < raw.data.size() && i < 8; ++i)
-        words[i / 4] |= static_cast<std::uint32_t>(raw.data[i]) << (8 * (i % 4));
-    out.data_lo = words[0];
-    out.data_hi = words[1];
-
-    out.DataFieldStr.assign(field.text);
-    if (raw.lvar >= 0) {
-        const LvarRange& range = lvar_range(static_cast<std::uint8_t>(raw.lvar));
-        out.DataFieldStr.assign(range.prefix);
-        if (range.kind != LvarKind::Reserved)
-            out.DataFieldStr += std::to_string((raw.lvar - range.base) * range.count_factor);
-        out.DataFieldStr += range.suffix;
-    }
+    if (!raw.data.empty()) append_hex(out.totdati, raw.data);
+    std::uint8_t first[8] = {};
+    std::memcpy(first, raw.data.data(), raw.data.size() < 8 ? raw.data.size() : 8);
+    out.data_lo = static_cast<std::uint32_t>(first[0] | first[1] << 8 | first[2] << 16) |
+                  static_cast<std::uint32_t>(first[3]) << 24;
+    out.data_hi = static_cast<std::uint32_t>(first[4] | first[5] << 8 | first[6] << 16) |
+                  static_cast<std::uint32_t>(first[7]) << 24;
+    if (raw.lvar >= 0)
+        out.DataFieldStr.set_fixed(lvar_info(static_cast<std::uint8_t>(raw.lvar)).text);
+    else
+        out.DataFieldStr.set_fixed(field.text);
     out.Is_BCD = field.kind == DataFieldKind::Bcd;
+}
+
+// Variable-length data that holds characters.
+bool is_ascii(const RawRecord& raw) {
+    return raw.lvar >= 0 && lvar_info(static_cast<std::uint8_t>(raw.lvar)).kind == LvarKind::Ascii;
 }
 
 // The unscaled value of the data bytes.
@@ -87,7 +101,7 @@ bool time_point_value_text(std::uint8_t data_field, std::span<const std::uint8_t
                            std::string& out) {
     switch (data_field) {
         case 2:
-            append_date_g(out, data[0], data[1]);
+            append_type_g(out, data);
             return true;
         case 4:
             append_type_f(out, data);
@@ -107,7 +121,7 @@ bool time_point_value_text(std::uint8_t data_field, std::span<const std::uint8_t
 bool vife_date_text(std::uint8_t data_field, std::span<const std::uint8_t> data, std::string& out) {
     switch (data_field) {
         case 2:
-            append_date_g(out, data[0], data[1]);
+            append_type_g(out, data);
             return true;
         case 4:
             append_type_f(out, data);
@@ -135,31 +149,36 @@ void interpret_record(const RawRecord& raw, const DecodeOptions& options, TVaria
     set_codes_text(raw, out);
     set_data(raw, field, out);
 
-    // Description, scale and indices from the VIF, then from its VIFEs.
+    // Description, scale and indices from the VIF, then from its VIFEs. The
+    // description stays a fixed table text unless combinable VIFEs add to it.
     const std::uint8_t code = raw.vif & 0x7F;
     const VifRow& primary = primary_vif(code);
-    std::string& description = out.Desc_Type_Data;
     std::string& text = out.ValueStr;
-    description.clear();
     text.clear();
     bool has_text = false;
+    std::string_view description;
     int exponent = row_exponent(primary, code);
     int vife_index = 0;
     switch (primary.kind) {
         case VifKind::Plain:
-            append_row_text(description, primary, code);
+            description = primary_vif_text(code);
             break;
         case VifKind::TimePoint:
-            description.assign(time_point_text(data_field));
+            description = time_point_text(data_field);
             has_text = time_point_value_text(data_field, raw.data, text);
             break;
         case VifKind::PlainText:
-            description.assign(primary.text);
-            for (std::uint8_t c : raw.data) append_latin1(text, c);
-            has_text = true;
+            // The unit is text; the value is a number unless the data is text too.
+            description = primary.text;
             break;
         case VifKind::Extension:
             break;
+    }
+    if (is_ascii(raw)) {
+        // A meter sends a text last character first.
+        text.clear();
+        for (std::size_t i = raw.data.size(); i-- > 0;) append_latin1(text, raw.data[i]);
+        has_text = true;
     }
 
     int first_combinable = 0;
@@ -167,42 +186,61 @@ void interpret_record(const RawRecord& raw, const DecodeOptions& options, TVaria
         const std::uint8_t ext = raw.vife[0] & 0x7F;
         const VifRow* row = raw.vif == 0xFD ? vif_extension_fd(ext) : vif_extension_fb(ext);
         if (row != nullptr) {
-            append_row_text(description, *row, ext);
+            description = raw.vif == 0xFD ? extension_fd_text(ext) : extension_fb_text(ext);
             exponent += row_exponent(*row, ext);
             vife_index = row->index;
         } else {
-            description.assign(kReservedExtensionText);
+            description = kReservedExtensionText;
         }
         first_combinable = 1;
     } else if (raw.vif == 0xFF) {
         first_combinable = raw.n_vife;  // manufacturer-specific VIFEs carry no meaning here
     }
-    for (int i = first_combinable; i < raw.n_vife; ++i) {
-        const CombinableVifeRow* row = combinable_vife(raw.vife[i]);
-        if (row == nullptr) {
-            description += kReservedCombinableText;
-            continue;
-        }
-        if (row->kind == CombinableKind::Phase) {
-            if (i + 1 < raw.n_vife) description += vife_phase_text(raw.vife[++i] & 0x7F);
-            continue;
-        }
-        description += row->text;
-        if (vife_index == 0 && row->index >= 0) vife_index = row->index;
-        exponent += row->exponent;
-        if (row->kind == CombinableKind::Date) {
-            std::string date;
-            if (vife_date_text(data_field, raw.data, date)) {
-                text = std::move(date);
-                has_text = true;
+    if (first_combinable >= raw.n_vife) {
+        out.Desc_Type_Data.set_fixed(description);
+    } else {
+        std::string& built = out.Desc_Type_Data.build(description);
+        // After VIFE 0x7F the meter's own VIFEs follow: they are named, but
+        // they neither scale the value nor make it a date.
+        bool manufacturer_specific = false;
+        for (int i = first_combinable; i < raw.n_vife; ++i) {
+            const CombinableVifeRow* row = combinable_vife(raw.vife[i]);
+            if (row == nullptr) {
+                built += kReservedCombinableText;
+                continue;
             }
+            if (row->kind == CombinableKind::Phase) {
+                if (i + 1 < raw.n_vife) built += vife_phase_text(raw.vife[++i] & 0x7F);
+                continue;
+            }
+            built += row->text;
+            if (vife_index == 0 && row->index >= 0) vife_index = row->index;
+            if (manufacturer_specific) continue;
+            exponent += row->exponent;
+            if (row->kind == CombinableKind::Date) {
+                std::string date;
+                if (vife_date_text(data_field, raw.data, date)) {
+                    text = std::move(date);
+                    has_text = true;
+                }
+            }
+            if (row->code == 0x7F) manufacturer_specific = true;
         }
     }
 
     out.type_data = primary.index < 0 ? 65535 : static_cast<std::uint16_t>(primary.index);
     out.Type_Data_Vife = static_cast<std::uint16_t>(vife_index);
-    out.value = mbus_scale(raw_value(raw, field), exponent);
-    if (!has_text) append_number(text, out.value, options.decimal_separator);
+    const double unscaled = raw_value(raw, field);
+    out.value = mbus_scale(unscaled, exponent);
+    if (!has_text) {
+        // Integer and BCD data are whole numbers: their text comes straight
+        // from the digits and the exponent.
+        if (field.kind != DataFieldKind::Real && unscaled > -1e15 && unscaled < 1e15)
+            append_scaled(text, static_cast<std::int64_t>(unscaled), exponent, out.value,
+                          options.decimal_separator);
+        else
+            append_number(text, out.value, options.decimal_separator);
+    }
 }
 
 TVariable_MBus idle_filler_record() {
@@ -211,7 +249,7 @@ TVariable_MBus idle_filler_record() {
     r.function_fild = 2;
     r.FunctionFieldStr = function_field_text(2);
     r.DIF = "$2F";
-    r.DataFieldStr.assign(data_field_row(0x0F).text);
+    r.DataFieldStr.set_fixed(data_field_row(0x0F).text);
     r.Real_Wireless_Var = false;
     return r;
 }

@@ -25,8 +25,9 @@ struct RawRecord {
     std::uint8_t vif = 0;
     std::uint8_t n_dife = 0;
     std::uint8_t n_vife = 0;
-    std::array<std::uint8_t, kMaxDife> dife{};
-    std::array<std::uint8_t, kMaxVife> vife{};
+    // Only the first n_dife (n_vife) entries are set.
+    std::array<std::uint8_t, kMaxDife> dife;
+    std::array<std::uint8_t, kMaxVife> vife;
     std::span<const std::uint8_t> unit_text;  // plain-text unit as received
     int lvar = -1;                            // LVAR of variable-length data, -1 when none
     std::span<const std::uint8_t> data;

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <span>
+#include <string>
 
 namespace vireon {
 namespace {
@@ -300,15 +301,22 @@ constexpr DataFieldRow kDataFields[] = {
     {15, 0, "Special Function", DataFieldKind::Special},
 };
 
-// LVAR ranges: first, last, base, text before and after the count, count
-// factor, kind.
+// LVAR ranges: first, last, kind, text before and after the count. The
+// data length of a range is given by lvar_length() below.
+struct LvarRange {
+    std::uint8_t first;
+    std::uint8_t last;
+    LvarKind kind;
+    std::string_view prefix;
+    std::string_view suffix;
+};
 constexpr LvarRange kLvarRanges[] = {
-    {0, 191, 0, "Variable Length - ASCII String with ", "characters", 1, LvarKind::Ascii},
-    {192, 207, 192, "Variable Length - Positive BCD Number with ", " digits", 2, LvarKind::PositiveBcd},
-    {208, 223, 208, "Variable Length - Negative BCD Number with ", " digits", 2, LvarKind::NegativeBcd},
-    {224, 239, 224, "Variable Length - Binary Number with ", " Bytes", 1, LvarKind::Binary},
-    {240, 250, 240, "Variable Length - Floating Point Number with ", " Bytes", 1, LvarKind::Float},
-    {251, 255, 251, "Variable Length - Reserved", "", 0, LvarKind::Reserved},
+    {0, 191, LvarKind::Ascii, "Variable Length - ASCII String with ", "characters"},
+    {192, 207, LvarKind::PositiveBcd, "Variable Length - Positive BCD Number with ", " digits"},
+    {208, 223, LvarKind::NegativeBcd, "Variable Length - Negative BCD Number with ", " digits"},
+    {224, 246, LvarKind::Binary, "Variable Length - Binary Number with ", " Bytes"},
+    {247, 250, LvarKind::Float, "Variable Length - Floating Point Number with ", " Bytes"},
+    {251, 255, LvarKind::Reserved, "Variable Length - Reserved", ""},
 };
 
 struct MediumRow {
@@ -445,26 +453,9 @@ const DataFieldRow& data_field_row(std::uint8_t code) {
     return kDataFields[code & 0x0F];
 }
 
-const LvarRange& lvar_range(std::uint8_t lvar) {
-    for (const LvarRange& range : kLvarRanges)
-        if (lvar >= range.first && lvar <= range.last) return range;
-    return kLvarRanges[std::size(kLvarRanges) - 1];
-}
+namespace {
 
-std::string_view medium_name(int medium) {
-    for (const MediumRow& row : kMedia)
-        if (row.code == medium) return row.name;
-    return kOtherMedium;
-}
-
-std::string_view function_field_text(int function_field) {
-    return kFunctionTexts[function_field & 3];
-}
-
-std::string_view weekday_name(int day) {
-    return kWeekdays[day & 7];
-}
-
+// The text of a row for one code: text plus the chosen unit suffix.
 void append_row_text(std::string& out, const VifRow& row, std::uint8_t code) {
     out += row.text;
     switch (row.suffix) {
@@ -480,6 +471,100 @@ void append_row_text(std::string& out, const VifRow& row, std::uint8_t code) {
             out += kLongUnits[code & 3];
             break;
     }
+}
+
+// Data bytes after an LVAR. Binary numbers from 0xF0 on are long: 16, 20,
+// 24, 28 and 32 bytes for 0xF0..0xF4, 48 for 0xF5 and 64 for 0xF6.
+int lvar_length(int lvar) {
+    if (lvar <= 191) return lvar;
+    if (lvar <= 207) return lvar - 192;
+    if (lvar <= 223) return lvar - 208;
+    if (lvar <= 239) return lvar - 224;
+    if (lvar <= 0xF4) return 4 * (lvar - 0xEC);
+    if (lvar == 0xF5) return 48;
+    if (lvar == 0xF6) return 64;
+    if (lvar <= 250) return lvar - 240;
+    return 0;
+}
+
+// The count in the data-type text: digits for BCD, bytes or characters
+// otherwise.
+int lvar_count(LvarKind kind, int length) {
+    return kind == LvarKind::PositiveBcd || kind == LvarKind::NegativeBcd ? 2 * length : length;
+}
+
+// Every LVAR's length, kind and text, built once.
+struct LvarTable {
+    std::array<std::string, 256> texts;
+    std::array<LvarInfo, 256> infos;
+    LvarTable() {
+        for (const LvarRange& range : kLvarRanges) {
+            for (int lvar = range.first; lvar <= range.last; ++lvar) {
+                const int length = lvar_length(lvar);
+                std::string& text = texts[lvar];
+                text.assign(range.prefix);
+                if (range.kind != LvarKind::Reserved)
+                    text += std::to_string(lvar_count(range.kind, length));
+                text += range.suffix;
+                infos[lvar] = {static_cast<std::uint8_t>(length), range.kind, text};
+            }
+        }
+    }
+};
+
+// Whole descriptions of the VIF rows for every code, built once so that a
+// record can point at them instead of copying.
+struct VifTexts {
+    std::array<std::string, 128> primary;
+    std::array<std::string, 128> fd;
+    std::array<std::string, 128> fb;
+    VifTexts() {
+        for (int code = 0; code < 128; ++code) {
+            const auto c = static_cast<std::uint8_t>(code);
+            append_row_text(primary[code], primary_vif(c), c);
+            if (const VifRow* row = vif_extension_fd(c)) append_row_text(fd[code], *row, c);
+            if (const VifRow* row = vif_extension_fb(c)) append_row_text(fb[code], *row, c);
+        }
+    }
+};
+
+// Built when the program starts, before anything can decode, so that a
+// lookup needs no check for a first use.
+const VifTexts kVifTexts;
+const LvarTable kLvarTable;
+
+const VifTexts& vif_texts() {
+    return kVifTexts;
+}
+
+}  // namespace
+
+const LvarInfo& lvar_info(std::uint8_t lvar) {
+    return kLvarTable.infos[lvar];
+}
+
+std::string_view primary_vif_text(std::uint8_t code) {
+    return vif_texts().primary[code & 0x7F];
+}
+std::string_view extension_fd_text(std::uint8_t code) {
+    return vif_texts().fd[code & 0x7F];
+}
+std::string_view extension_fb_text(std::uint8_t code) {
+    return vif_texts().fb[code & 0x7F];
+}
+
+std::string_view medium_name(int medium) {
+    for (const MediumRow& row : kMedia)
+        if (row.code == medium) return row.name;
+    return kOtherMedium;
+}
+
+std::string_view function_field_text(int function_field) {
+    return kFunctionTexts[function_field & 3];
+}
+
+std::string_view weekday_name(int day) {
+    return kWeekdays[day & 7];
 }
 
 std::string_view time_point_text(std::uint8_t data_field) {

@@ -64,17 +64,12 @@ struct DataFieldRow {
 
 enum class LvarKind : std::uint8_t { Ascii, PositiveBcd, NegativeBcd, Binary, Float, Reserved };
 
-// A range of the LVAR byte of variable-length data. The data length is
-// LVAR - base; the text is prefix + count + suffix with count = length x
-// count_factor (no count for the reserved range).
-struct LvarRange {
-    std::uint8_t first;
-    std::uint8_t last;
-    std::uint8_t base;
-    std::string_view prefix;
-    std::string_view suffix;
-    std::uint8_t count_factor;
+// What the LVAR byte of variable-length data says: the number of data bytes
+// that follow, their kind and the data-type text.
+struct LvarInfo {
+    std::uint8_t length;
     LvarKind kind;
+    std::string_view text;  // e.g. "Variable Length - Binary Number with 16 Bytes"
 };
 
 // Row of a primary VIF (VIF & 0x7F); always found.
@@ -93,14 +88,17 @@ inline constexpr std::string_view kReservedCombinableText = " - Reserved";
 std::string_view vife_phase_text(std::uint8_t code);
 
 const DataFieldRow& data_field_row(std::uint8_t code);  // code 0..15
-const LvarRange& lvar_range(std::uint8_t lvar);
+const LvarInfo& lvar_info(std::uint8_t lvar);
 
 std::string_view medium_name(int medium);
 std::string_view function_field_text(int function_field);  // 0..3
 std::string_view weekday_name(int day);                    // 0..7; 0 gives ""
 
-// The VIF texts of a row for one code: text plus the chosen unit suffix.
-void append_row_text(std::string& out, const VifRow& row, std::uint8_t code);
+// The whole description of a row for one code: text plus the chosen unit
+// suffix. The text lives as long as the program.
+std::string_view primary_vif_text(std::uint8_t code);   // VIF & 0x7F
+std::string_view extension_fd_text(std::uint8_t code);  // first VIFE & 0x7F; "" when reserved
+std::string_view extension_fb_text(std::uint8_t code);
 inline int row_exponent(const VifRow& row, std::uint8_t code) {
     return (code & row.exp_mask) + row.exp_offset;
 }

@@ -4,14 +4,66 @@
 // that come from a telegram are taken as Latin-1.
 
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace vireon {
 
+// A text of a decoded record: either one of the decoder's fixed texts (no
+// copy, no allocation) or a text built for this record. Reads like a
+// std::string_view and converts to std::string where one is needed.
+class MbusText {
+  public:
+    MbusText() = default;
+
+    // Points at a text that outlives every record (the decoder's tables).
+    void set_fixed(std::string_view fixed) {
+        fixed_ = fixed;
+        built_.clear();
+        is_built_ = false;
+    }
+    // Starts a built text with `start`; append to the returned string.
+    std::string& build(std::string_view start) {
+        built_.clear();
+        built_.append(start);
+        is_built_ = true;
+        return built_;
+    }
+
+    std::string_view view() const { return is_built_ ? std::string_view(built_) : fixed_; }
+    operator std::string_view() const { return view(); }          // NOLINT: reads like a string
+    operator std::string() const { return std::string(view()); }  // NOLINT
+    std::string str() const { return std::string(view()); }
+
+    const char* data() const { return view().data(); }
+    std::size_t size() const { return view().size(); }
+    bool empty() const { return view().empty(); }
+
+    friend bool operator==(const MbusText& a, std::string_view b) { return a.view() == b; }
+    friend bool operator==(const MbusText& a, const MbusText& b) { return a.view() == b.view(); }
+    friend std::string operator+(std::string a, const MbusText& b) { return a.append(b.view()); }
+    friend std::string operator+(const MbusText& a, std::string_view b) {
+        return std::string(a.view()).append(b);
+    }
+    friend std::ostream& operator<<(std::ostream& out, const MbusText& t) {
+        return out << t.view();
+    }
+
+  private:
+    std::string_view fixed_;
+    std::string built_;
+    bool is_built_ = false;
+};
+
 // One decoded data record.
 struct TVariable_MBus {
+    // Provided so that a value-initialised record (a list's emplace_back())
+    // only runs the member initialisers below instead of zero-filling the
+    // whole record first.
+    TVariable_MBus() noexcept {}  // NOLINT(modernize-use-equals-default)
+
     std::uint8_t dimension = 0;      // data field code, DIF & 0x0F
     std::uint8_t function_fild = 0;  // (DIF >> 4) & 3
     std::int64_t storage_number = 0;
@@ -21,15 +73,15 @@ struct TVariable_MBus {
     std::uint16_t Type_Data_Vife = 0;  // VIFE index; 0 when none
     int nbyte = 0;                     // number of data bytes
     std::uint8_t VIF = 0;
-    std::string DIF;        // "$04"
-    std::string DIFE;       // "$91 $12 "
-    std::string VIFE;       // "$3C "
-    std::string totdati;    // data bytes in received order, two hex digits each
-    std::string VIF_ASCII;  // plain-text unit, reversed to reading order
-    std::string Desc_Type_Data;
+    std::string DIF;          // "$04"
+    std::string DIFE;         // "$91 $12 "
+    std::string VIFE;         // "$3C "
+    std::string totdati;      // data bytes in received order, two hex digits each
+    std::string VIF_ASCII;    // plain-text unit, reversed to reading order
+    MbusText Desc_Type_Data;  // a fixed table text unless VIFEs add to it
     std::string ValueStr;
     std::string_view FunctionFieldStr;  // points into a static table
-    std::string DataFieldStr;
+    MbusText DataFieldStr;              // always a fixed table text
     bool Is_BCD = false;
     bool Enable = true;
     bool Real_Wireless_Var = true;  // false only for idle fillers kept in wireless telegrams

@@ -26,9 +26,19 @@ double mbus_scale(double value, int exponent);
 // unless the exponent is below -4 or above 14, `separator` for the decimal
 // point.
 void append_number(std::string& out, double value, std::string_view separator);
+// The same text for value = mbus_scale(m, exponent) with a whole m, written
+// from the digits of m where that gives the same text.
+void append_scaled(std::string& out, std::int64_t m, int exponent, double value,
+                   std::string_view separator);
 
-// Date and time texts; each takes exactly the bytes of its type.
+// Date and time texts; each takes exactly the bytes of its type. A meter
+// marks a date and time it does not know (types F and I) with the invalid bit,
+// bit 7 of the minute byte, and a date (type G) with all bits set; such a
+// value reads as the invalid texts below instead of a made-up time.
+inline constexpr std::string_view kInvalidDateText = "Invalid date";
+inline constexpr std::string_view kInvalidDateTimeText = "Invalid date and time";
 void append_date_g(std::string& out, std::uint8_t b0, std::uint8_t b1);     // "dd/mm/yy"
+void append_type_g(std::string& out, std::span<const std::uint8_t> bytes);  // 2 bytes
 void append_type_f(std::string& out, std::span<const std::uint8_t> bytes);  // 4 bytes
 void append_type_j(std::string& out, std::span<const std::uint8_t> bytes);  // 3 bytes
 void append_type_i(std::string& out, std::span<const std::uint8_t> bytes);  // 6 bytes

@@ -70,10 +70,11 @@ TEST(CliDecode, PrintsTheFrameAsJson) {
 }
 
 TEST(CliDecode, TextsAreJsonEscaped) {
-    // Unit text '"'; value text '"', '\', byte 0x01 and byte 0xB0 (degree sign).
+    // Unit text '"'; value text, sent last character first: byte 0xB0 (degree
+    // sign), byte 0x01, '\', '"'.
     const CliRun run = run_cli({"decode", frame_hex("0D 7C 01 22 04 22 5C 01 B0")});
     EXPECT_EQ(run.code, 0);
-    EXPECT_NE(run.out.find(R"("value": "\"\\\u0001°", "vif_ascii": "\"")"), std::string::npos)
+    EXPECT_NE(run.out.find(R"("value": "°\u0001\\\"", "vif_ascii": "\"")"), std::string::npos)
         << run.out;
 }
 
@@ -99,12 +100,23 @@ TEST(CliDecode, FrameFailingAcceptanceIsStillDecoded) {
     EXPECT_NE(run.out.find(R"("value": "12.345")"), std::string::npos);
 }
 
-TEST(CliDecode, TruncatedRecordIsReportedAndDropped) {
-    const CliRun run = run_cli({"decode", frame_hex("04 13 39 30 00 00 04 13 39 30")});
-    EXPECT_EQ(run.code, 0);
-    EXPECT_NE(run.out.find(R"("records": [{"dif": "$04")"), std::string::npos);
-    EXPECT_EQ(run.out.find(R"("data": "3930")"), std::string::npos);
-    EXPECT_NE(run.err.find("byte 25"), std::string::npos) << run.err;
+TEST(CliDecode, RecordThatEndsDecodingIsReportedAndDropped) {
+    struct Case {
+        const char* second_record;
+        const char* reason;
+    } cases[] = {
+        {"04 13 39 30", "past the end"},
+        {"84 80 80 80 80 80 80 80 80 80 80 13 39 30 00 00", "more than 10 DIFEs or VIFEs"},
+    };
+    for (const Case& c : cases) {
+        const CliRun run =
+            run_cli({"decode", frame_hex(std::string("04 13 39 30 00 00 ") + c.second_record)});
+        EXPECT_EQ(run.code, 0);
+        EXPECT_NE(run.out.find(R"("records": [{"dif": "$04")"), std::string::npos);
+        EXPECT_EQ(run.out.find(R"(}, {)"), std::string::npos) << run.out;
+        EXPECT_NE(run.err.find("byte 25"), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find(c.reason), std::string::npos) << run.err;
+    }
 }
 
 TEST(CliDecode, BadInput) {

@@ -39,6 +39,30 @@ TEST(MbusFrame, AcceptanceRule) {
     EXPECT_FALSE(accept_telegram(hex_bytes("E5")));
 }
 
+TEST(MbusFrame, ChecksumCoversEveryByteFromCToTheLastRecordByte) {
+    // Frames of every length around the word size of the sum: each byte
+    // between C field and checksum counts, once.
+    std::string records;
+    for (int extra = 0; extra < 20; ++extra) {
+        const auto good = long_frame(records);
+        if (good.size() > 21) {
+            EXPECT_TRUE(accept_telegram(good)) << extra;
+            for (std::size_t i = 4; i + 2 < good.size(); ++i) {
+                auto frame = good;
+                frame[i] = static_cast<std::uint8_t>(frame[i] + 0x80);
+                EXPECT_FALSE(accept_telegram(frame)) << extra << " at " << i;
+            }
+        }
+        records += extra % 2 ? "FE " : "2F ";
+    }
+    // Longer than any real frame: the sum still covers every byte.
+    for (int i = 0; i < 700; ++i) records += "FF ";
+    auto long_one = long_frame(records);
+    EXPECT_TRUE(accept_telegram(long_one));
+    long_one[600] = 0x7F;
+    EXPECT_FALSE(accept_telegram(long_one));
+}
+
 TEST(MbusFrame, HeaderFields) {
     // A 0x05, identification 00001234, manufacturer 0x4024 ("PAD"), version 0x1B,
     // medium 0x16, access 0x2A, status 0x04.
@@ -148,7 +172,7 @@ TEST(MbusFrame, PublicExampleTelegrams) {
              {"Fabrication No", "10010376", 0, 0, 0, 0, ""},
              {"Vif in following String", "0000000000", 0, 0, 0, 0, "cust. ID"},
              {"Time Point Date and Time (Type F)", "10/09/13 21:56", 0, 0, 0, 0, ""},
-             {"Vif in following String", "\"\f", 0, 0, 0, 0, "bat. time"},
+             {"Vif in following String", "3106", 0, 0, 0, 0, "bat. time"},
              {"Volume m3", "3.777", 0, 0, 0, 0, ""},
              {"Volume m3 - Next VIFEs and Data of This Block Are Manufacturer Specific", "0.334", 0,
               0, 0, 0, ""},

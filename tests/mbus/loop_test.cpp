@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
 #include <string>
 
@@ -114,18 +115,36 @@ TEST(MbusLoop, SpecialFunctionWithDifeIsSkipped) {
 }
 
 TEST(MbusLoop, AtMostTenDifesAndTenVifes) {
-    // After ten DIFEs the next byte is the VIF, after ten VIFEs the data follow.
-    const Decoded difes = decode("84 80 80 80 80 80 80 80 80 80 80 13 39 30 00 00");
+    // Ten DIFEs (ten VIFEs), the last without extension bit, are read whole.
+    const Decoded difes = decode("84 80 80 80 80 80 80 80 80 80 00 13 39 30 00 00");
     ASSERT_EQ(difes.list.size(), 1u);
     EXPECT_EQ(difes.list[0].num_dife, 10);
     EXPECT_EQ(difes.list[0].VIF, 0x13);
     EXPECT_EQ(difes.list[0].ValueStr, "12.345");
 
-    const Decoded vifes = decode("01 93 A2 A2 A2 A2 A2 A2 A2 A2 A2 A2 05");
+    const Decoded vifes = decode("01 93 A2 A2 A2 A2 A2 A2 A2 A2 A2 22 05");
     ASSERT_EQ(vifes.list.size(), 1u);
     EXPECT_EQ(vifes.list[0].num_vife, 10);
     EXPECT_EQ(vifes.list[0].ValueStr, "0.005");
     EXPECT_EQ(vifes.result.end, DecodeEnd::AreaEnd);
+}
+
+TEST(MbusLoop, MoreThanTenDifesOrVifesEndDecodingAtThatRecord) {
+    // An eleventh extension byte leaves the VIF (the data) unknown: the record
+    // and everything after it would be guesses, so decoding stops there.
+    const char* records[] = {
+        "84 80 80 80 80 80 80 80 80 80 80 13 39 30 00 00",  // eleven DIFEs
+        "01 93 A2 A2 A2 A2 A2 A2 A2 A2 A2 A2 22 05",        // eleven VIFEs
+        "0D FC 01 41 A2 A2 A2 A2 A2 A2 A2 A2 A2 A2 22 00",  // eleven after a unit text
+    };
+    for (const char* record : records) {
+        const Decoded d = decode(std::string("02 5A 4D 01 ") + record + " 02 5A 4D 01");
+        EXPECT_EQ(d.result.end, DecodeEnd::TooManyExtensions) << record;
+        EXPECT_EQ(d.result.offset, 4u) << record;
+        EXPECT_TRUE(d.result.last) << record;
+        EXPECT_THAT(d.descriptions(), ElementsAre("Flow Temperature °C")) << record;
+    }
+    EXPECT_FALSE(decode_end_text(DecodeEnd::TooManyExtensions).empty());
 }
 
 TEST(MbusLoop, RecordRunningPastTheEndIsDroppedAndEndsDecoding) {
@@ -162,6 +181,31 @@ TEST(MbusLoop, ReservedLvarKeepsTheRecordAndEndsDecoding) {
     EXPECT_EQ(d.list[0].DataFieldStr, "Variable Length - Reserved");
     EXPECT_EQ(d.list[0].nbyte, 0);
     EXPECT_EQ(d.list[0].ValueStr, "0");
+}
+
+TEST(MbusLoop, LongBinaryNumbersTakeTheirWholeLength) {
+    // LVAR 0xF0..0xF4: 4 x (LVAR - 0xEC) bytes; 0xF5: 48; 0xF6: 64. The record
+    // after one decodes as sent.
+    struct Case {
+        int lvar;
+        int length;
+    } cases[] = {{0xF0, 16}, {0xF1, 20}, {0xF4, 32}, {0xF5, 48}, {0xF6, 64}};
+    for (const Case& c : cases) {
+        char lvar[4];
+        std::snprintf(lvar, sizeof lvar, "%02X ", c.lvar);
+        std::string area = std::string("0D FD 3B ") + lvar;
+        for (int i = 0; i < c.length; ++i) area += "0F ";  // DIF-like filler bytes
+        area += "04 13 39 30 00 00";
+        const Decoded d = decode(area);
+        EXPECT_EQ(d.result.end, DecodeEnd::AreaEnd) << c.lvar;
+        ASSERT_EQ(d.list.size(), 2u) << c.lvar;
+        EXPECT_EQ(d.list[0].nbyte, c.length);
+        EXPECT_EQ(d.list[0].DataFieldStr,
+                  "Variable Length - Binary Number with " + std::to_string(c.length) + " Bytes");
+        EXPECT_EQ(d.list[0].Desc_Type_Data, "Data Container for Wireless M-Bus Protocol");
+        EXPECT_EQ(d.list[1].Desc_Type_Data, "Volume m3");
+        EXPECT_EQ(d.list[1].ValueStr, "12.345");
+    }
 }
 
 TEST(MbusLoop, EmptyAreaDecodesNothing) {

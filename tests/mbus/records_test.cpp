@@ -132,21 +132,90 @@ INSTANTIATE_TEST_SUITE_P(
                    99, "5"},
         // Manufacturer-specific VIF: its VIFEs add nothing.
         RecordCase{"01 FF 20 05", "Manufacturer Specific", 65535, 0, "5"},
-        // A date VIFE after a plain-text unit: the date text replaces the characters.
+        // A date VIFE after a plain-text unit: the value is a date.
         RecordCase{"02 FC 01 41 6A 7F 1C",
                    "Vif in following String - Date(/Time) of Begin of First", 21, 102,
                    "31/12/11"}));
 
-TEST(MbusRecord, PlainTextUnitIsReversedAndValueKeepsReceivedOrder) {
-    const TVariable_MBus r = one_record("0D 7C 03 7A 48 6B 03 41 42 43");
+// Values as real meters mean them.
+INSTANTIATE_TEST_SUITE_P(
+    MeterValues, RecordMeaning,
+    ::testing::Values(
+        // A plain-text unit with numeric data: the value is the number, with
+        // the scale of combinable VIFEs only.
+        RecordCase{"02 7C 03 48 52 25 1D 02", "Vif in following String", 21, 0, "541"},
+        RecordCase{"02 FC 03 48 52 25 74 1D 02",
+                   "Vif in following String - Moltiplicative Correction Factor: 10^(-2)", 21, 103,
+                   "5.41"},
+        RecordCase{"01 7C 01 41 FF", "Vif in following String", 21, 0, "-1"},
+        RecordCase{"04 7C 01 41 39 30 00 00", "Vif in following String", 21, 0, "12345"},
+        RecordCase{"05 7C 01 41 00 00 C0 3F", "Vif in following String", 21, 0, "1.5"},
+        RecordCase{"0B 7C 01 41 23 01 F0", "Vif in following String", 21, 0, "-123"},
+        RecordCase{"0D 7C 01 41 C2 34 12", "Vif in following String", 21, 0, "1234"},
+        RecordCase{"02 FC 01 41 74 10 27",
+                   "Vif in following String - Moltiplicative Correction Factor: 10^(-2)", 21, 103,
+                   "100"},
+        // Text data with any VIF reads in reading order: the meter sends the
+        // last character first.
+        RecordCase{"0D FD 0C 06 35 33 32 44 56 52", "Model Version", 19, 7, "RVD235"},
+        RecordCase{"0D FD 11 05 72 65 6D 6F 48", "Customer", 19, 12, "Homer"},
+        RecordCase{"0D 78 04 34 33 32 31", "Fabrication No", 23, 0, "1234"},
+        RecordCase{"0D 79 00", "Identification", 24, 0, ""},
+        RecordCase{"0D 13 02 42 41", "Volume m3", 2, 0, "AB"},
+        RecordCase{"0D 6D 02 42 41", "", 20, 0, "AB"},
+        RecordCase{"0D 93 3C 02 42 41",
+                   "Volume m3 - Accumulation of abs Value Only if Negative Contributions "
+                   "(Backward Flow)",
+                   2, 96, "AB"},
+        // Binary variable-length data stays a number (0).
+        RecordCase{"0D FD 0C E2 35 33", "Model Version", 19, 7, "0"},
+        // Dates and times the meter marks invalid.
+        RecordCase{"04 6D AA 0D 7F 1C", "Time Point Date and Time (Type F)", 20, 0,
+                   "Invalid date and time"},
+        RecordCase{"04 6D 6A 8D 7F 1C", "Time Point Date and Time (Type F)", 20, 0,
+                   "31/12/11 13:42"},
+        RecordCase{"06 6D 05 84 E3 7F 1C 00", "Time Point Extended Date and Time Point (Type I)",
+                   20, 0, "Invalid date and time"},
+        RecordCase{"06 6D 85 04 E3 7F 1C 00", "Time Point Extended Date and Time Point (Type I)",
+                   20, 0, "Sunday 31/12/11 03:04:05"},
+        RecordCase{"02 6C FF FF", "Time Point Date (Type G)", 20, 0, "Invalid date"},
+        RecordCase{"02 6C FF 7F", "Time Point Date (Type G)", 20, 0, "31/15/63"},
+        RecordCase{"04 83 4F AA 0D 7F 1C",
+                   "Energy Wh - Date(/Time) of End of Last Upper Limit Exceed", 0, 99,
+                   "Invalid date and time"},
+        RecordCase{"02 83 6A FF FF", "Energy Wh - Date(/Time) of Begin of First", 0, 102,
+                   "Invalid date"},
+        // The VIFEs after 0xFF (manufacturer specific) are named but change
+        // nothing in the value: no scale, no correction, no date.
+        RecordCase{"04 93 FF 74 10 27 00 00",
+                   "Volume m3 - Next VIFEs and Data of This Block Are Manufacturer Specific - "
+                   "Moltiplicative Correction Factor: 10^(-2)",
+                   2, 107, "10"},
+        RecordCase{"01 83 FF 7D 05",
+                   "Energy Wh - Next VIFEs and Data of This Block Are Manufacturer Specific - "
+                   "Multiplicative Cerrection Factor: 10^(3)",
+                   0, 107, "5"},
+        RecordCase{"04 83 FF 6A 2A 0D 7F 1C",
+                   "Energy Wh - Next VIFEs and Data of This Block Are Manufacturer Specific - "
+                   "Date(/Time) of Begin of First",
+                   0, 107, "478088490"},
+        RecordCase{"01 83 F4 FF 7D 05",
+                   "Energy Wh - Moltiplicative Correction Factor: 10^(-2) - Next VIFEs and Data "
+                   "of This Block Are Manufacturer Specific - Multiplicative Cerrection Factor: "
+                   "10^(3)",
+                   0, 103, "0.05"}));
+
+TEST(MbusRecord, PlainTextUnitAndTextValueAreInReadingOrder) {
+    const TVariable_MBus r = one_record("0D 7C 03 7A 48 6B 03 43 42 41");
     EXPECT_EQ(r.VIF_ASCII, "kHz");
     EXPECT_EQ(r.type_data, 21);
     EXPECT_EQ(r.Desc_Type_Data, "Vif in following String");
     EXPECT_EQ(r.ValueStr, "ABC");
+    EXPECT_EQ(r.totdati, "434241");
     EXPECT_EQ(r.nbyte, 3);
 
     // With the extension bit the VIFEs follow the unit text.
-    const TVariable_MBus e = one_record("0D FC 01 56 22 02 31 32");
+    const TVariable_MBus e = one_record("0D FC 01 56 22 02 32 31");
     EXPECT_EQ(e.VIF_ASCII, "V");
     EXPECT_EQ(e.Desc_Type_Data, "Vif in following String - Per Hour");
     EXPECT_EQ(e.VIFE, "$22 ");
@@ -223,8 +292,8 @@ TEST(MbusRecord, DataFieldsLengthsAndTexts) {
         {"0D 13 CA 00 00 00 00 00 00 00 00 00 01", 10,
          "Variable Length - Positive BCD Number with 20 digits", false, 0},
         {"0D 13 E3 01 02 03", 3, "Variable Length - Binary Number with 3 Bytes", false, 0},
-        {"0D 13 F4 00 00 C0 3F", 4, "Variable Length - Floating Point Number with 4 Bytes", false,
-         0},
+        {"0D 13 F7 00 00 00 00 00 C0 3F", 7, "Variable Length - Floating Point Number with 7 Bytes",
+         false, 0},
         {"0D 13 00", 0, "Variable Length - ASCII String with 0characters", false, 0},
         // The sign nibble 0xF applies to variable-length BCD too; the negative
         // range negates once more.

@@ -70,7 +70,10 @@ void check_consistent(const Bytes& area, const Outcome& o) {
         EXPECT_TRUE(valid_utf8(r.Desc_Type_Data));
         EXPECT_TRUE(valid_utf8(r.ValueStr));
         EXPECT_TRUE(valid_utf8(r.VIF_ASCII));
-        if (r.Real_Wireless_Var && r.VIF != 0x7C && r.VIF != 0xFC) {
+        // Only a text can be empty; numbers and dates always have a value text.
+        const bool text = r.dimension == 13 &&
+                          r.DataFieldStr.view().starts_with("Variable Length - ASCII String");
+        if (r.Real_Wireless_Var && !(text && r.nbyte == 0)) {
             EXPECT_FALSE(r.ValueStr.empty());
         }
     }
@@ -84,6 +87,8 @@ const char* const kSeeds[] = {
     "03 6D 01 02 03 06 6D 05 04 E3 7F 1C 00 0D 13 C9 11 11 11 11 11 11 11 11 01 0D 13 E3 01 02 03",
     "01 83 FC 90 20 05 02 83 6A 7F 1C 0E 13 56 34 12 00 00 F0 07 13 01 00 00 00 00 00 00 00 1F",
     "C4 FF FF FF FF FF FF FF FF FF 7F 13 01 00 00 00 8F 00 13 05 2B 00 00 C0 3F 0D 13 FB",
+    "0D FD 3B F0 01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F 10 04 93 FF 74 10 27 00 00 04 6D AA "
+    "0D 7F 1C 0D FD 0C 03 33 32 31 02 FC 01 41 74 10 27 84 80 80 80 80 80 80 80 80 80 80 13 39",
 };
 
 TEST(MbusRobustness, TruncatedAtEveryLengthGivesAPrefixOfTheWholeDecoding) {

@@ -45,25 +45,37 @@ TEST(MbusTables, EveryVifeIndexOfTheDecoderIsProduced) {
     for (int index = 1; index <= 151; ++index) EXPECT_TRUE(seen[index]) << index;
 }
 
-TEST(MbusTables, LvarRangesCoverEveryByte) {
+TEST(MbusTables, LvarGivesKindLengthAndText) {
     struct Case {
         int lvar;
         LvarKind kind;
         int length;
+        const char* text;
     } cases[] = {
-        {0, LvarKind::Ascii, 0},         {191, LvarKind::Ascii, 191},
-        {192, LvarKind::PositiveBcd, 0}, {207, LvarKind::PositiveBcd, 15},
-        {208, LvarKind::NegativeBcd, 0}, {223, LvarKind::NegativeBcd, 15},
-        {224, LvarKind::Binary, 0},      {239, LvarKind::Binary, 15},
-        {240, LvarKind::Float, 0},       {250, LvarKind::Float, 10},
-        {251, LvarKind::Reserved, -1},   {255, LvarKind::Reserved, -1},
+        {0, LvarKind::Ascii, 0, "Variable Length - ASCII String with 0characters"},
+        {191, LvarKind::Ascii, 191, "Variable Length - ASCII String with 191characters"},
+        {192, LvarKind::PositiveBcd, 0, "Variable Length - Positive BCD Number with 0 digits"},
+        {207, LvarKind::PositiveBcd, 15, "Variable Length - Positive BCD Number with 30 digits"},
+        {208, LvarKind::NegativeBcd, 0, "Variable Length - Negative BCD Number with 0 digits"},
+        {223, LvarKind::NegativeBcd, 15, "Variable Length - Negative BCD Number with 30 digits"},
+        {224, LvarKind::Binary, 0, "Variable Length - Binary Number with 0 Bytes"},
+        {239, LvarKind::Binary, 15, "Variable Length - Binary Number with 15 Bytes"},
+        // Long binary numbers: 4 x (LVAR - 0xEC) bytes, then 48 and 64.
+        {0xF0, LvarKind::Binary, 16, "Variable Length - Binary Number with 16 Bytes"},
+        {0xF1, LvarKind::Binary, 20, "Variable Length - Binary Number with 20 Bytes"},
+        {0xF4, LvarKind::Binary, 32, "Variable Length - Binary Number with 32 Bytes"},
+        {0xF5, LvarKind::Binary, 48, "Variable Length - Binary Number with 48 Bytes"},
+        {0xF6, LvarKind::Binary, 64, "Variable Length - Binary Number with 64 Bytes"},
+        {0xF7, LvarKind::Float, 7, "Variable Length - Floating Point Number with 7 Bytes"},
+        {250, LvarKind::Float, 10, "Variable Length - Floating Point Number with 10 Bytes"},
+        {251, LvarKind::Reserved, 0, "Variable Length - Reserved"},
+        {255, LvarKind::Reserved, 0, "Variable Length - Reserved"},
     };
     for (const Case& c : cases) {
-        const LvarRange& range = lvar_range(static_cast<std::uint8_t>(c.lvar));
-        EXPECT_EQ(range.kind, c.kind) << c.lvar;
-        if (c.length >= 0) {
-            EXPECT_EQ(c.lvar - range.base, c.length) << c.lvar;
-        }
+        const LvarInfo& info = lvar_info(static_cast<std::uint8_t>(c.lvar));
+        EXPECT_EQ(info.kind, c.kind) << c.lvar;
+        EXPECT_EQ(info.length, c.length) << c.lvar;
+        EXPECT_EQ(info.text, c.text) << c.lvar;
     }
 }
 

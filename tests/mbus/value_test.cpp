@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <array>
+#include <charconv>
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <random>
 #include <string>
 
 #include "hex.h"
@@ -87,6 +91,81 @@ TEST(MbusValue, NumberTextGeneralFormWithSeparator) {
         std::string text;
         append_number(text, c.value, c.separator);
         EXPECT_EQ(text, c.text);
+    }
+}
+
+TEST(MbusValue, NumberTextMatchesTheGeneralFormForAnyValue) {
+    // Scaled whole numbers (the common case, written by a fast path) and
+    // arbitrary doubles must read exactly as the 15-digit general form.
+    std::mt19937_64 rng(15);
+    auto reference = [](double v) {
+        char buf[64];
+        const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, 15);
+        std::string text(buf, r.ptr);
+        return text == "-0" ? std::string("0") : text;
+    };
+    for (int i = 0; i < 300000; ++i) {
+        double v;
+        switch (i % 4) {
+            case 0: {  // a meter's integer with a decimal scale
+                const int digits = static_cast<int>(rng() % 16);
+                std::int64_t m = static_cast<std::int64_t>(rng() % 1000000000000000ULL);
+                for (int d = digits; d < 15; ++d) m /= 10;
+                if (rng() & 1) m = -m;
+                v = mbus_scale(static_cast<double>(m), -static_cast<int>(rng() % 16));
+                break;
+            }
+            case 1:  // any bit pattern of a single
+                v = mbus_real(std::array<std::uint8_t, 4>{
+                    static_cast<std::uint8_t>(rng()), static_cast<std::uint8_t>(rng()),
+                    static_cast<std::uint8_t>(rng()), static_cast<std::uint8_t>(rng())});
+                break;
+            case 2:  // small decimals around the exponent-form boundary
+                v = mbus_scale(static_cast<double>(rng() % 100000),
+                               -static_cast<int>(rng() % 14) - 4);
+                break;
+            default: {  // any double
+                const std::uint64_t bits = rng();
+                std::memcpy(&v, &bits, sizeof v);
+                break;
+            }
+        }
+        if (std::isnan(v)) continue;
+        std::string text;
+        append_number(text, v, ".");
+        ASSERT_EQ(text, reference(v)) << std::hexfloat << v;
+    }
+}
+
+TEST(MbusValue, ScaledWholeNumberTextEqualsTheNumberText) {
+    // The text of a whole m with a power-of-ten exponent, written from its
+    // digits, reads exactly as the text of the scaled double.
+    std::mt19937_64 rng(16);
+    const std::int64_t edges[] = {0,
+                                  1,
+                                  -1,
+                                  10,
+                                  100000,
+                                  999999999999999,
+                                  -999999999999999,
+                                  1000000000000000,
+                                  std::numeric_limits<std::int64_t>::min(),
+                                  std::numeric_limits<std::int64_t>::max()};
+    for (int i = 0; i < 300000; ++i) {
+        std::int64_t m;
+        if (i < 40 * static_cast<int>(std::size(edges))) {
+            m = edges[i % std::size(edges)];
+        } else {
+            m = static_cast<std::int64_t>(rng() >> (rng() % 64));
+            if (rng() & 1) m = -m;
+            if (rng() % 3 == 0) m -= m % 1000;  // trailing zeros
+        }
+        const int exponent = static_cast<int>(rng() % 50) - 30;
+        const double value = mbus_scale(static_cast<double>(m), exponent);
+        std::string fast, general;
+        append_scaled(fast, m, exponent, value, ",");
+        append_number(general, value, ",");
+        ASSERT_EQ(fast, general) << m << " e" << exponent;
     }
 }
 
