@@ -1,3 +1,5 @@
+#include "gui/main_window.h"
+
 #include <gtest/gtest.h>
 
 #include <QLabel>
@@ -6,7 +8,6 @@
 
 #include "core/session.h"
 #include "gui/about.h"
-#include "gui/main_window.h"
 #include "gui/new_project.h"
 #include "gui/open_conf.h"
 #include "gui/ui_common.h"
@@ -40,10 +41,29 @@ TEST(MainWindow, LaysOutTheStepsOfEachVariant) {
         std::vector<QString> buttons;
         bool scan, partner;
     } cases[] = {
-        {13, 4, {"New Configuration", "Open Configuration", "Set Communication", "KNX Access", "Update Device"}, false, false},
-        {10, 5, {"New Configuration", "Open Configuration", "Set Communication", "KNX Access", "M-Bus", "Update Device"}, true, false},
-        {6, 8, {"New Configuration", "Open Configuration", "Set Communication", "KNX Access", "Set SDO Server", "Set SDO Client", "Set PDO Access", "EDS File", "Update Device"}, false, false},
-        {1014, 3, {"New Configuration", "Open Configuration", "Set Communication", "Update Device"}, false, true},
+        {13,
+         4,
+         {"New Configuration", "Open Configuration", "Set Communication", "KNX Access",
+          "Update Device"},
+         false,
+         false},
+        {10,
+         5,
+         {"New Configuration", "Open Configuration", "Set Communication", "KNX Access", "M-Bus",
+          "Update Device"},
+         true,
+         false},
+        {6,
+         8,
+         {"New Configuration", "Open Configuration", "Set Communication", "KNX Access",
+          "Set SDO Server", "Set SDO Client", "Set PDO Access", "EDS File", "Update Device"},
+         false,
+         false},
+        {1014,
+         3,
+         {"New Configuration", "Open Configuration", "Set Communication", "Update Device"},
+         false,
+         true},
     };
     for (const Case& c : cases) {
         TempDir dir;
@@ -113,7 +133,8 @@ TEST(MainWindow, CreateDialogChecksAndOpensTheNewConfiguration) {
     EXPECT_TRUE(s.conf.is_open());
     EXPECT_EQ(s.settings.Conf_Name, "Plant");
     EXPECT_TRUE(std::filesystem::is_directory(dir / "PROJECTS" / "Plant" / "bin"));
-    EXPECT_EQ(attempt("Plant"), "Error! Name project is not valid because directory already exists");
+    EXPECT_EQ(attempt("Plant"),
+              "Error! Name project is not valid because directory already exists");
 }
 
 TEST(MainWindow, RestoringMinimizedDialogsKeepsWhatTheUserDid) {
