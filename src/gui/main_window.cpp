@@ -20,54 +20,28 @@ namespace {
 
 constexpr int kClientWidth = 694;
 constexpr int kRowPitch = 44;
-int button_top(int row) {
-    return 112 + kRowPitch * (row - 1);
-}
-int label_top(int row) {
-    return 128 + kRowPitch * (row - 1);
-}
+int button_top(int row) { return 112 + kRowPitch * (row - 1); }
+int label_top(int row) { return 128 + kRowPitch * (row - 1); }
 
 // The windows whose captions follow a language change, in the order they
 // are refreshed.
-constexpr std::array<const char*, 23> kLanguageOrder{"TFVireoneFirmWare",
-                                                     "TFBootTCP",
-                                                     "TFNew_Project",
-                                                     "TFOpenConf",
-                                                     "TFSoftOptions",
-                                                     "TFParGen",
-                                                     "TFKNXAccess",
-                                                     "TFSetAccess",
-                                                     "TFModbus_TCP_Master_Set_Access",
-                                                     "TFCAN_Rec_Frames",
-                                                     "TFCAN_Send_Frame",
-                                                     "TF_Rec_Info",
-                                                     "TF_Sen_Info",
-                                                     "TFSet_SDO_Server_Access",
-                                                     "TFSet_SDO_Client_Access",
-                                                     "TFSet_PDO_Access",
-                                                     "TFDNet",
-                                                     "TFDefOffset",
-                                                     "TFReceiveJ1939",
-                                                     "TFTransmitJ1939",
-                                                     "TFDMXDefVal",
-                                                     "TFReceiveNMEA",
-                                                     "TFTransmitNMEA"};
+constexpr std::array<const char*, 23> kLanguageOrder{
+    "TFVireoneFirmWare", "TFBootTCP", "TFNew_Project", "TFOpenConf", "TFSoftOptions",
+    "TFParGen", "TFKNXAccess", "TFSetAccess", "TFModbus_TCP_Master_Set_Access",
+    "TFCAN_Rec_Frames", "TFCAN_Send_Frame", "TF_Rec_Info", "TF_Sen_Info",
+    "TFSet_SDO_Server_Access", "TFSet_SDO_Client_Access", "TFSet_PDO_Access", "TFDNet",
+    "TFDefOffset", "TFReceiveJ1939", "TFTransmitJ1939", "TFDMXDefVal", "TFReceiveNMEA",
+    "TFTransmitNMEA"};
 
 Picture picture_of(StepButton b) {
     switch (b) {
-        case StepButton::New:
-            return Picture::New;
-        case StepButton::Open:
-            return Picture::Open;
-        case StepButton::Prm_Gen:
-            return Picture::Settings;
+        case StepButton::New: return Picture::New;
+        case StepButton::Open: return Picture::Open;
+        case StepButton::Prm_Gen: return Picture::Settings;
         case StepButton::CANopen_EDS:
-        case StepButton::PROFINET_XML:
-            return Picture::File;
-        case StepButton::CreateBin:
-            return Picture::Update;
-        default:
-            return Picture::Table;
+        case StepButton::PROFINET_XML: return Picture::File;
+        case StepButton::CreateBin: return Picture::Update;
+        default: return Picture::Table;
     }
 }
 
@@ -321,8 +295,8 @@ void TFVireoneFirmWare::run_action(QPushButton* b) {
 void TFVireoneFirmWare::Update_Device() {
     // Compile first, then the bank files; any failure stops the update before
     // a bank file is written or the update window opens.
-    const CompileResult compiled = Compile_Configuration(session_.code(), session_.conf.Conf_Path,
-                                                         net::Get_Decimal_Separator());
+    const CompileResult compiled = Compile_Configuration(
+        session_.code(), session_.conf.Conf_Path, net::Get_Decimal_Separator());
     if (!compiled.ok()) {
         show_message(this, MessageKind::Error, qs(compiled.error));
         return;
@@ -362,9 +336,9 @@ bool TFVireoneFirmWare::eventFilter(QObject* watched, QEvent* event) {
 
 void TFVireoneFirmWare::closeEvent(QCloseEvent* event) {
     if (!session_.save_settings()) {
-        show_message(
-            this, MessageKind::Error,
-            QStringLiteral("The settings could not be saved.\n") + qs(session_.settings_error));
+        show_message(this, MessageKind::Error,
+                     QStringLiteral("The settings could not be saved.\n") +
+                         qs(session_.settings_error));
     }
     event->accept();
 }

@@ -23,7 +23,7 @@ class TFAbout;
 
 class TFVireoneFirmWare : public QWidget {
     Q_OBJECT
-  public:
+public:
     TFVireoneFirmWare(Session& session, QWidget* parent = nullptr);
     ~TFVireoneFirmWare() override;
 
@@ -53,10 +53,10 @@ class TFVireoneFirmWare : public QWidget {
     // The update check timer (the options decide whether it runs).
     QTimer Timer_Update;
 
-  protected:
+protected:
     void closeEvent(QCloseEvent* event) override;
 
-  private:
+private:
     void FormCreate();
     void apply_variant_layout();
     void show_configuration_labels();
