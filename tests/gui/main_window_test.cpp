@@ -1,5 +1,3 @@
-#include "gui/main_window.h"
-
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -10,6 +8,7 @@
 
 #include "core/session.h"
 #include "gui/about.h"
+#include "gui/main_window.h"
 #include "gui/new_project.h"
 #include "gui/open_conf.h"
 #include "gui/ui_common.h"
@@ -43,29 +42,10 @@ TEST(MainWindow, LaysOutTheStepsOfEachVariant) {
         std::vector<QString> buttons;
         bool scan, partner;
     } cases[] = {
-        {13,
-         4,
-         {"New Configuration", "Open Configuration", "Set Communication", "KNX Access",
-          "Update Device"},
-         false,
-         false},
-        {10,
-         5,
-         {"New Configuration", "Open Configuration", "Set Communication", "KNX Access", "M-Bus",
-          "Update Device"},
-         true,
-         false},
-        {6,
-         8,
-         {"New Configuration", "Open Configuration", "Set Communication", "KNX Access",
-          "Set SDO Server", "Set SDO Client", "Set PDO Access", "EDS File", "Update Device"},
-         false,
-         false},
-        {1014,
-         3,
-         {"New Configuration", "Open Configuration", "Set Communication", "Update Device"},
-         false,
-         true},
+        {13, 4, {"New Configuration", "Open Configuration", "Set Communication", "KNX Access", "Update Device"}, false, false},
+        {10, 5, {"New Configuration", "Open Configuration", "Set Communication", "KNX Access", "M-Bus", "Update Device"}, true, false},
+        {6, 8, {"New Configuration", "Open Configuration", "Set Communication", "KNX Access", "Set SDO Server", "Set SDO Client", "Set PDO Access", "EDS File", "Update Device"}, false, false},
+        {1014, 3, {"New Configuration", "Open Configuration", "Set Communication", "Update Device"}, false, true},
     };
     for (const Case& c : cases) {
         TempDir dir;
@@ -135,8 +115,7 @@ TEST(MainWindow, CreateDialogChecksAndOpensTheNewConfiguration) {
     EXPECT_TRUE(s.conf.is_open());
     EXPECT_EQ(s.settings.Conf_Name, "Plant");
     EXPECT_TRUE(std::filesystem::is_directory(dir / "PROJECTS" / "Plant" / "bin"));
-    EXPECT_EQ(attempt("Plant"),
-              "Error! Name project is not valid because directory already exists");
+    EXPECT_EQ(attempt("Plant"), "Error! Name project is not valid because directory already exists");
 }
 
 TEST(MainWindow, RestoringMinimizedDialogsKeepsWhatTheUserDid) {
