@@ -4,7 +4,7 @@ VARIANT ?= 13
 BUILD ?= build
 GENERATOR := Ninja
 
-.PHONY: deps configure build run test bench clean
+.PHONY: deps configure build run test bench screenshots clean
 
 deps:
 	@bash scripts/setup-deps.sh
@@ -20,6 +20,11 @@ run: build
 
 test: build
 	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure --parallel 2
+
+# Renders the windows shown in the README into docs/screenshots.
+screenshots: configure
+	@cmake --build $(BUILD) --target screenshots
+	$(BUILD)/bin/screenshots docs/screenshots
 
 bench: build
 	@for b in $(BUILD)/bin/bench_*; do echo "== $$b"; $$b; done

@@ -50,6 +50,58 @@ int last_checked_row(const TableSchema& schema, const Grid& grid, CheckScope sco
     return std::clamp(rows_in_file, 0, grid.rows() - 1);
 }
 
+bool row_holds_data(const TableSchema& schema, const Grid& grid, int row) {
+    for (int c = 1; c < grid.cols() && c < schema.cols(); ++c) {
+        const ColumnSchema& col = schema.column(c);
+        if (col.attribute.empty() || col.forced || col.kind == CellKind::CheckBox ||
+            grid.is_check_box_column(c)) {
+            continue;
+        }
+        const std::string_view cell = trim(grid.cell(row, c));
+        if (!cell.empty() && cell != trim(col.reset_value)) return true;
+    }
+    return false;
+}
+
+RowsLeftOut rows_left_out(const TableSchema& schema, const Grid& grid) {
+    RowsLeftOut out;
+    const int extent = table_extent(schema, grid);
+    if (extent >= grid.rows() - 1) return out;
+    out.end_row = extent + 1;
+    for (int r = out.end_row; r < grid.rows(); ++r) {
+        if (row_holds_data(schema, grid, r)) ++out.count;
+    }
+    return out;
+}
+
+Message rows_left_out_question(const TableSchema& schema, const RowsLeftOut& left_out) {
+    Message m;
+    m.kind = MessageKind::Confirmation;
+    m.literal("Row " + std::to_string(left_out.end_row) + " ends the table because its \"");
+    const int key_text = schema.column(schema.key_column).header_text;
+    if (key_text >= 0) m.text(key_text);
+    m.literal("\" cell is empty.\n" + std::to_string(left_out.count) +
+              (left_out.count == 1 ? " row that holds data" : " rows that hold data") +
+              " from row " + std::to_string(left_out.end_row) +
+              " down will not be saved.\n\nSave without " +
+              (left_out.count == 1 ? "it?" : "them?"));
+    return m;
+}
+
+bool insert_would_lose_row(const TableSchema& schema, const Grid& grid) {
+    return grid.rows() > 1 && row_holds_data(schema, grid, grid.rows() - 1);
+}
+
+Message insert_refused_message(const Grid& grid) {
+    Message m;
+    m.kind = MessageKind::Warning;
+    const std::string last = std::to_string(grid.rows() - 1);
+    m.literal("Insert Row would push the last row (" + last +
+              ") out of the table, and that row holds data.\nDelete a row below the "
+              "current one first, then insert.");
+    return m;
+}
+
 bool TableLoad::has_message() const {
     return file == XmlLoad::Malformed || stopped() || rows_not_loaded > 0;
 }

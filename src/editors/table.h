@@ -95,6 +95,30 @@ enum class CheckScope {
 int last_checked_row(const TableSchema& schema, const Grid& grid, CheckScope scope,
                      int rows_in_file);
 
+// A row holds data when a stored cell that is not a check box (and not
+// forced) is not blank and differs from the column's reset value: a row left
+// as the reset made it, or emptied by Insert Row, holds none.
+bool row_holds_data(const TableSchema& schema, const Grid& grid, int row);
+
+// The rows holding data that a save would leave out: those at and below
+// the row whose blank key ends the table.
+struct RowsLeftOut {
+    int end_row = 0;  // 1-based row that ends the table; 0 when the table fills the grid
+    int count = 0;    // rows holding data from `end_row` down
+
+    bool any() const { return count > 0; }
+};
+RowsLeftOut rows_left_out(const TableSchema& schema, const Grid& grid);
+
+// The question asked before such a save: names the row that ends the table,
+// its key column and how many rows holding data would not be saved.
+Message rows_left_out_question(const TableSchema& schema, const RowsLeftOut& left_out);
+
+// Insert Row pushes the last row out of the grid: refused while that row
+// holds data. The message says why.
+bool insert_would_lose_row(const TableSchema& schema, const Grid& grid);
+Message insert_refused_message(const Grid& grid);
+
 // What loading the rows of one section did.
 struct TableLoad {
     XmlLoad file = XmlLoad::Ok;

@@ -12,6 +12,7 @@
 #include "gui/start_program.h"
 #include "gui/ui_common.h"
 #include "update/ip_address.h"
+#include "update/update_outcome.h"
 
 namespace vireon::gui {
 namespace {
@@ -108,6 +109,9 @@ void TFBootTCP::FormCreate() {
     CB_Read_Firm = control<QCheckBox>(P_Page2, "CB_Read_Firm", 56, 119);
     CB_Conf = control<QCheckBox>(P_Page2, "CB_Conf", 36, 142);
     CB_Read_Conf = control<QCheckBox>(P_Page2, "CB_Read_Conf", 56, 165);
+    L_Firmware_Missing = control<QLabel>(P_Page2, "L_Firmware_Missing", 150, 98);
+    L_Firmware_Missing->setStyleSheet(QStringLiteral("color: #c00000;"));
+    L_Firmware_Missing->hide();
     // Checked once, at creation; later the user's choice stays for the run.
     for (QCheckBox* b : {CB_Firmware, CB_Read_Firm, CB_Conf, CB_Read_Conf}) b->setChecked(true);
 
@@ -126,7 +130,8 @@ void TFBootTCP::FormCreate() {
     Btn_Cancel->resize(105, 27);
     Btn_Next->resize(105, 27);
     Btn_Update->resize(200, 27);
-    for (QPushButton* b : {Btn_Ping, Btn_Cancel, Btn_Next, Btn_Update}) b->setAutoDefault(false);
+    // Enter presses the focused button, otherwise the page's forward button.
+    for (QPushButton* b : {Btn_Ping, Btn_Cancel, Btn_Next, Btn_Update}) b->setAutoDefault(true);
 
     connect(Btn_Ping, &QPushButton::clicked, this, &TFBootTCP::Btn_PingClick);
     connect(Btn_Next, &QPushButton::clicked, this, &TFBootTCP::Btn_NextClick);
@@ -190,6 +195,38 @@ void TFBootTCP::show_page(int page) {
     Btn_Next->setVisible(page == 1);
     P_Page2->setVisible(page == 2);
     Btn_Update->setVisible(page == 2);
+    // Enter presses the page's forward button; the page starts in its first field.
+    Btn_Next->setDefault(page == 1);
+    Btn_Update->setDefault(page == 2);
+    if (page == 2) show_missing_firmware();
+    QWidget* first = page == 1 ? static_cast<QWidget*>(E_IP1) : CB_Firmware;
+    first->setFocus(Qt::OtherFocusReason);
+    if (page == 1) E_IP1->selectAll();
+}
+
+std::filesystem::path TFBootTCP::missing_firmware() const {
+    const VariantInfo& v = *session_.info;
+    if (v.firmware_image.empty()) return {};
+    const std::filesystem::path image = session_.folders.Master_Dir / std::string(v.firmware_image);
+    std::error_code ec;
+    return std::filesystem::is_regular_file(image, ec) ? std::filesystem::path() : image;
+}
+
+void TFBootTCP::show_missing_firmware() {
+    const std::filesystem::path missing = missing_firmware();
+    if (missing.empty()) {
+        L_Firmware_Missing->hide();
+        return;
+    }
+    const QString name = QString::fromStdString(missing.filename().string());
+    const QString text = QStringLiteral("%1 is not in MASTER").arg(name);
+    // The label ends at the window's edge; a long name is cut with "...".
+    const int room = kWidth - L_Firmware_Missing->x() - 8;
+    L_Firmware_Missing->setText(
+        L_Firmware_Missing->fontMetrics().elidedText(text, Qt::ElideMiddle, room));
+    L_Firmware_Missing->setToolTip(QString::fromStdString(missing.string()));
+    L_Firmware_Missing->adjustSize();
+    L_Firmware_Missing->show();
 }
 
 void TFBootTCP::E_IP1KeyPress(QChar& Key) {
@@ -299,13 +336,42 @@ void TFBootTCP::Btn_NextClick() {
 void TFBootTCP::Btn_UpdateClick() {
     const VariantInfo& v = *session_.info;
     const Folders& folders = session_.folders;
+    show_missing_firmware();
+    if (CB_Firmware->isChecked()) {
+        if (const std::filesystem::path missing = missing_firmware(); !missing.empty()) {
+            // Starting the updater would only end in its failure.
+            Message m;
+            m.literal("The firmware image " + missing.filename().string() +
+                      " is not in the MASTER folder:\n" + missing.string() +
+                      "\n\nPut it there, or untick \"")
+                .text(64)
+                .literal("\" to update the configuration only.");
+            show_message(this, m, session_.texts);
+            return;
+        }
+    }
     const UpdateTarget target{typed_address(), folders.Master_Dir, session_.conf.Conf_Path};
     if (auto error = write_update_parameters(folders.Exe_Dir, v, target, choice())) {
         show_message(this, *error, session_.texts);
         return;
     }
     const auto program = folders.Exe_Dir / native_program(updater_program_name(v.code));
-    Start_Program(this, QString::fromStdString(program.string()), {}, false);
+    // The updater leaves the reason of its result beside itself; an old one
+    // must not be taken for this run's.
+    const auto result_file = folders.Exe_Dir / kUpdaterResultFile;
+    std::error_code ec;
+    std::filesystem::remove(result_file, ec);
+    const bool fresh = !std::filesystem::exists(result_file, ec);
+    const net::ProgramRun run =
+        Run_Program(this, QString::fromStdString(program.string()), {}, false, updater_wait_);
+    if (!run.started) return;  // already said
+    UpdaterRun outcome;
+    outcome.finished = run.finished;
+    outcome.exit_code = run.exit_code;
+    outcome.waited_seconds =
+        int(std::chrono::duration_cast<std::chrono::seconds>(updater_wait_).count());
+    if (run.finished && fresh) outcome.reason = read_updater_reason(result_file);
+    show_message(this, updater_outcome(outcome), session_.texts);
 }
 
 void open_update_window(TFVireoneFirmWare& main) {

@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <chrono>
+#include <filesystem>
 #include <functional>
 
 #include "core/session.h"
@@ -45,6 +46,12 @@ class TFBootTCP : public QDialog {
     // steady clock unless replaced.
     void set_echo(EchoFunction echo) { echo_ = std::move(echo); }
     void set_clock(Clock clock) { clock_ = std::move(clock); }
+    // How long Execute waits for the updater (150 s unless replaced).
+    void set_updater_wait(std::chrono::milliseconds wait) { updater_wait_ = wait; }
+
+    // The variant's firmware image when "Firmware" would send it but it is
+    // not in the MASTER folder; empty otherwise.
+    std::filesystem::path missing_firmware() const;
 
     QWidget* P_Heading = nullptr;
     QWidget* P_Page1 = nullptr;
@@ -64,6 +71,7 @@ class TFBootTCP : public QDialog {
     QPushButton* Btn_Next = nullptr;
     QLabel* L_Options = nullptr;
     QCheckBox* CB_Firmware = nullptr;
+    QLabel* L_Firmware_Missing = nullptr;  // beside "Firmware" while its image is missing
     QCheckBox* CB_Read_Firm = nullptr;
     QCheckBox* CB_Conf = nullptr;
     QCheckBox* CB_Read_Conf = nullptr;
@@ -80,11 +88,13 @@ class TFBootTCP : public QDialog {
     void FormShow();
     void set_result(int text, const QColor& colour);
     void show_page(int page);
+    void show_missing_firmware();
 
     Session& session_;
     ReplyState reply_ = ReplyState::None;
     EchoFunction echo_;
     Clock clock_;
+    std::chrono::milliseconds updater_wait_ = std::chrono::seconds(150);
 };
 
 // What "Update Device" opens once the configuration's images are written:

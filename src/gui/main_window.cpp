@@ -215,6 +215,7 @@ void TFVireoneFirmWare::FormCreate() {
 
     show_configuration_labels();
     Set_Lang();
+    set_visual_tab_order(this);
 
     const std::array<QPushButton*, 4> header{Btn_Info, Btn_Opz, Btn_Close, Btn_ScanDecode};
     for (QPushButton* b : header) {
@@ -254,12 +255,13 @@ void TFVireoneFirmWare::apply_variant_layout() {
 
 void TFVireoneFirmWare::show_configuration_labels() {
     const TextTable& t = session_.texts;
+    // A long name is cut to the frame; its tooltip holds the whole name.
     if (session_.conf.is_open()) {
-        L_Name_Conf->setText(qs(t[11]));
-        L_Name_Conf_L2->setText(qs(session_.conf.Conf_Name));
+        set_elided_text(L_Name_Conf, qs(t[11]));
+        set_elided_text(L_Name_Conf_L2, qs(session_.conf.Conf_Name));
     } else {
-        L_Name_Conf->setText(qs(t[9]));
-        L_Name_Conf_L2->setText(qs(t[10]));
+        set_elided_text(L_Name_Conf, qs(t[9]));
+        set_elided_text(L_Name_Conf_L2, qs(t[10]));
     }
 }
 

@@ -17,11 +17,9 @@ TFNew_Project::TFNew_Project(Session& session, QWidget* parent)
     E_New_Proj = new QLineEdit(this);
     E_New_Proj->setObjectName(QStringLiteral("E_New_Proj"));
     E_New_Proj->setGeometry(16, 88, 299, 22);
+    // Enter in the name field presses OK, the default button.
     connect(Btn_OK, &QPushButton::clicked, this, &TFNew_Project::Btn_OKClick);
-    // Enter in the name field acts like OK.
-    connect(E_New_Proj, &QLineEdit::returnPressed, this, &TFNew_Project::Btn_OKClick);
-    Btn_OK->setAutoDefault(false);
-    Btn_Cancel->setAutoDefault(false);
+    set_visual_tab_order(this);
     Set_Lang();
 }
 

@@ -19,6 +19,11 @@ TFOpenConf::TFOpenConf(Session& session, QWidget* parent) : QDialog(parent), ses
     connect(Btn_OK, &QPushButton::clicked, this, &QDialog::accept);
     connect(ListBox1, &QListWidget::itemClicked, this,
             [this](QListWidgetItem* item) { Name_Conf = item->text().toStdString(); });
+    // The keyboard picks as the mouse does.
+    connect(ListBox1, &QListWidget::currentRowChanged, this, [this](int row) {
+        if (row >= 0 && std::size_t(row) < SL.size()) Name_Conf = SL[std::size_t(row)];
+    });
+    set_visual_tab_order(this);
     Set_Lang();
 }
 
@@ -45,7 +50,10 @@ void TFOpenConf::Load_Existing_Configuration() {
 }
 
 void TFOpenConf::showEvent(QShowEvent* event) {
-    if (!event->spontaneous()) Load_Existing_Configuration();
+    if (!event->spontaneous()) {
+        Load_Existing_Configuration();
+        ListBox1->setFocus(Qt::OtherFocusReason);
+    }
     QDialog::showEvent(event);
 }
 

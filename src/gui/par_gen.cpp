@@ -82,8 +82,10 @@ void TFParGen::FormCreate() {
     Btn_Cancel->setObjectName(QStringLiteral("Btn_Cancel"));
     for (QPushButton* b : {Btn_OK, Btn_Cancel}) {
         b->resize(90, 28);
-        b->setAutoDefault(false);
+        // Enter presses the focused button, otherwise OK.
+        b->setAutoDefault(true);
     }
+    Btn_OK->setDefault(true);
     connect(Btn_OK, &QPushButton::clicked, this, &TFParGen::Btn_OKClick);
     connect(Btn_Cancel, &QPushButton::clicked, this, &TFParGen::Btn_CancelClick);
 
@@ -316,6 +318,7 @@ void TFParGen::Move_GroupBoxs() {
     Btn_OK->move(kClientWidth / 2 - Btn_OK->width() - 6, buttons_top);
     Btn_Cancel->move(kClientWidth / 2 + 6, buttons_top);
     setFixedSize(kClientWidth, last_bottom + kWindowBottomMargin);
+    set_visual_tab_order(this);
 }
 
 void TFParGen::Set_Lang() {
@@ -444,7 +447,10 @@ bool TFParGen::eventFilter(QObject* watched, QEvent* event) {
 
 void TFParGen::showEvent(QShowEvent* event) {
     // Restoring a minimized window is no new showing: keep the user's values.
-    if (!event->spontaneous()) FormShow();
+    if (!event->spontaneous()) {
+        FormShow();
+        if (QWidget* first = first_input(this)) first->setFocus(Qt::OtherFocusReason);
+    }
     QDialog::showEvent(event);
 }
 

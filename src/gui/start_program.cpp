@@ -26,15 +26,17 @@ class RunningNote : public QDialog {
         setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
         setModal(true);
         auto* layout = new QVBoxLayout(this);
-        auto* text = new QLabel(
-            QStringLiteral("%1 is running.\nPlease wait until it has finished.").arg(program),
-            this);
+        auto* text =
+            new QLabel(QStringLiteral("%1 is running.\nPlease wait until it has finished; after a "
+                                      "failure, close its window.")
+                           .arg(program),
+                       this);
         text->setObjectName(QStringLiteral("L_Running"));
         layout->addWidget(text);
         auto* bar = new QProgressBar(this);
         bar->setRange(0, 0);  // moves while the windows repaint
         layout->addWidget(bar);
-        setFixedSize(320, 90);
+        setFixedSize(360, 100);
     }
     void reject() override {}
 
@@ -55,6 +57,11 @@ QWidget* running_note() {
 
 bool Start_Program(QWidget* parent, const QString& NomeSW, const QStringList& Parameter, bool tipo,
                    std::chrono::milliseconds limit) {
+    return Run_Program(parent, NomeSW, Parameter, tipo, limit).started;
+}
+
+net::ProgramRun Run_Program(QWidget* parent, const QString& NomeSW, const QStringList& Parameter,
+                            bool tipo, std::chrono::milliseconds limit) {
     std::vector<std::string> args;
     for (const QString& p : Parameter) args.push_back(p.toStdString());
     const QString name = QFileInfo(NomeSW).fileName();
@@ -74,7 +81,7 @@ bool Start_Program(QWidget* parent, const QString& NomeSW, const QStringList& Pa
                      QStringLiteral("The updater program could not be started:\n%1\n(%2)")
                          .arg(NomeSW, qs(run.error)));
     }
-    return run.started;
+    return run;
 }
 
 }  // namespace vireon::gui

@@ -5,6 +5,8 @@
 #include <QStringList>
 #include <chrono>
 
+#include "net/process.h"
+
 class QWidget;
 
 namespace vireon::gui {
@@ -15,6 +17,10 @@ namespace vireon::gui {
 // be started is reported; returns whether it started.
 bool Start_Program(QWidget* parent, const QString& NomeSW, const QStringList& Parameter, bool tipo,
                    std::chrono::milliseconds limit = std::chrono::seconds(150));
+// The same, returning what the wait found: whether the program started,
+// whether it ended within `limit`, and its exit code.
+net::ProgramRun Run_Program(QWidget* parent, const QString& NomeSW, const QStringList& Parameter,
+                            bool tipo, std::chrono::milliseconds limit = std::chrono::seconds(150));
 
 // The note shown while the program runs (object name "P_Running").
 QWidget* running_note();

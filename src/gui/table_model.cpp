@@ -259,6 +259,21 @@ TableView::TableView(QWidget* parent) : QTableView(parent) {
     setSelectionBehavior(QAbstractItemView::SelectItems);
     setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::SelectedClicked |
                     QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
+    // Tab moves the focus on to the window's buttons, as in every other
+    // control; the arrow keys move between cells, and Tab in an open editor
+    // still goes on to the next cell.
+    setTabKeyNavigation(false);
+}
+
+void TableView::keyPressEvent(QKeyEvent* event) {
+    // Enter in an open editor ends that edit only; it must not reach the
+    // dialog and press its default button.
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && state() == QAbstractItemView::EditingState) {
+        event->accept();
+        return;
+    }
+    QTableView::keyPressEvent(event);
 }
 
 void TableView::commit_edit() {

@@ -78,6 +78,9 @@ class TableView : public QTableView {
     void commit_edit();
     // The editor open on `index`, if any (tests type into it).
     QWidget* editor_at(const QModelIndex& index) const { return indexWidget(index); }
+
+  protected:
+    void keyPressEvent(QKeyEvent* event) override;
 };
 
 }  // namespace vireon::gui

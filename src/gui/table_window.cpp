@@ -5,17 +5,21 @@
 #include <QShowEvent>
 #include <QTabWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "gui/ui_common.h"
 
 namespace vireon::gui {
 namespace {
 
+constexpr int kCellPadding = 6;
+
 QPushButton* strip_button(QWidget* parent, const char* name) {
     auto* b = new QPushButton(parent);
     b->setObjectName(QString::fromLatin1(name));
     b->setMinimumSize(96, 28);
-    b->setAutoDefault(false);
+    // Enter presses the button that has the focus, otherwise OK.
+    b->setAutoDefault(true);
     return b;
 }
 
@@ -55,6 +59,7 @@ TableWindow::TableWindow(Session& session, const QString& object_name,
     Btn_DelRow = strip_button(bottom, "Btn_DelRow");
     Btn_CopyRow = strip_button(bottom, "Btn_CopyRow");
     Btn_PasteRow = strip_button(bottom, "Btn_PasteRow");
+    Btn_OK->setDefault(true);
     bottom_layout->addWidget(Btn_OK);
     bottom_layout->addWidget(Btn_Cancel);
     bottom_layout->addStretch(1);
@@ -91,7 +96,39 @@ int TableWindow::add_page(const QString& grid_name, int tab_text) {
     connect(page.model, &TableModel::check_box_changed, this,
             [this, index](int row, int col) { check_box_changed(index, row, col); });
     pages_.push_back(page);
+    order_tabs();
     return index;
+}
+
+void TableWindow::order_tabs() {
+    // Top to bottom, left to right: the tabs, the grid, then the strip.
+    QWidget* previous = tabs_;
+    for (const Page& page : pages_) {
+        setTabOrder(previous, page.view);
+        previous = page.view;
+    }
+    for (QPushButton* b : {Btn_OK, Btn_Cancel, Btn_InsRow, Btn_DelRow, Btn_CopyRow, Btn_PasteRow}) {
+        setTabOrder(previous, b);
+        previous = b;
+    }
+}
+
+void TableWindow::fit_columns(Page& page, bool from_schema) {
+    if (!page.schema || !page.grid) return;
+    QHeaderView* header = page.view->horizontalHeader();
+    for (int c = 0; c < page.schema->cols() && c < page.grid->cols(); ++c) {
+        if (page.view->isColumnHidden(c)) continue;
+        // The widths of the table are minimums: a caption (in the font in
+        // use, after a language change too) and, in "N", four digits fit.
+        int width = from_schema ? page.schema->column(c).width : header->sectionSize(c);
+        width = std::max(width, header->sectionSizeHint(c));
+        if (c == 0) {
+            width =
+                std::max(width, page.view->fontMetrics().horizontalAdvance(QStringLiteral("0000")) +
+                                    2 * kCellPadding);
+        }
+        header->resizeSection(c, width);
+    }
 }
 
 void TableWindow::set_page_table(int index, const TableSchema* schema, Grid* grid) {
@@ -103,9 +140,9 @@ void TableWindow::set_page_table(int index, const TableSchema* schema, Grid* gri
     if (!schema) return;
     QHeaderView* header = page.view->horizontalHeader();
     for (int c = 0; c < schema->cols(); ++c) {
-        header->resizeSection(c, schema->column(c).width);
         page.view->setColumnHidden(c, schema->column(c).hidden);
     }
+    fit_columns(page, true);
     header->setStretchLastSection(true);
 }
 
@@ -141,6 +178,7 @@ void TableWindow::Set_Lang() {
         Page& page = pages_[std::size_t(i)];
         tabs_->setTabText(i, text(page.tab_text));
         apply_headers(page);
+        fit_columns(page, true);
     }
 }
 
@@ -184,11 +222,40 @@ void TableWindow::showEvent(QShowEvent* event) {
         set_current_page(0);
         FormShow();
         for (Page& page : pages_) {
-            if (page.model->rowCount() > 0) page.view->setCurrentIndex(page.model->index(0, 1));
+            fit_columns(page, false);
+            if (page.model->rowCount() > 0) {
+                page.view->setCurrentIndex(page.model->index(0, first_field(page)));
+            }
             page.view->scrollToTop();
         }
+        // Every showing starts in the first field of the first grid.
+        if (!pages_.empty()) pages_.front().view->setFocus(Qt::OtherFocusReason);
     }
     QDialog::showEvent(event);
+}
+
+int TableWindow::first_field(const Page& page) const {
+    for (int c = 1; c < page.model->columnCount(); ++c) {
+        if (!page.view->isColumnHidden(c)) return c;
+    }
+    return 0;
+}
+
+bool TableWindow::confirm_rows_left_out() {
+    for (const Page& page : pages_) {
+        if (!page.schema || !page.grid) continue;
+        const RowsLeftOut left_out = rows_left_out(*page.schema, *page.grid);
+        if (!left_out.any()) continue;
+        Message question = rows_left_out_question(*page.schema, left_out);
+        if (page_count() > 1 && page.tab_text >= 0) {
+            // Several grids: say which one.
+            question.pieces.insert(question.pieces.begin(), std::string("["));
+            question.pieces.insert(question.pieces.begin() + 1, page.tab_text);
+            question.pieces.insert(question.pieces.begin() + 2, std::string("] "));
+        }
+        if (!show_message(this, question, session_.texts, true)) return false;
+    }
+    return true;
 }
 
 void TableWindow::Btn_OKClick() {
@@ -197,6 +264,9 @@ void TableWindow::Btn_OKClick() {
         show_message(this, *fault, session_.texts);
         return;
     }
+    // Rows under the row that ends the table are not saved: the user says
+    // whether that is what they want.
+    if (!confirm_rows_left_out()) return;
     const WriteResult written = save();
     if (!written) {
         show_message(this, MessageKind::Error, qs(written.error));
@@ -209,6 +279,10 @@ void TableWindow::Btn_InsRowClick() {
     Page& page = front();
     if (!page.grid) return;
     page.view->commit_edit();
+    if (page.schema && insert_would_lose_row(*page.schema, *page.grid)) {
+        show_message(this, insert_refused_message(*page.grid), session_.texts);
+        return;
+    }
     Insert_Row(current_row(), *page.grid);
     page.model->cells_changed();
 }

@@ -101,6 +101,14 @@ class TableWindow : public QDialog {
     Page& front();
     const Page& front() const;
     void apply_headers(Page& page);
+    // Column widths: the schema's (or the current) width, widened so that
+    // every caption and a four-digit row number fit.
+    void fit_columns(Page& page, bool from_schema);
+    void order_tabs();
+    // The first shown column after "N".
+    int first_field(const Page& page) const;
+    // Asks before a save would leave out rows holding data; false on No.
+    bool confirm_rows_left_out();
     void row_number_clicked(int page, const QModelIndex& index);
 
     TableWindowTexts texts_;

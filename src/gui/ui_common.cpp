@@ -1,14 +1,20 @@
 #include "gui/ui_common.h"
 
+#include <QAbstractItemView>
+#include <QAbstractSpinBox>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QDialog>
 #include <QDir>
 #include <QFileDialog>
 #include <QLabel>
-#include <QPushButton>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPushButton>
 #include <QWidget>
+#include <algorithm>
 
 #include "core/text_table.h"
 
@@ -116,8 +122,54 @@ DialogFrame make_dialog_frame(QDialog* dialog, std::string_view sw_code, int wid
     f.ok->setGeometry(16, height - 40, 90, 28);
     f.cancel->setObjectName(QStringLiteral("Btn_Cancel"));
     f.cancel->setGeometry(width - 106, height - 40, 90, 28);
+    // Enter presses the focused button, otherwise OK.
+    f.ok->setAutoDefault(true);
+    f.cancel->setAutoDefault(true);
+    f.ok->setDefault(true);
     QObject::connect(f.cancel, &QPushButton::clicked, dialog, &QDialog::reject);
     return f;
+}
+
+namespace {
+
+std::vector<QWidget*> in_reading_order(QWidget* window) {
+    std::vector<std::pair<QPoint, QWidget*>> found;
+    for (QWidget* w : window->findChildren<QWidget*>()) {
+        // Dialogs parented to this window are windows of their own.
+        if (!(w->focusPolicy() & Qt::TabFocus) || w->focusProxy() || w->window() != window) {
+            continue;
+        }
+        found.emplace_back(w->mapTo(window, QPoint(0, 0)), w);
+    }
+    std::stable_sort(found.begin(), found.end(), [](const auto& a, const auto& b) {
+        return a.first.y() != b.first.y() ? a.first.y() < b.first.y() : a.first.x() < b.first.x();
+    });
+    std::vector<QWidget*> out;
+    for (const auto& f : found) out.push_back(f.second);
+    return out;
+}
+
+}  // namespace
+
+void set_visual_tab_order(QWidget* window) {
+    const std::vector<QWidget*> order = in_reading_order(window);
+    for (std::size_t i = 1; i < order.size(); ++i) QWidget::setTabOrder(order[i - 1], order[i]);
+}
+
+QWidget* first_input(QWidget* window) {
+    for (QWidget* w : in_reading_order(window)) {
+        const bool input = qobject_cast<QLineEdit*>(w) || qobject_cast<QComboBox*>(w) ||
+                           qobject_cast<QCheckBox*>(w) || qobject_cast<QAbstractItemView*>(w) ||
+                           qobject_cast<QAbstractSpinBox*>(w);
+        if (input && w->isVisibleTo(window) && w->isEnabled()) return w;
+    }
+    return nullptr;
+}
+
+void set_elided_text(QLabel* label, const QString& text) {
+    const QString shown = label->fontMetrics().elidedText(text, Qt::ElideMiddle, label->width());
+    label->setText(shown);
+    label->setToolTip(shown == text ? QString() : text);
 }
 
 QIcon picture(Picture p, int size) {

@@ -72,6 +72,17 @@ struct DialogFrame {
 };
 DialogFrame make_dialog_frame(QDialog* dialog, std::string_view sw_code, int width, int height);
 
+// Tab goes through the window's controls in reading order: top to bottom,
+// then left to right, as they lie now.
+void set_visual_tab_order(QWidget* window);
+// The first shown control in that order that takes input (an edit field, a
+// list, a drop-down, a check box); none when there is none.
+QWidget* first_input(QWidget* window);
+
+// A label whose text is cut with "..." to fit its width; the whole text then
+// shows as its tooltip.
+void set_elided_text(QLabel* label, const QString& text);
+
 // Small pictures drawn by the program itself.
 enum class Picture { New, Open, Settings, Table, Update, Info, Options, Close, Scan, File };
 QIcon picture(Picture p, int size = 20);

@@ -14,6 +14,7 @@
 #include "gui/ui_common.h"
 #include "message_recorder.h"
 #include "temp_dir.h"
+#include "update/update_outcome.h"
 
 namespace vireon::gui {
 namespace {
@@ -248,6 +249,11 @@ TEST(UpdateWindow, AnAddressThatCannotBeUsedIsAnError) {
 
 // An updater stand-in beside the configurator: it notes that it ran, from
 // which folder, and with how many arguments, then takes a moment.
+void test_key_return(QWidget* target) {
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(target, &press);
+}
+
 void install_updater(const std::filesystem::path& path) {
     test::write_text(path,
                      "#!/bin/sh\n"
@@ -286,7 +292,9 @@ TEST(UpdateWindow, ExecuteWritesTheParameterFileAndWaitsForTheUpdater) {
         Messages messages;
         f.w->Btn_Update->click();
         probe.stop();
-        EXPECT_TRUE(messages.shown.empty());
+        // The stand-in ends with 0: the update is reported as done.
+        ASSERT_EQ(messages.shown.size(), 1u);
+        EXPECT_EQ(messages.shown[0].kind, MessageKind::Information);
         EXPECT_TRUE(note_was_modal) << code;
         EXPECT_EQ(running_note(), nullptr);
         const UpdateTarget target{"127.0.0.1", f.session.folders.Master_Dir,
@@ -304,9 +312,152 @@ TEST(UpdateWindow, ExecuteWritesTheParameterFileAndWaitsForTheUpdater) {
     }
 }
 
+// An updater stand-in that ends with `code`, leaving `reason` beside itself
+// as the real one does (nothing when empty), after `seconds`.
+void install_updater_ending(const std::filesystem::path& path, int code, const std::string& reason,
+                            const char* seconds = "0") {
+    std::string script = "#!/bin/sh\nsleep " + std::string(seconds) + "\n";
+    if (!reason.empty()) {
+        script +=
+            "printf '%s' '" + reason + "' > \"$(dirname \"$0\")/" + kUpdaterResultFile + "\"\n";
+    }
+    test::write_text(path, script + "exit " + std::to_string(code) + "\n");
+    ::chmod(path.c_str(), 0755);
+}
+
+TEST(UpdateWindow, EveryEndOfTheUpdaterIsReported) {
+    struct Case {
+        int code;
+        std::string reason;
+        MessageKind kind;
+        std::vector<QString> said;
+    };
+    const std::vector<Case> cases{
+        {0,
+         "Update completed: 1 operation.",
+         MessageKind::Information,
+         {"The update of the device succeeded.", "Update completed: 1 operation."}},
+        {1,
+         "Update failed: the device 127.0.0.1 port 2008 stopped answering while writing.",
+         MessageKind::Error,
+         {"The update of the device failed.", "stopped answering while writing",
+          "What to try: check that the device is switched on"}},
+        {2,
+         "The image file /m/Gwx113.sim cannot be read.",
+         MessageKind::Error,
+         {"failed", "Gwx113.sim cannot be read", "MASTER folder"}},
+        {3,
+         "Update failed: the update was stopped.",
+         MessageKind::Error,
+         {"failed", "was stopped", "run it again"}},
+        {7, "", MessageKind::Error, {"failed", "gave no reason (exit code 7)", "What to try"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        Fixture f;
+        std::filesystem::create_directories(f.dir / "PROJECTS" / "Plant" / "bin");
+        f.session.open("Plant");
+        install_updater_ending(f.dir / "Ethernet_Update", c.code, c.reason);
+        // A reason left by an earlier run is not this run's.
+        test::write_text(f.dir / kUpdaterResultFile, "old reason");
+        reach_page_2(f);
+        f.w->CB_Firmware->setChecked(false);
+        Messages messages;
+        f.w->Btn_Update->click();
+        ASSERT_EQ(messages.shown.size(), 1u);
+        EXPECT_EQ(messages.shown[0].kind, c.kind);
+        for (const QString& part : c.said) {
+            EXPECT_TRUE(messages.shown[0].text.contains(part)) << messages.last();
+        }
+        EXPECT_FALSE(messages.shown[0].text.contains("old reason"));
+    }
+}
+
+TEST(UpdateWindow, AnUpdaterStillRunningAtTheEndOfTheWaitIsSaid) {
+    Fixture f;
+    std::filesystem::create_directories(f.dir / "PROJECTS" / "Plant" / "bin");
+    f.session.open("Plant");
+    install_updater_ending(f.dir / "Ethernet_Update", 0, "done", "1");
+    reach_page_2(f);
+    f.w->CB_Firmware->setChecked(false);
+    f.w->set_updater_wait(100ms);
+    Messages messages;
+    f.w->Btn_Update->click();
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].kind, MessageKind::Warning);
+    EXPECT_TRUE(messages.shown[0].text.contains("still running")) << messages.last();
+    // Let it end before the next test starts an updater of its own.
+    bool started = false;
+    for (int i = 0; i < 500 && !started; ++i) {
+        QApplication::processEvents();
+        QThread::msleep(20);
+        started = Start_Program(nullptr, QStringLiteral("/bin/true"), {}, false);
+    }
+    EXPECT_TRUE(started);
+}
+
+TEST(UpdateWindow, AMissingFirmwareImageIsSaidBeforeTheUpdaterStarts) {
+    Fixture f;
+    std::filesystem::create_directories(f.dir / "PROJECTS" / "Plant" / "bin");
+    f.session.open("Plant");
+    install_updater(f.dir / "Ethernet_Update");
+    const auto ran = f.dir / "ran-Ethernet_Update.txt";
+    reach_page_2(f);
+    EXPECT_TRUE(f.w->CB_Firmware->isChecked()) << "the box's default stays";
+    ASSERT_TRUE(f.w->L_Firmware_Missing->isVisible());
+    EXPECT_TRUE(f.w->L_Firmware_Missing->text().contains("Gwx113.sim"));
+    EXPECT_LE(f.w->L_Firmware_Missing->geometry().right(), f.w->width());
+    Messages messages;
+    f.w->Btn_Update->click();
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].kind, MessageKind::Error);
+    EXPECT_TRUE(messages.shown[0].text.contains(
+        QString::fromStdString((f.dir / "MASTER" / "Gwx113.sim").string())));
+    EXPECT_TRUE(messages.shown[0].text.contains("untick \"Firmware\""));
+    EXPECT_FALSE(std::filesystem::exists(ran));
+    EXPECT_FALSE(std::filesystem::exists(f.dir / "Ethernet_Update.xml"));
+
+    // Unticked, the configuration alone goes.
+    f.w->CB_Firmware->setChecked(false);
+    f.w->Btn_Update->click();
+    EXPECT_TRUE(std::filesystem::exists(ran));
+
+    // With the image in place the note is gone at the next showing.
+    test::write_text(f.dir / "MASTER" / "Gwx113.sim", "image");
+    f.w->hide();
+    reach_page_2(f);
+    EXPECT_FALSE(f.w->L_Firmware_Missing->isVisible());
+}
+
+TEST(UpdateWindow, KeyboardEnterAndTabFollowThePage) {
+    Fixture f;
+    f.w->show();
+    EXPECT_EQ(f.w->focusWidget(), f.w->E_IP1);
+    EXPECT_TRUE(f.w->Btn_Next->isDefault());
+    QStringList chain;
+    QWidget* w = f.w->E_IP1;
+    for (int i = 0; i < 7; ++i, w = w->nextInFocusChain()) {
+        while (!(w->focusPolicy() & Qt::TabFocus) || !w->isVisible()) w = w->nextInFocusChain();
+        chain << w->objectName();
+    }
+    EXPECT_EQ(chain, (QStringList{"E_IP1", "E_IP2", "E_IP3", "E_IP4", "Btn_Ping", "Btn_Cancel",
+                                  "Btn_Next"}));
+    // Enter in an address field presses Next, which wants an echo first.
+    Messages messages;
+    test_key_return(f.w->E_IP4);
+    EXPECT_EQ(messages.last(), "Device not found in network");
+    f.w->set_echo([](const std::string&) { return EchoResult{EchoReply::Replied, {}}; });
+    f.w->Btn_Ping->click();
+    test_key_return(f.w->E_IP4);
+    ASSERT_TRUE(f.w->P_Page2->isVisible());
+    EXPECT_EQ(f.w->focusWidget(), f.w->CB_Firmware);
+    EXPECT_TRUE(f.w->Btn_Update->isDefault());
+}
+
 TEST(UpdateWindow, AMissingUpdaterIsReported) {
     Fixture f;
     reach_page_2(f);
+    f.w->CB_Firmware->setChecked(false);  // no image in MASTER here
     Messages messages;
     f.w->Btn_Update->click();
     ASSERT_EQ(messages.shown.size(), 1u);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QTimer>
 #include <vector>
@@ -156,7 +158,8 @@ TEST(MainWindow, MenuThroughTheButtonsAndRememberedConfiguration) {
         QTimer::singleShot(0, [&] {
             TFNew_Project* d = w.new_project_window();
             d->E_New_Proj->setText("Gamma");
-            emit d->E_New_Proj->returnPressed();
+            QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+            QApplication::sendEvent(d->E_New_Proj, &enter);
         });
         w.button("Btn_New")->click();
         EXPECT_EQ(label(w, "L_Name_Conf"), "Opened Configuration of the Converter : ");

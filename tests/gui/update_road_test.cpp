@@ -81,7 +81,10 @@ TEST(UpdateRoadFromTheWindow, ImagesReachTheSimulatedGateway) {
     set_message_handler({});
     if (echo.contains("not permitted")) GTEST_SKIP() << echo.toStdString();
     EXPECT_TRUE(echo.startsWith("Device Found!")) << echo.toStdString();
-    EXPECT_TRUE(shown.empty());
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].kind, MessageKind::Information);
+    EXPECT_TRUE(shown[0].text.startsWith("The update of the device succeeded."))
+        << shown[0].text.toStdString();
     EXPECT_EQ(session.settings.Last_IP, address);
 
     // It may have ended already while the configurator waited for the updater.
@@ -97,6 +100,46 @@ TEST(UpdateRoadFromTheWindow, ImagesReachTheSimulatedGateway) {
     ASSERT_EQ(memory.size(), 0x100000u);
     EXPECT_TRUE(memory.substr(0x62000, bank.size()) == bank);
     EXPECT_TRUE(memory.substr(0x8000, firmware.size()) == firmware);
+}
+
+// A device that never answers the updater: the configurator says that the
+// update failed, with the updater's reason and what to try.
+TEST(UpdateRoadFromTheWindow, ASilentDeviceEndsInAReportedFailure) {
+    const std::filesystem::path bin = VIREON_BIN_DIR;
+    TempDir dir;
+    Session session = Session::start(dir.path(), 13);
+    std::filesystem::create_directories(dir / "PROJECTS" / "Plant" / "bin");
+    session.open("Plant");
+    std::filesystem::copy_file(bin / "Ethernet_Update", dir / "Ethernet_Update");
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+
+    TFVireoneFirmWare main(session);
+    TFBootTCP* w = main.findChild<TFBootTCP*>();
+    w->set_echo([](const std::string&) { return EchoResult{EchoReply::Replied, {}}; });
+    std::vector<ShownMessage> shown;
+    set_message_handler([&](const ShownMessage& m) {
+        shown.push_back(m);
+        return true;
+    });
+    QTimer::singleShot(0, [&] {
+        w->E_IP1->setText("127");
+        w->E_IP2->setText("0");
+        w->E_IP3->setText("61");
+        w->E_IP4->setText("9");  // nobody there
+        w->Btn_Ping->click();
+        w->Btn_Next->click();
+        w->CB_Firmware->setChecked(false);
+        if (w->Btn_Update->isVisible()) w->Btn_Update->click();
+        w->close();
+    });
+    main.button("Btn_CreateBin")->click();
+    set_message_handler({});
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].kind, MessageKind::Error);
+    const std::string text = shown[0].text.toStdString();
+    EXPECT_NE(text.find("The update of the device failed."), std::string::npos) << text;
+    EXPECT_NE(text.find("127.0.61.9"), std::string::npos) << "the updater's reason: " << text;
+    EXPECT_NE(text.find("What to try"), std::string::npos) << text;
 }
 
 }  // namespace

@@ -186,7 +186,12 @@ TEST_F(KnxWindow, InsertAndDeleteRows) {
     EXPECT_EQ(cell_text(grid(), 2, knx::N), "2");          // row operations do not renumber
     ASSERT_TRUE(type_into(grid(), 3, knx::Length, "99"));  // below the end: never checked
     window->Btn_OK->click();
-    EXPECT_EQ(messages.shown.size(), 2u);  // the two questions only
+    // The two questions of Delete Row, then the one about the rows that the
+    // empty row leaves out of the file (answered Yes).
+    ASSERT_EQ(messages.shown.size(), 3u);
+    EXPECT_TRUE(messages.shown[2].text.startsWith(
+        "Row 2 ends the table because its \"Source Add\" cell is empty.\n1 row "))
+        << messages.last();
     EXPECT_EQ(read_text(file()), knx_file({knx_row("1.1.1")}));
 }
 

@@ -1,6 +1,10 @@
 // The updater program: reads Ethernet_Update.xml from its own folder (its
 // only input), performs every operation in it against the gateway, shows the
-// progress and the result, and ends by itself: exit code 0 only on success.
+// progress and the result, and writes the result's reason beside itself
+// (Ethernet_Update_Result.txt). Exit code 0 only on success: a success ends
+// the program by itself after a moment, a failure stays on screen until the
+// user closes the window (1 the transfer failed, 2 the parameter file or an
+// image is unusable, 3 the user stopped it).
 
 #include <QApplication>
 #include <QDir>
@@ -27,7 +31,11 @@ int main(int argc, char** argv) {
     const QString file = QDir(QCoreApplication::applicationDirPath())
                              .filePath(QString::fromLatin1(vireon::kUpdateParameterFile));
     vireon::updater::UpdaterWindow window;
+    window.set_result_file(QDir(QCoreApplication::applicationDirPath())
+                               .filePath(QString::fromLatin1(vireon::kUpdaterResultFile))
+                               .toStdString());
     window.show();
+    window.place_on_screen();
     const vireon::PlanResult r = vireon::read_update_plan(file.toStdString());
     if (r.ok) {
         window.start(r.plan);

@@ -3,8 +3,10 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QGuiApplication>
+#include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cstdio>
 
 #include "udp_link.h"
@@ -17,12 +19,14 @@ QString qs(const std::string& s) {
 }
 
 // With nobody to read it (offscreen, as in CI) the result needs no time on
-// screen; otherwise it stays a moment before the program ends.
-int linger_ms(bool ok) {
+// screen.
+bool nobody_watches() {
     const QString platform = QGuiApplication::platformName();
-    if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal")) return 0;
-    return ok ? 3000 : 8000;
+    return platform == QLatin1String("offscreen") || platform == QLatin1String("minimal");
 }
+
+// A success stays a moment before the program ends by itself.
+constexpr int kSuccessLingerMs = 3000;
 
 // Reports of the worker thread, queued to the window's thread. What is
 // queued holds copies only: the observer ends with the worker.
@@ -78,6 +82,20 @@ UpdaterWindow::UpdaterWindow(QWidget* parent) : QWidget(parent) {
     result_->setWordWrap(true);
     layout->addWidget(result_);
     resize(520, 320);
+    keep_failure_open_ = !nobody_watches();
+    end_ = [](int code) { QCoreApplication::exit(code); };
+}
+
+void UpdaterWindow::place_on_screen() {
+    const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    if (!screen) return;
+    const QRect free = screen->availableGeometry();
+    // The frame of the window system comes on top of the client size.
+    const QSize frame = frameGeometry().size() - size();
+    resize(size().boundedTo(free.size() - frame));
+    QRect r = frameGeometry();
+    r.moveCenter(free.center());
+    move(r.topLeft());
 }
 
 UpdaterWindow::~UpdaterWindow() {
@@ -123,8 +141,20 @@ void UpdaterWindow::operation_state(int number, const QString& state) {
         ->setText(QStringLiteral("%1. %2: %3").arg(number).arg(qs(op.description()), state));
     if (state == QLatin1String("running")) {
         step_->clear();
+        bar_->setFormat(QStringLiteral("%p%"));
         bar_->setValue(0);
+    } else if (state == QLatin1String("failed")) {
+        show_failed_bar();
     }
+}
+
+void UpdaterWindow::show_failed_bar() {
+    // A failed operation is not complete, whatever its last step reached.
+    bar_->setValue(std::min(bar_->value(), bar_->maximum() - 1));
+    bar_->setFormat(QStringLiteral("Failed"));
+    QPalette pal = bar_->palette();
+    pal.setColor(QPalette::Highlight, QColor(200, 40, 40));
+    bar_->setPalette(pal);
 }
 
 void UpdaterWindow::progress(int number, const QString& step, qint64 done, qint64 total) {
@@ -144,9 +174,25 @@ void UpdaterWindow::finish(bool ok, const QString& message, int exit_code) {
     QPalette pal = result_->palette();
     pal.setColor(QPalette::WindowText, ok ? QColor(0, 128, 0) : QColor(255, 0, 0));
     result_->setPalette(pal);
+    if (!ok) show_failed_bar();
     std::fprintf(ok ? stdout : stderr, "%s\n", message.toLocal8Bit().constData());
     std::fflush(ok ? stdout : stderr);
-    QTimer::singleShot(linger_ms(ok), qApp, [exit_code] { QCoreApplication::exit(exit_code); });
+    if (!result_file_.empty() && !write_updater_reason(result_file_, message.toStdString())) {
+        std::fprintf(stderr, "The result could not be written to %s\n", result_file_.c_str());
+    }
+    if (close_asked_) {
+        // The user closed the window while the transfer ran.
+        exit_code_ = kExitStopped;
+        end_(kExitStopped);
+        return;
+    }
+    if (ok) {
+        QTimer::singleShot(nobody_watches() ? 0 : kSuccessLingerMs, this,
+                           [this, exit_code] { end_(exit_code); });
+    } else if (!keep_failure_open_) {
+        QTimer::singleShot(0, this, [this, exit_code] { end_(exit_code); });
+    }
+    // Otherwise the failure stays on screen until the user closes the window.
 }
 
 void UpdaterWindow::closeEvent(QCloseEvent* event) {
@@ -154,10 +200,11 @@ void UpdaterWindow::closeEvent(QCloseEvent* event) {
     // with the failure once the worker has stopped.
     if (worker_ && !finished_) {
         cancel_ = true;
+        close_asked_ = true;
         event->ignore();
         return;
     }
-    QCoreApplication::exit(finished_ ? exit_code_ : kExitFailed);
+    end_(finished_ ? exit_code_ : kExitStopped);
     event->accept();
 }
 

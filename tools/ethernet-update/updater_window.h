@@ -8,23 +8,41 @@
 #include <QThread>
 #include <QWidget>
 #include <atomic>
+#include <filesystem>
+#include <functional>
 #include <memory>
 
+#include "update/update_outcome.h"
 #include "update/update_plan.h"
 #include "update/updater.h"
 
 namespace vireon::updater {
 
-// Exit codes of the program.
-constexpr int kExitDone = 0;
-constexpr int kExitFailed = 1;
-constexpr int kExitBadParameters = 2;
+// Exit codes of the program (read by the configurator).
+constexpr int kExitDone = kUpdaterDone;
+constexpr int kExitFailed = kUpdaterFailed;
+constexpr int kExitBadParameters = kUpdaterBadParameters;
+constexpr int kExitStopped = kUpdaterStopped;
 
 class UpdaterWindow : public QWidget {
     Q_OBJECT
   public:
     explicit UpdaterWindow(QWidget* parent = nullptr);
     ~UpdaterWindow() override;
+
+    // Where the reason of the result is written (none: not written).
+    void set_result_file(std::filesystem::path file) { result_file_ = std::move(file); }
+    // Ends the program with an exit code; QCoreApplication::exit unless replaced.
+    void set_end(std::function<void(int)> end) { end_ = std::move(end); }
+    // A failure stays on screen until the user closes the window; with
+    // nobody to read it (offscreen) the program ends at once.
+    void set_keep_failure_open(bool keep) { keep_failure_open_ = keep; }
+    // Centres the window on its screen, no larger than the screen's free area.
+    void place_on_screen();
+
+    QProgressBar* progress_bar() const { return bar_; }
+    QLabel* result_label() const { return result_; }
+    bool finished() const { return finished_; }
 
     // Runs the plan on a worker thread; the program ends when it is done.
     void start(UpdatePlan plan);
@@ -41,6 +59,7 @@ class UpdaterWindow : public QWidget {
 
   private:
     void finish(bool ok, const QString& message, int exit_code);
+    void show_failed_bar();
 
     QLabel* title_ = nullptr;
     QListWidget* operations_ = nullptr;
@@ -51,7 +70,11 @@ class UpdaterWindow : public QWidget {
     std::unique_ptr<QThread> worker_;
     std::atomic<bool> cancel_{false};
     bool finished_ = false;
+    bool close_asked_ = false;
+    bool keep_failure_open_ = true;
     int exit_code_ = kExitFailed;
+    std::filesystem::path result_file_;
+    std::function<void(int)> end_;
 };
 
 }  // namespace vireon::updater
