@@ -96,7 +96,8 @@ bool reserved_target(std::string_view name) {
 
 struct Walker {
     bool entities_declared = false;
-    std::vector<std::string_view> seen;  // attribute names of the current element
+    // Attribute names of the current element; scratch space, not state.
+    mutable std::vector<std::string_view> seen;
 
     Fault element(pugi::xml_node e) const {
         if (auto f = check_characters(e.name())) return f;
