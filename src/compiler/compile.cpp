@@ -12,6 +12,7 @@
 #include "core/numbers.h"
 #include "core/variants.h"
 #include "core/xml_io.h"
+#include "editors/dmx_defaults.h"
 
 namespace vireon {
 namespace {
@@ -52,7 +53,7 @@ struct Compiler {
     ParameterExtras extras;
     KnxRecords knx;
     FrameTables frames;
-    std::array<std::uint8_t, 512> dmx{};
+    std::array<std::uint8_t, dmx::ImageChannels> dmx{};
 
     void read_parameters() {
         auto doc = load(files.FileName_ParGen);
@@ -76,15 +77,16 @@ struct Compiler {
         block.put_u32(456, knx.write_count);
     }
 
+    // The same reader as the DMX window, over the channels the image holds;
+    // channels the file lacks stay 0.
     void read_dmx_defaults() {
-        dmx.fill(0);
-        auto doc = load(files.FileName_DMX_Default_Values);
-        if (!doc) return;
-        std::size_t i = 0;
-        for (pugi::xml_node row : first_node_root(*doc).children()) {
-            if (row.type() != pugi::node_element) continue;
-            if (i == dmx.size()) break;
-            dmx[i++] = std::uint8_t(int_or(row.attribute("Default_Value").value(), 0));
+        DmxDefaults defaults(dmx::ImageChannels);
+        const TableLoad loaded = defaults.load(files.FileName_DMX_Default_Values);
+        if (loaded.file == XmlLoad::Malformed) {
+            throw LoadError{"Cannot compile: " + loaded.file_error + "."};
+        }
+        for (std::size_t i = 0; i < dmx.size(); ++i) {
+            dmx[i] = dmx_image_value(defaults.grid.cell(int(i) + 1, 1));
         }
     }
 
