@@ -160,6 +160,7 @@ void TFDefOffset::FormCreate() {
     connect(Btn_OK, &QPushButton::clicked, this, &TFDefOffset::bitbtn1Click);
     connect(Btn_Cancel, &QPushButton::clicked, this, &QDialog::reject);
     resize(482, 610);
+    Update_Slave_DN(-1);
     Set_Lang();
 }
 
