@@ -275,6 +275,14 @@ TEST(DeviceNetOffsets, OffsetsFollowTheirSlaveWhenTheListChanges) {
     EXPECT_EQ(grown.List_Slaves_DN[1].SL_ByteIN, (std::vector<std::string>{"100"}));
     EXPECT_EQ(grown.List_Slaves_DN[2].SL_ByteOUT, (std::vector<std::string>{"301"}));
 
+    // When the list cannot be written the offset file stays as it was.
+    const std::string kept = read_text(f.off);
+    n.load(f.net);
+    Delete_Row(1, n.grid);
+    std::filesystem::create_directories(f.dir / "blocked" / "DNETM_Net.xml");
+    EXPECT_FALSE(n.save(f.dir / "blocked" / "DNETM_Net.xml", f.off));
+    EXPECT_EQ(read_text(f.off), kept);
+
     // Saving the list unchanged leaves the offset file alone.
     const std::string before = read_text(f.off);
     write_text(f.off, before + "\n");

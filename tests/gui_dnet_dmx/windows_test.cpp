@@ -137,6 +137,36 @@ TEST(DeviceNetDmxWindows, NetworkWindowChecksAndSavesTheList) {
               "<!--SW_VERSION = 1.000-->\n");
 }
 
+TEST(DeviceNetDmxWindows, DeletedSlaveTakesItsOffsetsAlong) {
+    Installation inst(7);
+    write_text(inst.files().FileName_DNETM_Net,
+               "<DNET_Net><row ID=\"1\" NB_IN=\"1\" NB_OUT=\"1\" Mnemonic=\"A\"/>"
+               "<row ID=\"2\" NB_IN=\"1\" NB_OUT=\"1\" Mnemonic=\"B\"/>"
+               "<row ID=\"3\" NB_IN=\"1\" NB_OUT=\"1\" Mnemonic=\"C\"/></DNET_Net>");
+    std::string offsets = "<Define_Offset>";
+    for (const char* at : {"100", "200", "300"}) {
+        offsets += std::string("<Nodo_DNET><ByteIN><row Offset=\"") + at +
+                   "\" Mnemonic=\"\"/></ByteIN><ByteOUT><row Offset=\"" + at +
+                   "\" Mnemonic=\"\"/></ByteOUT></Nodo_DNET>";
+    }
+    write_text(inst.files().FileName_DNETM_DefOff, offsets + "</Define_Offset>");
+    inst.open<TFDNet>("Btn_DNet_Net", [&](TFDNet& w) {
+        w.set_current_row(2);
+        w.Btn_DelRow->click();
+        w.Btn_OK->click();
+        EXPECT_FALSE(w.isVisible());
+    });
+    inst.open<TFDefOffset>("Btn_DNet_Offset", [&](TFDefOffset& w) {
+        EXPECT_EQ(cell_text(w.ACG_DN_Slaves, 2, dnet::ColMnemonic), "C");
+        w.select_slave(1);
+        EXPECT_EQ(cell_text(w.grid(false), 1, dnet::ColOffset), "300");
+        w.select_slave(0);
+        EXPECT_EQ(cell_text(w.grid(true), 1, dnet::ColOffset), "100");
+    });
+    EXPECT_EQ(inst.messages.texts(),
+              std::vector<std::string>{"Are you sure to delete the Row number 2"});
+}
+
 TEST(DeviceNetDmxWindows, OffsetWindowKeepsEverySlavesOffsetsAcrossSelections) {
     Installation inst(7);
     write_text(inst.files().FileName_DNETM_Net,
