@@ -17,6 +17,7 @@
 #include "core/text_table.h"
 #include "core/variants.h"
 #include "core/xml_io.h"
+#include "editors/dmx_defaults.h"
 
 namespace vireon {
 namespace {
@@ -58,7 +59,7 @@ struct Compiler {
     KnxRecords knx;
     FrameTables frames;
     ModbusRecords modbus;
-    std::array<std::uint8_t, 512> dmx{};
+    std::array<std::uint8_t, dmx::ImageChannels> dmx{};
     CanFrames can;
     CanopenTablesImage canopen;
 
@@ -126,15 +127,16 @@ struct Compiler {
         block.put_u32(kModbusCountOffset, modbus.count);
     }
 
+    // The same reader as the DMX window, over the channels the image holds;
+    // channels the file lacks stay 0.
     void read_dmx_defaults() {
-        dmx.fill(0);
-        auto doc = load(files.FileName_DMX_Default_Values);
-        if (!doc) return;
-        std::size_t i = 0;
-        for (pugi::xml_node row : first_node_root(*doc).children()) {
-            if (row.type() != pugi::node_element) continue;
-            if (i == dmx.size()) break;
-            dmx[i++] = std::uint8_t(int_or(row.attribute("Default_Value").value(), 0));
+        DmxDefaults defaults(dmx::ImageChannels);
+        const TableLoad loaded = defaults.load(files.FileName_DMX_Default_Values);
+        if (loaded.file == XmlLoad::Malformed) {
+            throw LoadError{"Cannot compile: " + loaded.file_error + "."};
+        }
+        for (std::size_t i = 0; i < dmx.size(); ++i) {
+            dmx[i] = dmx_image_value(defaults.grid.cell(int(i) + 1, 1));
         }
     }
 

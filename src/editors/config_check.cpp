@@ -1,5 +1,7 @@
 #include "editors/config_check.h"
 
+#include "editors/devicenet.h"
+#include "editors/dmx_defaults.h"
 #include "editors/frame_tables.h"
 #include "editors/can_frames.h"
 #include "editors/canopen_access.h"
@@ -51,6 +53,33 @@ CheckOutcome check_frames(const fs::path& file, int) {
     std::string problem = frame_load_problem(loaded, frame_info(kind).file);
     if (!problem.empty()) return {std::nullopt, 0, std::move(problem)};
     return {table.check(), 0, ""};
+}
+
+CheckOutcome check_dnet_net_file(const fs::path& file, int) {
+    DNetNetwork network;
+    const TableLoad loaded = network.load(file);
+    if (loaded.file == XmlLoad::Malformed) return {std::nullopt, 0, loaded.file_error};
+    if (loaded.stopped()) return {std::nullopt, loaded.stopped_row, ""};
+    if (loaded.rows_not_loaded > 0) return {loaded.message(file.filename().string()), 0, ""};
+    return {network.check(), 0, ""};
+}
+
+// The offsets as the offset window reads them against the network list; a
+// faulty network list is reported on its own line.
+CheckOutcome check_dnet_offsets(const fs::path& file, int) {
+    DNetOffsets offsets;
+    const auto loaded = offsets.load(file.parent_path() / dnet::NetFile, file);
+    if (loaded.offsets.file == XmlLoad::Malformed)
+        return {std::nullopt, 0, loaded.offsets.file_error};
+    if (loaded.offsets.stopped()) return {loaded.offsets.message(file.filename().string()), 0, ""};
+    return {offsets.check_offsets(), 0, ""};
+}
+
+CheckOutcome check_dmx_defaults(const fs::path& file, int) {
+    DmxDefaults defaults(dmx_channel_count(file.parent_path() / "ParGen.xml"));
+    const TableLoad loaded = defaults.load(file);
+    if (loaded.file == XmlLoad::Malformed) return {std::nullopt, 0, loaded.file_error};
+    return {defaults.check(), 0, ""};
 }
 
 bool is_j1939(int variant) {
@@ -123,6 +152,9 @@ const std::vector<CheckedFile>& checked_files() {
     static const std::vector<CheckedFile> list{
         {StepButton::Prm_Gen, "ParGen.xml", nullptr, check_pargen},
         {StepButton::KNX_Access, "KNX_SetAccess.xml", nullptr, check_knx_access},
+        {StepButton::DNet_Net, dnet::NetFile, nullptr, check_dnet_net_file},
+        {StepButton::DNet_Offset, dnet::OffsetFile, nullptr, check_dnet_offsets},
+        {StepButton::DMX_Default, dmx::File, nullptr, check_dmx_defaults},
         {StepButton::J1939_Rec_Frame, "J1939_Rec_Frames.xml", is_j1939,
          check_frames<FrameKind::J1939Receive>},
         {StepButton::J1939_Send_Frame, "J1939_Send_Frames.xml", is_j1939,

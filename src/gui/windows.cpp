@@ -4,6 +4,8 @@
 
 #include "descriptors/eds.h"
 #include "gui/boot_tcp.h"
+#include "gui/devicenet.h"
+#include "gui/dmx_defaults.h"
 #include "gui/frame_tables.h"
 #include "gui/can_frames.h"
 #include "gui/canopen_access.h"
@@ -47,7 +49,8 @@ void create_windows(TFVireoneFirmWare& main) {
     // then opens the update window.
     main.set_action("Btn_CreateBin", [&main] { open_update_window(main); });
 
-    auto* options = new TFSoftOptions(session, [&main] { main.Change_Language(); }, &main);
+    auto* options = new TFSoftOptions(
+        session, [&main] { main.Change_Language(); }, &main);
     main.register_language_window("TFSoftOptions", [options] { options->Set_Lang(); });
     main.set_action("Btn_Opz", [&main, options] {
         if (options->exec() == QDialog::Accepted) main.options_accepted();
@@ -67,6 +70,22 @@ void create_windows(TFVireoneFirmWare& main) {
     main.set_action("Btn_PROFINET_XML", [&main, &session, profinet_name] {
         write_profinet_xml(&main, session, *profinet_name);
     });
+
+    // The DeviceNet master's network and offsets, side by side in one step.
+    if (session.code() == 7) {
+        auto* net = new TFDNet(session, &main);
+        main.register_language_window("TFDNet", [net] { net->Set_Lang(); });
+        main.set_action("Btn_DNet_Net", [net] { net->exec(); });
+        auto* offsets = new TFDefOffset(session, &main);
+        main.register_language_window("TFDefOffset", [offsets] { offsets->Set_Lang(); });
+        main.set_action("Btn_DNet_Offset", [offsets] { offsets->exec(); });
+    }
+
+    if (base_variant(session.code()) == 11) {
+        auto* dmx = new TFDMXDefVal(session, &main);
+        main.register_language_window("TFDMXDefVal", [dmx] { dmx->Set_Lang(); });
+        main.set_action("Btn_DMX_Default", [dmx] { dmx->exec(); });
+    }
 
     // "Receive Frames" and "Send Frames": the J1939 tables in variant 9, the
     // NMEA 2000 tables in variant 25.
