@@ -365,6 +365,16 @@ CompileResult Compile_Configuration(int variant, const std::filesystem::path& co
         result.error = result.message(TextTable());
         return result;
     }
+    return Compile_Images(variant, conf_path, decimal_separator);
+}
+
+CompileResult Compile_Images(int variant, const std::filesystem::path& conf_path,
+                             char decimal_separator) {
+    CompileResult result;
+    if (!find_variant(variant) || !compiler_supports(variant)) {
+        result.error = "Cannot compile: " + std::to_string(variant) + " has no compiler.";
+        return result;
+    }
     // Products without a compile routine of their own (7, 8) have no image.
     if (base_variant(variant) == 7 || base_variant(variant) == 8) return result;
     try {

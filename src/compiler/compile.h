@@ -41,6 +41,13 @@ struct CompileResult {
 CompileResult Compile_Configuration(int variant, const std::filesystem::path& conf_path,
                                     char decimal_separator = ',');
 
+// The compile alone, without the folder checks: how the compiler itself
+// reads and lays out a folder, also values the checks would refuse. Only
+// for the compiler's own tests and tools; everything that faces the user
+// goes through Compile_Configuration.
+CompileResult Compile_Images(int variant, const std::filesystem::path& conf_path,
+                             char decimal_separator = ',');
+
 // Whether the compiler knows every section of the variant's image.
 bool compiler_supports(int variant);
 

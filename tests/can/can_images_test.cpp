@@ -27,7 +27,7 @@ struct Compiled {
 Compiled compile(int variant, const std::vector<std::pair<const char*, std::string>>& files) {
     TempDir dir;
     for (const auto& [name, content] : files) write_text(dir / name, content);
-    return {Compile_Configuration(variant, dir.path())};
+    return {Compile_Images(variant, dir.path())};
 }
 
 constexpr std::size_t kBlock5 = 57344;

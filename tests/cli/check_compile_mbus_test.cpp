@@ -73,7 +73,8 @@ TEST(CliMBus, CompileWritesBothBanksOrNone) {
                "<P><MBus_Options_Wire_Present>1</MBus_Options_Wire_Present></P>");
     r = run_cli("compile --variant 10 " + shell_quoted(broken.path()));
     EXPECT_EQ(r.exit_code, 1);
-    EXPECT_NE(r.out.find("M_Bus.xml, node 1, variable 1: Type is missing"), std::string::npos)
+    EXPECT_NE(r.out.find("M_Bus.xml: Node 1, variable 1: the attribute Type is missing."),
+              std::string::npos)
         << r.out;
     EXPECT_FALSE(std::filesystem::exists(broken / "bin" / "bank1.bin"));
     EXPECT_FALSE(std::filesystem::exists(broken / "bin" / "bank2.bin"));

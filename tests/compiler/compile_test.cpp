@@ -45,11 +45,12 @@ TEST(Compile, ImageSizesPerVariant) {
 }
 
 TEST(Compile, DmxDefaultsFollowTheBlock) {
+    // Values above 255 fail the check; the compiler on its own keeps their low byte.
     test::TempDir dir;
     std::string xml = "<DMX>";
     for (int i = 0; i < 600; ++i) xml += "<row Default_Value=\"" + std::to_string(i) + "\"/>";
     test::write_text(dir / "DMX_Default_Values.xml", xml + "</DMX>");
-    const CompileResult r = Compile_Configuration(11, dir.path());
+    const CompileResult r = Compile_Images(11, dir.path());
     ASSERT_TRUE(r.ok()) << r.error;
     const auto& b = r.banks[0].bytes;
     ASSERT_EQ(b.size(), 27136u);
@@ -59,7 +60,7 @@ TEST(Compile, DmxDefaultsFollowTheBlock) {
     EXPECT_EQ(b[26624 + 511], 511 % 256);
 
     test::write_text(dir / "DMX_Default_Values.xml", "<DMX><row Default_Value=\"7\"/><row/></DMX>");
-    const CompileResult few = Compile_Configuration(1011, dir.path());
+    const CompileResult few = Compile_Images(1011, dir.path());
     EXPECT_EQ(few.banks[0].bytes[26624], 7);
     EXPECT_EQ(few.banks[0].bytes[26625], 0);
     EXPECT_EQ(few.banks[0].bytes[26626], 0);

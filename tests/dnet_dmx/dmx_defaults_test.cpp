@@ -128,8 +128,12 @@ TEST(DmxDefaults, CompileCarriesTheValuesTheWindowSaved) {
         EXPECT_EQ(b[26624 + 511], 0);
     }
 
-    // A file that starts with no element is refused by both alike.
+    // A comment before the root is passed over by both alike.
     write_text(dir / "DMX_Default_Values.xml", "<!-- x --><DMX_Default_Values/>");
+    EXPECT_TRUE(Compile_Configuration(11, dir.path()).ok());
+    EXPECT_TRUE(check_configuration(11, dir.path()).empty());
+    // A file that is no XML is refused by both alike.
+    write_text(dir / "DMX_Default_Values.xml", "<DMX_Default_Values>");
     EXPECT_FALSE(Compile_Configuration(11, dir.path()).ok());
     ASSERT_EQ(check_configuration(11, dir.path()).size(), 1u);
 }

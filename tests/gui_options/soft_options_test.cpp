@@ -218,18 +218,18 @@ TEST(SoftOptions, ShippedItalianReachesEveryWindowAtOnceAndTheNextStart) {
     auto* knx = w.findChild<QDialog*>(QStringLiteral("TFKNXAccess"));
     auto* par_gen = w.findChild<QDialog*>(QStringLiteral("TFParGen"));
     ASSERT_TRUE(options && knx && par_gen);
-    QTimer::singleShot(0, options, [&] {
-        ASSERT_EQ(options->L_L[1]->text(), "Italiano");
-        EXPECT_FALSE(options->I_L[1]->isHidden());
-        options->LangClick(2);
-        // Every window follows at once, this one included.
-        EXPECT_EQ(w.button("Btn_New")->text().toStdString(), italian[15]);
-        EXPECT_EQ(knx->windowTitle().toStdString(), italian[168]);
-        EXPECT_EQ(par_gen->windowTitle().toStdString(), italian[90]);
-        EXPECT_EQ(options->windowTitle().toStdString(), italian[38]);
-        options->Btn_OK->click();
-    });
-    w.Btn_Click(w.button("Btn_Opz"));
+    options->show();
+    ASSERT_EQ(options->L_L[1]->text(), "Italiano");
+    EXPECT_FALSE(options->I_L[1]->isHidden());
+    options->LangClick(2);
+    // Every window follows at once, this one included.
+    EXPECT_EQ(w.button("Btn_New")->text().toStdString(), italian[15]);
+    EXPECT_EQ(knx->windowTitle().toStdString(), italian[168]);
+    EXPECT_EQ(par_gen->windowTitle().toStdString(), italian[90]);
+    EXPECT_EQ(options->windowTitle().toStdString(), italian[38]);
+    options->Btn_OK->click();
+    EXPECT_EQ(options->result(), QDialog::Accepted);
+    w.options_accepted();
     EXPECT_EQ(s.settings.Lang_Name, "Italiano");
     EXPECT_EQ(read_settings(s.folders.Settings_File).Lang_Name, "Italiano");
 

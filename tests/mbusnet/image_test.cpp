@@ -56,7 +56,7 @@ Banks compile(const std::string* pargen, const std::string& network,
     if (pargen) test::write_text(dir / "ParGen.xml", *pargen);
     if (!network.empty()) test::write_text(dir / "M_Bus.xml", network);
     if (knx) test::write_text(dir / "KNX_SetAccess.xml", *knx);
-    const CompileResult r = Compile_Configuration(10, dir.path());
+    const CompileResult r = Compile_Images(10, dir.path());
     if (!r.ok()) return {{}, {}, r.error};
     EXPECT_EQ(r.banks.size(), 2u);
     EXPECT_EQ(r.banks[0].file, "bank1.bin");

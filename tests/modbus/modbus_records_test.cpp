@@ -313,7 +313,9 @@ TEST(ModbusCompile, UnreadableTableStopsTheCompile) {
     test::TempDir dir;
     test::write_text(dir / "ModbusM_SetAccess.xml",
                      file(ModbusLink::Rtu, {read_row({{"PollTime", "often"}})}, {}));
-    const CompileResult r = Compile_Configuration(1, dir.path());
+    // The folder check refuses it first; the compiler on its own says why too.
+    EXPECT_FALSE(Compile_Configuration(1, dir.path()).ok());
+    const CompileResult r = Compile_Images(1, dir.path());
     EXPECT_FALSE(r.ok());
     EXPECT_TRUE(r.banks.empty());
     EXPECT_EQ(r.error,
