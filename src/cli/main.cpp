@@ -25,6 +25,10 @@ const std::vector<Command>& commands() {
          cmd_check},
         {"decode", "decode HEX", "decode one wired M-Bus long frame and print it as JSON",
          cmd_decode},
+        {"wmbus", "wmbus [--key HEX32] HEX",
+         "process one wireless M-Bus frame (from its L field, without the radio module's "
+         "trailing bytes) and print it as JSON",
+         cmd_wmbus},
         {"scan",
          "scan --gateway IP [--secondary] [--baud B] [--parity none|even|odd] [--cut-after N] "
          "[--snd-nke] [--app-reset] [--fixed-c 5x|7x] [--remote]",

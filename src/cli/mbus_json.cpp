@@ -25,7 +25,7 @@ void put_header(std::ostream& out, const TSlave_MBus& s) {
     o.number("status", s.Status);
 }
 
-void put_record(std::ostream& out, const TVariable_MBus& r) {
+void put_record(std::ostream& out, const TVariable_MBus& r, bool wireless) {
     Object o(out);
     o.text("dif", r.DIF);
     o.text("dife", r.DIFE);
@@ -44,13 +44,14 @@ void put_record(std::ostream& out, const TVariable_MBus& r) {
     o.text("vif_ascii", r.VIF_ASCII);
     o.number("nbyte", r.nbyte);
     o.flag("is_bcd", r.Is_BCD);
+    if (wireless) o.flag("real", r.Real_Wireless_Var);
 }
 
-void put_records(std::ostream& out, const std::vector<TVariable_MBus>& records) {
+void put_records(std::ostream& out, const std::vector<TVariable_MBus>& records, bool wireless) {
     out << '[';
     for (std::size_t i = 0; i < records.size(); ++i) {
         if (i) out << ", ";
-        put_record(out, records[i]);
+        put_record(out, records[i], wireless);
     }
     out << ']';
 }

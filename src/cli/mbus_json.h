@@ -37,9 +37,11 @@ class Object {
 };
 
 void put_header(std::ostream& out, const TSlave_MBus& s);
-void put_record(std::ostream& out, const TVariable_MBus& r);
+// `wireless` adds "real": false for the idle fillers kept in wireless telegrams.
+void put_record(std::ostream& out, const TVariable_MBus& r, bool wireless = false);
 // A JSON array of records.
-void put_records(std::ostream& out, const std::vector<TVariable_MBus>& records);
+void put_records(std::ostream& out, const std::vector<TVariable_MBus>& records,
+                 bool wireless = false);
 // {"header": ..., "records": [...]}
 void put_meter(std::ostream& out, const TSlave_MBus& meter);
 
