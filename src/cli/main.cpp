@@ -31,15 +31,16 @@ const std::vector<Command>& commands() {
          cmd_wmbus},
         {"scan",
          "scan --gateway IP [--secondary] [--baud B] [--parity none|even|odd] [--cut-after N] "
-         "[--snd-nke] [--app-reset] [--fixed-c 5x|7x] [--remote]",
-         "scan the wired M-Bus line behind a gateway; progress on stderr, meters as JSON",
+         "[--snd-nke] [--app-reset] [--fixed-c 5x|7x] [--remote] [--export FILE [--append]] "
+         "[--bcd]",
+         "scan the wired M-Bus line behind a gateway; progress on stderr, meters as JSON; "
+         "--export writes them into an M_Bus.xml (replacing it, or adding with --append)",
          cmd_scan},
         {"update-params",
          "update-params [--variant N] --ip A.B.C.D --conf DIR [--exe-dir DIR] [--no-firmware] "
          "[--no-configuration] [--no-read-firmware] [--no-read-configuration]",
          "print the Ethernet_Update.xml that the update window would write", cmd_update_params},
-        {"gsdml",
-         "gsdml [--variant 12|1012] DIR [--user-part TEXT] [--date YYYYMMDD] [-o FOLDER]",
+        {"gsdml", "gsdml [--variant 12|1012] DIR [--user-part TEXT] [--date YYYYMMDD] [-o FOLDER]",
          "write the PROFINET GSDML device description of the configuration in DIR", cmd_gsdml},
     };
     return list;
