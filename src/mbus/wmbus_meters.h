@@ -22,7 +22,7 @@ struct TSlave_wMBus {
     int RSSI = 0;                   // dBm of the last telegram
     std::chrono::system_clock::time_point DateTime{};
     bool Cripted = true;
-    bool Enable = false;
+    bool Enable = true;  // selected for export; a meter starts selected
     bool Enable_Key = false;
     AesKey Key{};  // held for decryption only; never printed or logged
     std::int32_t RadioCrafts_Ind_Tab_Decript = -1;
