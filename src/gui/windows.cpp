@@ -7,6 +7,7 @@
 #include "gui/meter_bus.h"
 #include "gui/par_gen.h"
 #include "gui/profinet_xml.h"
+#include "gui/scan_decode.h"
 #include "gui/soft_options.h"
 
 namespace vireon::gui {
@@ -65,6 +66,19 @@ void create_windows(TFVireoneFirmWare& main) {
     auto* meter_bus = new TFMeter_Bus(session, &main);
     main.register_language_window("TFMeter_Bus", [meter_bus] { meter_bus->Set_Lang(); });
     main.set_action("Btn_MBus", [meter_bus] { meter_bus->exec(); });
+
+    // "Scan & Decode" (M-Bus products only): the window and its engine thread
+    // live from here to the end of the program.
+    if (Is_MBus_Variant(session.code())) {
+        auto* scan = new TFScanDecode(session, &main);
+        main.register_language_window("TFScanDecode", [scan] { scan->Set_Lang(); });
+        main.set_action("Btn_ScanDecode", [&session, scan] {
+            scan->XML_Code_Dev = MBus_Dev_Code(session.code());
+            scan->FileName_MBus = session.conf.files.FileName_M_Bus;
+            scan->Form_Type = Is_MBus_Variant(session.code());
+            scan->exec();
+        });
+    }
 }
 
 }  // namespace vireon::gui
