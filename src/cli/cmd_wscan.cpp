@@ -144,18 +144,23 @@ int cmd_wscan(Args& args, std::ostream& out, std::ostream& err) {
     const auto previous_term = std::signal(SIGTERM, on_wscan_interrupt);
     bool stopping = false;
     bool aborted = false;
-    std::optional<int> listening_since;
-    int elapsed_ms = 0;
+    // Listening time counts only while the module listens, and starts again
+    // after each key registration, so that every meter with a key is heard
+    // for the whole time after its key was taken.
+    int listened_ms = 0;
+    bool was_listening = false;
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, &app, [&] {
-        elapsed_ms += 50;
-        if (engine.Wireless_Listening() && !listening_since) listening_since = elapsed_ms;
+        const bool listening = engine.Wireless_Listening();
+        if (listening && was_listening) listened_ms += 50;
+        if (listening && !was_listening && listened_ms > 0) listened_ms = 0;  // after a key
+        was_listening = listening;
         enter_keys();
         if (!stopping && interrupted) {
             stopping = aborted = true;
             engine.Abort_Scan();
         }
-        if (!stopping && listening_since && elapsed_ms - *listening_since >= o.seconds * 1000) {
+        if (!stopping && listened_ms >= o.seconds * 1000) {
             stopping = true;
             engine.Stop_Scan();
         }

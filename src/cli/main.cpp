@@ -32,8 +32,8 @@ const std::vector<Command>& commands() {
         {"wscan",
          "wscan --gateway IP --mode S|T|N1|N2|C [--channel 0..8] --seconds N "
          "[--module telit|radiocrafts] [--key ADDRESS=HEX32]... [--remote]",
-         "set up the gateway's radio module, listen N seconds and print the wireless meters "
-         "heard as JSON",
+         "set up the gateway's radio module, listen N seconds (N more after each key taken) and "
+         "print the wireless meters heard as JSON",
          cmd_wscan},
         {"scan",
          "scan --gateway IP [--secondary] [--baud B] [--parity none|even|odd] [--cut-after N] "
