@@ -1,5 +1,4 @@
 #include <cstdint>
-#include <cstdio>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -10,20 +9,6 @@
 #include "mbus/wmbus_telegram.h"
 
 namespace vireon::cli {
-namespace {
-
-void put_identity(std::ostream& out, const WirelessIdentity& id) {
-    char address[9];
-    std::snprintf(address, sizeof address, "%08X", static_cast<unsigned>(id.address));
-    Object o(out);
-    o.number("manufacturer", id.manufacturer);
-    o.text("manufacturer_code", id.manufacturer_code);
-    o.text("address", address);
-    o.number("version", id.version);
-    o.number("device_type", id.device_type);
-}
-
-}  // namespace
 
 int cmd_wmbus(Args& args, std::ostream& out, std::ostream& err) {
     std::string error;
@@ -67,8 +52,8 @@ int cmd_wmbus(Args& args, std::ostream& out, std::ostream& err) {
     {
         Object o(out);
         o.number("c", t.c);
-        put_identity(o.key("lla"), t.lla);
-        put_identity(o.key("ala"), t.ala);
+        put_wireless_identity(o.key("lla"), t.lla);
+        put_wireless_identity(o.key("ala"), t.ala);
         o.flag("encrypted", t.encrypted);
         o.flag("dropped", t.dropped);
         put_records(o.key("records"), t.records, true);

@@ -29,6 +29,12 @@ const std::vector<Command>& commands() {
          "process one wireless M-Bus frame (from its L field, without the radio module's "
          "trailing bytes) and print it as JSON",
          cmd_wmbus},
+        {"wscan",
+         "wscan --gateway IP --mode S|T|N1|N2|C [--channel 0..8] --seconds N "
+         "[--module telit|radiocrafts] [--key ADDRESS=HEX32]... [--remote]",
+         "set up the gateway's radio module, listen N seconds (N more after each key taken) and "
+         "print the wireless meters heard as JSON",
+         cmd_wscan},
         {"scan",
          "scan --gateway IP [--secondary] [--baud B] [--parity none|even|odd] [--cut-after N] "
          "[--snd-nke] [--app-reset] [--fixed-c 5x|7x] [--remote] [--export FILE [--append]] "

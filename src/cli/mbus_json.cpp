@@ -1,6 +1,7 @@
 #include "cli/mbus_json.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 namespace vireon::cli {
@@ -54,6 +55,17 @@ void put_records(std::ostream& out, const std::vector<TVariable_MBus>& records, 
         put_record(out, records[i], wireless);
     }
     out << ']';
+}
+
+void put_wireless_identity(std::ostream& out, const WirelessIdentity& id) {
+    char address[9];
+    std::snprintf(address, sizeof address, "%08X", static_cast<unsigned>(id.address));
+    Object o(out);
+    o.number("manufacturer", id.manufacturer);
+    o.text("manufacturer_code", id.manufacturer_code);
+    o.text("address", address);
+    o.number("version", id.version);
+    o.number("device_type", id.device_type);
 }
 
 void put_meter(std::ostream& out, const TSlave_MBus& meter) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "mbus/mbus_types.h"
+#include "mbus/wmbus_telegram.h"
 
 namespace vireon::cli {
 
@@ -42,6 +43,9 @@ void put_record(std::ostream& out, const TVariable_MBus& r, bool wireless = fals
 // A JSON array of records.
 void put_records(std::ostream& out, const std::vector<TVariable_MBus>& records,
                  bool wireless = false);
+// {"manufacturer", "manufacturer_code", "address": 8 hexadecimal digits, "version",
+// "device_type"}
+void put_wireless_identity(std::ostream& out, const WirelessIdentity& id);
 // {"header": ..., "records": [...]}
 void put_meter(std::ostream& out, const TSlave_MBus& meter);
 

@@ -52,6 +52,12 @@ void TMBusScanDecode::Answer_Received(std::span<const std::uint8_t> datagram) {
         return;
     }
     if (datagram.size() > Ans_Array.size()) return;
+    if (MBusType_ == MBusType::mtWireless && is_module_telegram(datagram)) {
+        // A meter heard just as the module answers a command must not
+        // replace that answer.
+        std::lock_guard lock(answer_mutex_);
+        if (Answer_Arrived) return;
+    }
     std::lock_guard lock(answer_mutex_);
     std::copy(datagram.begin(), datagram.end(), Ans_Array.begin());
     Ans_Len = datagram.size();

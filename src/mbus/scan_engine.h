@@ -208,6 +208,8 @@ class TMBusScanDecode {
     void wireless_exchange_step(bool key_registration);
     void wireless_fail();
     void process_wireless(std::span<const std::uint8_t> datagram);
+    // A radio telegram by the module's datagram rule, once the module is known.
+    bool is_module_telegram(std::span<const std::uint8_t> datagram) const;
 
     ScanClock& clock_;
     ScanLink& link_;
@@ -247,6 +249,7 @@ class TMBusScanDecode {
     WirelessMeterCallback wireless_callback_;
     WirelessState wireless_step_ = WirelessState::EnableConfiguration;
     std::atomic<RadioModule> RadioModule_{RadioModule::rmTelit};
+    std::atomic<bool> module_known_{false};
     std::atomic<bool> Wireless_Receive_Message{false};
     WirelessMeterList wireless_meters_;
     // Under the meter list's lock: the key waiting to be registered.

@@ -19,6 +19,7 @@ bool TMBusScanDecode::Start_Scan_Wireless(const WirelessScanSettings& settings,
     wireless_callback_ = std::move(callback);
     Add_TimeOut = settings.Remote ? kRemoteExtra : 0;
     Wireless_Receive_Message = false;
+    module_known_ = false;
     MBusType_ = MBusType::mtWireless;
     link_.open_wireless(settings.IP_Address, settings.Port_Wireless);
     {
@@ -71,6 +72,10 @@ void TMBusScanDecode::process_wireless(std::span<const std::uint8_t> datagram) {
     }
 }
 
+bool TMBusScanDecode::is_module_telegram(std::span<const std::uint8_t> datagram) const {
+    return module_known_ && split_datagram(datagram, RadioModule_).has_value();
+}
+
 void TMBusScanDecode::wireless_fail() {
     FResult = 2;
     wireless_step_ = WirelessState::Closing;
@@ -107,6 +112,8 @@ void TMBusScanDecode::wireless_exchange_step(bool key_registration) {
     if (arrived && answer_fits(e, answer)) {
         ++Index_Key_Send;
         wireless_step_ = send_state;
+    } else if (arrived && is_module_telegram(answer)) {
+        // A meter's telegram, not the module's answer: keep waiting.
     } else if (arrived) {
         wireless_fail();
     } else if (timed_out()) {
@@ -161,6 +168,7 @@ void TMBusScanDecode::wireless_step() {
                     wireless_fail();
                     return;
                 }
+                module_known_ = true;
                 Index_Key_Send = 0;
                 wireless_step_ = WirelessState::SetupSend;
             } else if (timed_out()) {
@@ -214,7 +222,7 @@ void TMBusScanDecode::wireless_step() {
             wireless_step_ = WirelessState::WaitDisable;
             return;
         case WirelessState::WaitDisable:
-            if (take_answer(answer)) {
+            if (take_answer(answer) && !is_module_telegram(answer)) {
                 wireless_step_ = is_text(answer, kConfigurationDisabled)
                                      ? WirelessState::Closed
                                      : WirelessState::DisableConfiguration;

@@ -226,8 +226,7 @@ RadioModuleSim::RadioModuleSim(SimModule module, std::vector<SimWirelessMeter> m
 }
 
 bool RadioModuleSim::listening() const {
-    if (!configuration_mode_ || command_mode_) return false;
-    return module_ == SimModule::Telit ? registers_.count(400) > 0 : rc_configured_;
+    return configuration_mode_ && !command_mode_ && set_up_;
 }
 
 int RadioModuleSim::keys_registered() const {
@@ -248,6 +247,7 @@ std::optional<Bytes> RadioModuleSim::handle(std::span<const std::uint8_t> d) {
     const std::string t = as_text(d);
     if (t == "Corvane_Enable_Configuration_Mode") {
         configuration_mode_ = true;
+        set_up_ = false;
         return text("\n\rConfiguration_Mode Enabled!\n\r");
     }
     if (t == "Corvane_Disable_Configuration_Mode") {
@@ -283,6 +283,7 @@ std::optional<Bytes> RadioModuleSim::telit(std::span<const std::uint8_t> d) {
     }
     if (t == "ATO\r") {
         command_mode_ = false;
+        set_up_ = registers_.count(400) > 0;
         return text("OK\r");
     }
     if (!t.starts_with("ATS") || !t.ends_with("\r")) return error();
@@ -347,7 +348,7 @@ std::optional<Bytes> RadioModuleSim::radiocrafts(std::span<const std::uint8_t> d
             }
             if (c == 'X') {
                 command_mode_ = false;
-                rc_configured_ = true;
+                set_up_ = true;
                 return std::nullopt;
             }
             break;

@@ -93,7 +93,9 @@ class RadioModuleSim {
     std::map<std::uint8_t, Key16> rc_keys_;
     std::map<std::uint8_t, bool> rc_active_;
     std::array<std::uint8_t, 256> rc_memory_{};
-    bool rc_configured_ = false;  // left command mode at least once
+    // The module was set up since the configuration mode was enabled: only
+    // then does the gateway forward its telegrams.
+    bool set_up_ = false;
 
     std::uint8_t access_ = 1;
     std::uint32_t counter_ = 1;
