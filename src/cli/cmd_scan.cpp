@@ -8,10 +8,10 @@
 #include <ostream>
 
 #include "cli/cli.h"
+#include "cli/export_options.h"
 #include "cli/mbus_json.h"
 #include "core/numbers.h"
 #include "core/text_table.h"
-#include "mbus/scan_export.h"
 #include "net/scan_worker.h"
 #include "update/ip_address.h"
 
@@ -29,26 +29,6 @@ extern "C" void on_interrupt(int) {
 int usage(std::ostream& err, const std::string& problem) {
     err << "vireon-cli scan: " << problem << "\n";
     return kExitUsage;
-}
-
-// Where the meters found go besides the JSON on stdout.
-struct ExportRequest {
-    std::optional<std::string> file;
-    ExportMode mode = ExportMode::Replace;
-    bool bcd_to_int = false;
-};
-
-// Takes the export options out of `args`; an empty result means no fault.
-std::string read_export(Args& args, ExportRequest& request) {
-    std::string error;
-    request.file = args.take_option("export", error);
-    if (!error.empty()) return error;
-    if (args.take_flag("append")) {
-        if (!request.file) return "--append needs --export FILE";
-        request.mode = ExportMode::Append;
-    }
-    request.bcd_to_int = args.take_flag("bcd");
-    return {};
 }
 
 // Takes the scan options out of `args`; an empty result means `args` held
@@ -125,7 +105,7 @@ void show_progress(std::ostream& err, const TextTable& texts, const ScanReport& 
 int cmd_scan(Args& args, std::ostream& out, std::ostream& err) {
     WiredScanSettings settings;
     ExportRequest request;
-    if (std::string problem = read_export(args, request); !problem.empty())
+    if (std::string problem = take_export_options(args, request); !problem.empty())
         return usage(err, problem);
     if (const std::string problem = read_settings(args, settings); !problem.empty())
         return usage(err, problem);
@@ -194,13 +174,8 @@ int cmd_scan(Args& args, std::ostream& out, std::ostream& err) {
         options.app_reset = settings.App_Reset;
         options.cut_after = settings.Cut_After;
         options.bcd_to_int = request.bcd_to_int;
-        const ExportResult r = export_wired(*request.file, meters, options, request.mode);
-        if (r.status == ExportResult::Status::Failed) {
-            err << "vireon-cli scan: " << *request.file << ": " << r.error << "\n";
-            return kExitFailed;
-        }
-        if (r.status == ExportResult::Status::Nothing)
-            err << "vireon-cli scan: no meter found, nothing exported\n";
+        return export_outcome(export_wired(*request.file, meters, options, request.mode), request,
+                              "scan", err);
     }
     return kExitOk;
 }

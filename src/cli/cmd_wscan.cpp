@@ -7,6 +7,7 @@
 #include <ostream>
 
 #include "cli/cli.h"
+#include "cli/export_options.h"
 #include "cli/hex_input.h"
 #include "cli/mbus_json.h"
 #include "core/numbers.h"
@@ -99,7 +100,11 @@ std::string read_options(Args& args, WscanOptions& o) {
 
 int cmd_wscan(Args& args, std::ostream& out, std::ostream& err) {
     WscanOptions o;
-    if (const std::string problem = read_options(args, o); !problem.empty()) {
+    ExportRequest request;
+    std::string export_problem = take_export_options(args, request);
+    if (const std::string problem =
+            export_problem.empty() ? read_options(args, o) : std::move(export_problem);
+        !problem.empty()) {
         err << "vireon-cli wscan: " << problem << "\n";
         return kExitUsage;
     }
@@ -206,7 +211,18 @@ int cmd_wscan(Args& args, std::ostream& out, std::ostream& err) {
             << (module == RadioModule::rmTelit ? "Telit" : "Radiocrafts") << " module\n";
         return kExitFailed;
     }
-    return aborted ? kExitFailed : kExitOk;
+    if (aborted) return kExitFailed;
+    if (request.file) {
+        std::vector<TSlave_wMBus> meters;
+        {
+            std::lock_guard lock(engine.Wireless_Meters().mutex());
+            meters = engine.Wireless_Meters().meters();
+        }
+        return export_outcome(
+            export_wireless(*request.file, meters, request.bcd_to_int, request.mode), request,
+            "wscan", err);
+    }
+    return kExitOk;
 }
 
 }  // namespace vireon::cli

@@ -31,9 +31,10 @@ const std::vector<Command>& commands() {
          cmd_wmbus},
         {"wscan",
          "wscan --gateway IP --mode S|T|N1|N2|C [--channel 0..8] --seconds N "
-         "[--module telit|radiocrafts] [--key ADDRESS=HEX32]... [--remote]",
+         "[--module telit|radiocrafts] [--key ADDRESS=HEX32]... [--remote] [--export FILE "
+         "[--append]] [--bcd]",
          "set up the gateway's radio module, listen N seconds (N more after each key taken) and "
-         "print the wireless meters heard as JSON",
+         "print the wireless meters heard as JSON; --export writes them into an M_Bus.xml",
          cmd_wscan},
         {"scan",
          "scan --gateway IP [--secondary] [--baud B] [--parity none|even|odd] [--cut-after N] "
