@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QRadioButton>
 #include <chrono>
 #include <string>
 
