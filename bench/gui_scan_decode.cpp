@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QRadioButton>
 #include <chrono>
+#include <stdexcept>
 #include <string>
 
 #include "core/session.h"
@@ -53,8 +54,17 @@ std::vector<sim::Bytes> air(int meters) {
         for (int r = 0; r < 10; ++r) text += " 04 13 39 30 00 00";
         text += "\n";
     }
-    sim::RadioModuleSim radio(sim::SimModule::Telit, sim::parse_wireless_meters(text).meters);
-    return radio.broadcast();
+    const auto parsed = sim::parse_wireless_meters(text);
+    if (!parsed.error.empty()) throw std::runtime_error(parsed.error);
+    // As a Telit module delivers them: the frame, link quality, signal.
+    std::vector<sim::Bytes> out;
+    for (const sim::SimWirelessMeter& m : parsed.meters) {
+        sim::Bytes d = sim::wireless_frame(m, 1, 0);
+        d.push_back(0x00);
+        d.push_back(m.signal);
+        out.push_back(std::move(d));
+    }
+    return out;
 }
 
 void BM_WirelessRowRefresh(benchmark::State& state) {
@@ -67,6 +77,10 @@ void BM_WirelessRowRefresh(benchmark::State& state) {
     window.RB_Wireless->setChecked(true);
     window.Btn_StartClick();
     const auto datagrams = air(int(state.range(0)));
+    if (datagrams.empty()) {
+        state.SkipWithError("no telegrams");
+        return;
+    }
     // Every meter heard once, the first one shown in the detail tree.
     auto receive = [&](const sim::Bytes& d) {
         std::optional<DatagramOutcome> outcome;
