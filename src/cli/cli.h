@@ -43,6 +43,8 @@ int cmd_check(Args& args, std::ostream& out, std::ostream& err);
 int cmd_decode(Args& args, std::ostream& out, std::ostream& err);
 int cmd_scan(Args& args, std::ostream& out, std::ostream& err);
 int cmd_eds(Args& args, std::ostream& out, std::ostream& err);
+int cmd_wmbus(Args& args, std::ostream& out, std::ostream& err);
+int cmd_wscan(Args& args, std::ostream& out, std::ostream& err);
 int cmd_update_params(Args& args, std::ostream& out, std::ostream& err);
 int cmd_gsdml(Args& args, std::ostream& out, std::ostream& err);
 

@@ -4,9 +4,11 @@
 #include <atomic>
 #include <csignal>
 #include <cstdio>
+#include <optional>
 #include <ostream>
 
 #include "cli/cli.h"
+#include "cli/export_options.h"
 #include "cli/mbus_json.h"
 #include "core/numbers.h"
 #include "core/text_table.h"
@@ -102,6 +104,9 @@ void show_progress(std::ostream& err, const TextTable& texts, const ScanReport& 
 
 int cmd_scan(Args& args, std::ostream& out, std::ostream& err) {
     WiredScanSettings settings;
+    ExportRequest request;
+    if (std::string problem = take_export_options(args, request); !problem.empty())
+        return usage(err, problem);
     if (const std::string problem = read_settings(args, settings); !problem.empty())
         return usage(err, problem);
 
@@ -159,6 +164,18 @@ int cmd_scan(Args& args, std::ostream& out, std::ostream& err) {
     if (aborted) {
         err << "vireon-cli scan: aborted\n";
         return kExitFailed;
+    }
+    if (request.file) {
+        std::vector<WiredExportMeter> meters;
+        for (const TSlave_MBus& m : worker.engine().Slave_List()) meters.push_back({m, true});
+        WiredExportOptions options;
+        options.scan = settings.ScanType;
+        options.snd_nke = settings.SND_NKE;
+        options.app_reset = settings.App_Reset;
+        options.cut_after = settings.Cut_After;
+        options.bcd_to_int = request.bcd_to_int;
+        return export_outcome(export_wired(*request.file, meters, options, request.mode), request,
+                              "scan", err);
     }
     return kExitOk;
 }

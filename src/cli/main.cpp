@@ -25,10 +25,23 @@ const std::vector<Command>& commands() {
          cmd_check},
         {"decode", "decode HEX", "decode one wired M-Bus long frame and print it as JSON",
          cmd_decode},
+        {"wmbus", "wmbus [--key HEX32] HEX",
+         "process one wireless M-Bus frame (from its L field, without the radio module's "
+         "trailing bytes) and print it as JSON",
+         cmd_wmbus},
+        {"wscan",
+         "wscan --gateway IP --mode S|T|N1|N2|C [--channel 0..8] --seconds N "
+         "[--module telit|radiocrafts] [--key ADDRESS=HEX32]... [--remote] [--export FILE "
+         "[--append]] [--bcd]",
+         "set up the gateway's radio module, listen N seconds (N more after each key taken) and "
+         "print the wireless meters heard as JSON; --export writes them into an M_Bus.xml",
+         cmd_wscan},
         {"scan",
          "scan --gateway IP [--secondary] [--baud B] [--parity none|even|odd] [--cut-after N] "
-         "[--snd-nke] [--app-reset] [--fixed-c 5x|7x] [--remote]",
-         "scan the wired M-Bus line behind a gateway; progress on stderr, meters as JSON",
+         "[--snd-nke] [--app-reset] [--fixed-c 5x|7x] [--remote] [--export FILE [--append]] "
+         "[--bcd]",
+         "scan the wired M-Bus line behind a gateway; progress on stderr, meters as JSON; "
+         "--export writes them into an M_Bus.xml (replacing it, or adding with --append)",
          cmd_scan},
         {"eds", "eds [--variant N] DIR -o FILE [--now \"YYYY-MM-DD HH:MM\"]",
          "write the CANopen EDS file of the configuration in DIR (--now fixes its date)",
@@ -37,8 +50,7 @@ const std::vector<Command>& commands() {
          "update-params [--variant N] --ip A.B.C.D --conf DIR [--exe-dir DIR] [--no-firmware] "
          "[--no-configuration] [--no-read-firmware] [--no-read-configuration]",
          "print the Ethernet_Update.xml that the update window would write", cmd_update_params},
-        {"gsdml",
-         "gsdml [--variant 12|1012] DIR [--user-part TEXT] [--date YYYYMMDD] [-o FOLDER]",
+        {"gsdml", "gsdml [--variant 12|1012] DIR [--user-part TEXT] [--date YYYYMMDD] [-o FOLDER]",
          "write the PROFINET GSDML device description of the configuration in DIR", cmd_gsdml},
     };
     return list;

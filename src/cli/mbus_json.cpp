@@ -1,6 +1,7 @@
 #include "cli/mbus_json.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 namespace vireon::cli {
@@ -25,7 +26,7 @@ void put_header(std::ostream& out, const TSlave_MBus& s) {
     o.number("status", s.Status);
 }
 
-void put_record(std::ostream& out, const TVariable_MBus& r) {
+void put_record(std::ostream& out, const TVariable_MBus& r, bool wireless) {
     Object o(out);
     o.text("dif", r.DIF);
     o.text("dife", r.DIFE);
@@ -44,15 +45,27 @@ void put_record(std::ostream& out, const TVariable_MBus& r) {
     o.text("vif_ascii", r.VIF_ASCII);
     o.number("nbyte", r.nbyte);
     o.flag("is_bcd", r.Is_BCD);
+    if (wireless) o.flag("real", r.Real_Wireless_Var);
 }
 
-void put_records(std::ostream& out, const std::vector<TVariable_MBus>& records) {
+void put_records(std::ostream& out, const std::vector<TVariable_MBus>& records, bool wireless) {
     out << '[';
     for (std::size_t i = 0; i < records.size(); ++i) {
         if (i) out << ", ";
-        put_record(out, records[i]);
+        put_record(out, records[i], wireless);
     }
     out << ']';
+}
+
+void put_wireless_identity(std::ostream& out, const WirelessIdentity& id) {
+    char address[9];
+    std::snprintf(address, sizeof address, "%08X", static_cast<unsigned>(id.address));
+    Object o(out);
+    o.number("manufacturer", id.manufacturer);
+    o.text("manufacturer_code", id.manufacturer_code);
+    o.text("address", address);
+    o.number("version", id.version);
+    o.number("device_type", id.device_type);
 }
 
 void put_meter(std::ostream& out, const TSlave_MBus& meter) {

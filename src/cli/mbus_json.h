@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "mbus/mbus_types.h"
+#include "mbus/wmbus_telegram.h"
 
 namespace vireon::cli {
 
@@ -37,9 +38,14 @@ class Object {
 };
 
 void put_header(std::ostream& out, const TSlave_MBus& s);
-void put_record(std::ostream& out, const TVariable_MBus& r);
+// `wireless` adds "real": false for the idle fillers kept in wireless telegrams.
+void put_record(std::ostream& out, const TVariable_MBus& r, bool wireless = false);
 // A JSON array of records.
-void put_records(std::ostream& out, const std::vector<TVariable_MBus>& records);
+void put_records(std::ostream& out, const std::vector<TVariable_MBus>& records,
+                 bool wireless = false);
+// {"manufacturer", "manufacturer_code", "address": 8 hexadecimal digits, "version",
+// "device_type"}
+void put_wireless_identity(std::ostream& out, const WirelessIdentity& id);
 // {"header": ..., "records": [...]}
 void put_meter(std::ostream& out, const TSlave_MBus& meter);
 

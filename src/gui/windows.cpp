@@ -15,6 +15,7 @@
 #include "gui/modbus_access.h"
 #include "gui/par_gen.h"
 #include "gui/profinet_xml.h"
+#include "gui/scan_decode.h"
 #include "gui/soft_options.h"
 #include "gui/ui_common.h"
 
@@ -146,6 +147,19 @@ void create_windows(TFVireoneFirmWare& main) {
     main.set_action("Btn_PDO_CANopen", [pdo] { pdo->exec(); });
 
     main.set_action("Btn_CANopen_EDS", [&main] { Build_EDS_File(main); });
+
+    // "Scan & Decode" (M-Bus products only): the window and its engine thread
+    // live from here to the end of the program.
+    if (Is_MBus_Variant(session.code())) {
+        auto* scan = new TFScanDecode(session, &main);
+        main.register_language_window("TFScanDecode", [scan] { scan->Set_Lang(); });
+        main.set_action("Btn_ScanDecode", [&session, scan] {
+            scan->XML_Code_Dev = MBus_Dev_Code(session.code());
+            scan->FileName_MBus = session.conf.files.FileName_M_Bus;
+            scan->Form_Type = Is_MBus_Variant(session.code());
+            scan->exec();
+        });
+    }
 }
 
 }  // namespace vireon::gui

@@ -47,7 +47,17 @@ bool TMBusScanDecode::Start_Scan(const WiredScanSettings& settings, ScanProgress
 }
 
 void TMBusScanDecode::Answer_Received(std::span<const std::uint8_t> datagram) {
+    if (MBusType_ == MBusType::mtWireless && Wireless_Receive_Message) {
+        process_wireless(datagram);
+        return;
+    }
     if (datagram.size() > Ans_Array.size()) return;
+    if (MBusType_ == MBusType::mtWireless && is_module_telegram(datagram)) {
+        // A meter heard just as the module answers a command must not
+        // replace that answer.
+        std::lock_guard lock(answer_mutex_);
+        if (Answer_Arrived) return;
+    }
     std::lock_guard lock(answer_mutex_);
     std::copy(datagram.begin(), datagram.end(), Ans_Array.begin());
     Ans_Len = datagram.size();
@@ -121,6 +131,10 @@ bool TMBusScanDecode::take_telegram(std::span<const std::uint8_t> telegram) {
 
 void TMBusScanDecode::Run_Step() {
     if (!FInScan) return;
+    if (MBusType_ == MBusType::mtWireless) {
+        wireless_step();
+        return;
+    }
     const int code = int(Step_Scan);
     if (FAbortScan && code < int(ScanState::Closing)) go(ScanState::Closing);
     const ScanState state = Step_Scan;

@@ -16,6 +16,8 @@
 
 #include "mbus/mbus_types.h"
 #include "mbus/scan_frames.h"
+#include "mbus/wmbus_meters.h"
+#include "mbus/wmbus_setup.h"
 
 namespace vireon {
 
@@ -36,6 +38,12 @@ class ScanLink {
     // when it cannot. The scan then runs without answers and fails as a
     // silent gateway does.
     virtual bool open(const std::string& gateway) = 0;
+    // The same for the wireless scan, whose gateway service listens on
+    // `port`; the local side is bound to the same port number.
+    virtual bool open_wireless(const std::string& gateway, std::uint16_t port) {
+        (void)port;
+        return open(gateway);
+    }
     virtual void send(std::span<const std::uint8_t> datagram) = 0;
     virtual void close() = 0;
 };
@@ -108,12 +116,53 @@ struct WiredScanSettings {
     bool Remote = false;  // remote scan: every wait is 10 s longer
 };
 
+// The states of the wireless scan, by their codes.
+enum class WirelessState : int {
+    EnableConfiguration = 0,
+    WaitEnable = 1,
+    QueryModule = 2,
+    WaitModule = 3,
+    SetupSend = 100,  // the module's set-up, one exchange per pair of steps
+    SetupWait = 101,
+    Listening = 300,
+    KeySend = 400,  // the module's key registration
+    KeyWait = 401,
+    Closing = 500,
+    DisableConfiguration = 501,
+    WaitDisable = 502,
+    Closed = 503,
+};
+
+struct WirelessScanSettings {
+    ScanHardware Select_Hardware = ScanHardware::shEthernet;
+    std::string IP_Address;
+    bool Remote = false;        // remote scan: every wait is 10 s longer
+    int wMBusRadioChannel = 0;  // 0..8
+    WirelessMode wMBusMode = WirelessMode::S;
+    std::uint16_t Port_Wireless = kWirelessPort;
+};
+
+// Called with a meter's list position after each telegram, in the thread that
+// received it; the window queues it to its own thread.
+using WirelessMeterCallback = std::function<void(std::size_t position)>;
+
 class TMBusScanDecode {
   public:
     TMBusScanDecode(ScanClock& clock, ScanLink& link) : clock_(clock), link_(link) {}
 
     // Refused (false) while a scan runs.
     bool Start_Scan(const WiredScanSettings& settings, ScanProgress progress);
+    // Refused (false) while a scan runs. The meter list is kept: the window
+    // clears it before a new wireless scan.
+    bool Start_Scan_Wireless(const WirelessScanSettings& settings, WirelessMeterCallback callback);
+    // Takes a key for the meter at `position` and registers it in the radio
+    // module; only while listening, and for a Radiocrafts module only while a
+    // key-table position is free. False when refused: nothing is stored.
+    bool Insert_Wireless_Key(std::size_t position, const AesKey& key);
+    WirelessMeterList& Wireless_Meters() { return wireless_meters_; }
+    bool Wireless_Listening() const { return Wireless_Receive_Message; }
+    RadioModule Radio_Module() const { return RadioModule_; }
+    WirelessState Wireless_Step() const { return wireless_step_; }
     void Stop_Scan() { FStopScan = true; }
     void Abort_Scan() { FAbortScan = true; }
     // One step of the state machine; does nothing while no scan runs.
@@ -155,6 +204,12 @@ class TMBusScanDecode {
     void digit_step(int digit);
     void digit_wait_step(int digit);
     void closing_step(ScanState state);
+    void wireless_step();
+    void wireless_exchange_step(bool key_registration);
+    void wireless_fail();
+    void process_wireless(std::span<const std::uint8_t> datagram);
+    // A radio telegram by the module's datagram rule, once the module is known.
+    bool is_module_telegram(std::span<const std::uint8_t> datagram) const;
 
     ScanClock& clock_;
     ScanLink& link_;
@@ -166,7 +221,7 @@ class TMBusScanDecode {
     std::atomic<bool> FAbortScan{false};
     std::atomic<int> FResult{-1};
     ScanState Step_Scan = ScanState::EnableAnalyzer;
-    MBusType MBusType_ = MBusType::mtWired;
+    std::atomic<MBusType> MBusType_{MBusType::mtWired};
     std::uint32_t Add_TimeOut = 0;
 
     // Written by the receiving thread, read by the stepping thread.
@@ -188,6 +243,22 @@ class TMBusScanDecode {
     std::uint32_t last_identification_ = 0;
 
     std::vector<TSlave_MBus> slaves_;
+
+    // Wireless scan.
+    WirelessScanSettings wireless_settings_;
+    WirelessMeterCallback wireless_callback_;
+    WirelessState wireless_step_ = WirelessState::EnableConfiguration;
+    std::atomic<RadioModule> RadioModule_{RadioModule::rmTelit};
+    std::atomic<bool> module_known_{false};
+    std::atomic<bool> Wireless_Receive_Message{false};
+    WirelessMeterList wireless_meters_;
+    // Under the meter list's lock: the key waiting to be registered.
+    bool key_request_ = false;
+    AesKey Wireless_Key{};
+    std::size_t Wireless_Key_Index = 0;
+    int Index_RadioCrafts_Position_Used = 1;
+    std::vector<Exchange> exchanges_;  // the sequence being run
+    std::size_t Index_Key_Send = 0;    // the exchange being run
 };
 
 }  // namespace vireon

@@ -49,6 +49,7 @@ void UdpScanLink::set_receiver(std::function<void(std::span<const std::uint8_t>)
 bool UdpScanLink::open(const std::string& gateway) {
     const auto address = parse_ipv4(gateway);
     gateway_ = address.value_or(0);
+    peer_port_ = kAnalyzerPort;
     if (!address || !thread_.isRunning()) return false;
     bool bound = false;
     QMetaObject::invokeMethod(
@@ -66,14 +67,41 @@ bool UdpScanLink::open(const std::string& gateway) {
     return bound;
 }
 
+bool UdpScanLink::open_wireless(const std::string& gateway, std::uint16_t port) {
+    const auto address = parse_ipv4(gateway);
+    gateway_ = address.value_or(0);
+    peer_port_ = port;
+    if (!address || !thread_.isRunning()) return false;
+    bool bound = false;
+    QMetaObject::invokeMethod(
+        socket_,
+        [this, &bound, port] {
+            if (socket_->state() == QAbstractSocket::BoundState && socket_->localPort() != port)
+                socket_->close();
+            if (socket_->state() != QAbstractSocket::BoundState) {
+                // The gateway's radio service answers to the port it is
+                // reached on; other programs on this host may share it.
+                socket_->bind(QHostAddress(QHostAddress::AnyIPv4), port,
+                              QAbstractSocket::ShareAddress | QAbstractSocket::ReuseAddressHint);
+                socket_->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption,
+                                         QVariant(kReceiveBuffer));
+            }
+            bound = socket_->state() == QAbstractSocket::BoundState;
+            local_port_ = bound ? socket_->localPort() : 0;
+        },
+        Qt::BlockingQueuedConnection);
+    return bound;
+}
+
 void UdpScanLink::send(std::span<const std::uint8_t> datagram) {
     // Without a gateway address nothing goes out (0.0.0.0 would reach this host).
     if (!thread_.isRunning() || gateway_ == 0) return;
     const QByteArray bytes(reinterpret_cast<const char*>(datagram.data()),
                            qsizetype(datagram.size()));
     const QHostAddress to(gateway_.load());
+    const std::uint16_t port = peer_port_;
     QMetaObject::invokeMethod(
-        socket_, [this, bytes, to] { socket_->writeDatagram(bytes, to, kAnalyzerPort); },
+        socket_, [this, bytes, to, port] { socket_->writeDatagram(bytes, to, port); },
         Qt::QueuedConnection);
 }
 
@@ -95,8 +123,8 @@ void UdpScanLink::read_pending() {
         const QNetworkDatagram d = socket_->receiveDatagram(size);
         bool ipv4 = false;
         const std::uint32_t from = d.senderAddress().toIPv4Address(&ipv4);
-        // Only the gateway being talked to, from its analyzer port, answers.
-        if (!ipv4 || from != gateway_ || d.senderPort() != kAnalyzerPort) continue;
+        // Only the gateway being talked to, from the port of its service, answers.
+        if (!ipv4 || from != gateway_ || d.senderPort() != peer_port_) continue;
         const QByteArray data = d.data();
         if (receiver_)
             receiver_(std::span(reinterpret_cast<const std::uint8_t*>(data.constData()),
@@ -145,6 +173,16 @@ bool ScanWorker::start_scan(const WiredScanSettings& settings, QObject* context,
             context, [on_progress, r] { on_progress(r); }, Qt::QueuedConnection);
     };
     return engine_.Start_Scan(settings, std::move(progress));
+}
+
+bool ScanWorker::start_wireless_scan(const WirelessScanSettings& settings, QObject* context,
+                                     std::function<void(std::size_t position)> on_meter) {
+    auto callback = [context, on_meter = std::move(on_meter)](std::size_t position) {
+        if (!context || !on_meter) return;
+        QMetaObject::invokeMethod(
+            context, [on_meter, position] { on_meter(position); }, Qt::QueuedConnection);
+    };
+    return engine_.Start_Scan_Wireless(settings, std::move(callback));
 }
 
 void ScanWorker::loop() {

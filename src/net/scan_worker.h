@@ -30,6 +30,9 @@ class UdpScanLink : public ScanLink {
     // Binds the socket (a port the system chooses) unless it is bound, and
     // takes `gateway` as the only peer whose datagrams count.
     bool open(const std::string& gateway) override;
+    // Binds the socket to `port` (replacing a binding to another port) and
+    // takes `gateway`, from that same port, as the only peer that counts.
+    bool open_wireless(const std::string& gateway, std::uint16_t port) override;
     void send(std::span<const std::uint8_t> datagram) override;
     void close() override;
     // Ends the listener thread; nothing is received afterwards.
@@ -43,6 +46,7 @@ class UdpScanLink : public ScanLink {
     QUdpSocket* socket_ = nullptr;  // lives in thread_
     std::function<void(std::span<const std::uint8_t>)> receiver_;
     std::atomic<std::uint32_t> gateway_{0};  // IPv4, host order; 0 = none
+    std::atomic<std::uint16_t> peer_port_{kAnalyzerPort};
     std::atomic<std::uint16_t> local_port_{0};
 };
 
@@ -67,6 +71,11 @@ class ScanWorker {
     // False while a scan runs.
     bool start_scan(const WiredScanSettings& settings, QObject* context,
                     std::function<void(const ScanReport&)> on_progress);
+
+    // Starts a wireless scan; the meter callback is delivered on the thread
+    // of `context`. False while a scan runs.
+    bool start_wireless_scan(const WirelessScanSettings& settings, QObject* context,
+                             std::function<void(std::size_t position)> on_meter);
 
     TMBusScanDecode& engine() { return engine_; }
     const UdpScanLink& link() const { return link_; }

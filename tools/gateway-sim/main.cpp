@@ -10,6 +10,7 @@
 #include "analyzer_service.h"
 #include "core/atomic_file.h"
 #include "gateway.h"
+#include "radio_service.h"
 #include "update/ip_address.h"
 
 namespace {
@@ -52,6 +53,28 @@ int main(int argc, char** argv) {
     if (!gateway.start(error)) {
         std::fprintf(stderr, "gateway-sim: %s\n", error.c_str());
         return 2;
+    }
+    std::unique_ptr<vireon::sim::RadioService> radio;
+    if (!o.wireless_meters.empty()) {
+        std::string text;
+        if (!vireon::read_file(o.wireless_meters, text)) {
+            std::fprintf(stderr, "gateway-sim: cannot read %s\n", o.wireless_meters.c_str());
+            return 2;
+        }
+        auto parsed = vireon::sim::parse_wireless_meters(text);
+        if (!parsed.error.empty()) {
+            std::fprintf(stderr, "gateway-sim: %s: %s\n", o.wireless_meters.c_str(),
+                         parsed.error.c_str());
+            return 2;
+        }
+        radio = std::make_unique<vireon::sim::RadioService>(
+            o.radio_module == "radiocrafts" ? vireon::sim::SimModule::Radiocrafts
+                                            : vireon::sim::SimModule::Telit,
+            std::move(parsed.meters), o.air_interval_ms, o.verbose);
+        if (!radio->start(o.address, o.radio_port, error)) {
+            std::fprintf(stderr, "gateway-sim: %s\n", error.c_str());
+            return 2;
+        }
     }
 
     int exit_code = 0;

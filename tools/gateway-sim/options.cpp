@@ -28,6 +28,11 @@ const char* usage_text() {
            "  --lifetime SECONDS     end after this time (default: run until stopped)\n"
            "  --mbus-line FILE       offer the M-Bus analyzer mode on the application port,\n"
            "                         with the meters described in FILE (see the README)\n"
+           "  --wireless-meters FILE offer the configuration mode on the radio port, with a\n"
+           "                         radio module hearing the meters described in FILE\n"
+           "  --radio-module M       telit (default) or radiocrafts\n"
+           "  --radio-port P         radio port (default 10001)\n"
+           "  --air-interval MS      time between two telegrams of each meter (default 1000)\n"
            "  --verbose              log every datagram\n"
            "  --help                 this text\n";
 }
@@ -108,6 +113,23 @@ ParsedOptions parse_options(const std::vector<std::string>& args) {
             std::string v;
             if (!value(v) || v.empty()) return fail("--mbus-line needs a file");
             o.mbus_line = v;
+        } else if (a == "--wireless-meters") {
+            std::string v;
+            if (!value(v) || v.empty()) return fail("--wireless-meters needs a file");
+            o.wireless_meters = v;
+        } else if (a == "--radio-module") {
+            std::string v;
+            if (!value(v) || (v != "telit" && v != "radiocrafts"))
+                return fail("--radio-module is telit or radiocrafts");
+            o.radio_module = v;
+        } else if (a == "--radio-port") {
+            const auto n = number(1, 65535);
+            if (!n) return fail("--radio-port needs a port from 1 to 65535");
+            o.radio_port = std::uint16_t(*n);
+        } else if (a == "--air-interval") {
+            const auto n = number(10, 600000);
+            if (!n) return fail("--air-interval needs milliseconds from 10 to 600000");
+            o.air_interval_ms = int(*n);
         } else if (a == "--verbose") {
             o.verbose = true;
         } else {

@@ -30,6 +30,11 @@ struct SimOptions {
     bool verbose = false;
     // The M-Bus line behind the analyzer mode; empty: no analyzer mode.
     std::filesystem::path mbus_line;
+    // The wireless meters heard by the radio module; empty: no configuration mode.
+    std::filesystem::path wireless_meters;
+    std::string radio_module = "telit";  // telit or radiocrafts
+    std::uint16_t radio_port = 10001;
+    int air_interval_ms = 1000;
 };
 
 struct ParsedOptions {

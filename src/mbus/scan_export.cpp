@@ -1,0 +1,186 @@
+#include "mbus/scan_export.h"
+
+#include <array>
+#include <functional>
+
+#include "core/xml_io.h"
+
+namespace vireon {
+namespace {
+
+void set(pugi::xml_node e, const char* name, const std::string& value) {
+    e.append_attribute(name).set_value(value.c_str());
+}
+void set(pugi::xml_node e, const char* name, std::int64_t value) {
+    set(e, name, std::to_string(value));
+}
+void set_flag(pugi::xml_node e, const char* name, bool on) {
+    set(e, name, std::string(on ? "1" : "0"));
+}
+
+constexpr int kVifAsciiType = 21;
+constexpr int kVariableLength = 13;
+
+void append_variable(pugi::xml_node node, const TVariable_MBus& r, int position, bool bcd_to_int,
+                     int& register_counter) {
+    pugi::xml_node e = node.append_child("Variabile");
+    set_flag(e, "Enable", r.Enable);
+    set(e, "Position", position);
+    set(e, "Desc", export_description(r));
+    set(e, "Type", r.type_data);
+    set(e, "VIF_ASCII", r.type_data == kVifAsciiType ? r.VIF_ASCII : std::string());
+    set(e, "Fun_Field", export_function_field(r.function_fild));
+    set(e, "Length", r.dimension == kVariableLength ? r.nbyte : 0);
+    set(e, "ModReg", register_counter);
+    set(e, "Dim", export_dim(r.dimension));
+    set(e, "Unit", r.device);
+    set(e, "StoNumber", r.storage_number);
+    set(e, "Tariff", r.tarif);
+    set(e, "VIFE", r.Type_Data_Vife);
+    set(e, "ModScale", 0);
+    set_flag(e, "BCDtoINT", r.Is_BCD && bcd_to_int);
+    set(e, "SWAP", 0);
+    register_counter += export_registers(r);
+}
+
+ExportResult export_with(const std::filesystem::path& file, ExportMode mode, bool empty,
+                         const std::function<void(pugi::xml_node, int&)>& append) {
+    ExportResult result;
+    if (empty) return result;
+    pugi::xml_document doc;
+    if (mode == ExportMode::Append) {
+        std::string error;
+        if (load_xml_file(file, doc, &error) == XmlLoad::Malformed) {
+            result.status = ExportResult::Status::Failed;
+            result.error = error;
+            return result;
+        }
+    }
+    pugi::xml_node root = first_node_root(doc);
+    if (!root) root = doc.prepend_child("M-Bus_Network");
+    int register_counter = 1;
+    append(root, register_counter);
+    if (const WriteResult w = save_xml_file(doc, file); !w) {
+        result.status = ExportResult::Status::Failed;
+        result.error = w.error;
+        return result;
+    }
+    result.status = ExportResult::Status::Written;
+    return result;
+}
+
+}  // namespace
+
+int export_dim(int data_field) {
+    // Data field code -> the editor's data size index.
+    static constexpr std::array<int, 16> kDim = {255, 0, 1, 4, 2, 6, 5, 3,
+                                                 255, 0, 1, 4, 2, 7, 5, 255};
+    return data_field >= 0 && data_field < 16 ? kDim[std::size_t(data_field)] : 255;
+}
+
+int export_function_field(int function_field) {
+    // The telegram names maximum 1 and minimum 2; the editor the other way round.
+    if (function_field == 1) return 2;
+    if (function_field == 2) return 1;
+    return function_field;
+}
+
+int export_registers(const TVariable_MBus& record) {
+    switch (record.dimension) {
+        case 1:
+        case 2:
+        case 9:
+        case 10:
+            return 1;
+        case 3:
+        case 4:
+        case 5:
+        case 11:
+        case 12:
+            return 2;
+        case 6:
+        case 14:
+            return 3;
+        case 7:
+            return 4;
+        case kVariableLength: {
+            // (bytes + 1) / 2 to the nearest integer, halves to even.
+            const int twice = record.nbyte + 1;
+            int half = twice / 2;
+            if (twice % 2 != 0 && half % 2 != 0) ++half;
+            return half;
+        }
+        default:
+            return 0;
+    }
+}
+
+std::string export_description(const TVariable_MBus& r) {
+    return r.Desc_Type_Data + " (U" + std::to_string(r.device) + "S" +
+           std::to_string(r.storage_number) + "T" + std::to_string(r.tarif) + ")";
+}
+
+void append_wired_nodes(pugi::xml_node root, std::span<const WiredExportMeter> meters,
+                        const WiredExportOptions& options, int& register_counter) {
+    for (const WiredExportMeter& m : meters) {
+        pugi::xml_node e = root.append_child("Nodo");
+        set_flag(e, "Enable_Node", m.enabled);
+        set(e, "ID_Primary", m.meter.Primary_Addresss);
+        set(e, "ID_Secondary", m.meter.Secondary_Addresss);
+        set(e, "Node_ID_Type", options.scan == TScanType::saSecondaryAddress ? 1 : 0);
+        set(e, "Descrizione", m.meter.descManufacture);
+        set_flag(e, "Send_SND_NKE", options.snd_nke);
+        set_flag(e, "Reset_App", options.app_reset);
+        set(e, "Cut_After", options.cut_after);
+        int position = 1;
+        for (const TVariable_MBus& r : m.meter.List_Var)
+            append_variable(e, r, position++, options.bcd_to_int, register_counter);
+    }
+}
+
+void append_wireless_nodes(pugi::xml_node root, std::span<const TSlave_wMBus> meters,
+                           bool bcd_to_int, int& register_counter) {
+    for (const TSlave_wMBus& m : meters) {
+        pugi::xml_node e = root.append_child("Nodo");
+        set_flag(e, "Enable_Node", m.Enable);
+        set(e, "ID_Primary", 1);
+        set(e, "ID_Secondary", 1);
+        set(e, "Node_ID_Type", 0);
+        set(e, "Descrizione", m.ala.manufacturer_code);
+        set(e, "Send_SND_NKE", 0);
+        set(e, "Reset_App", 0);
+        set(e, "Cut_After", 3);
+        set(e, "MBus_Type", 0);
+        set(e, "wMBus_ManID", m.ala.manufacturer);
+        set(e, "wMBus_Add", std::int32_t(m.ala.address));
+        set(e, "wMBus_Ver", m.ala.version);
+        set(e, "wMBus_DevType", m.ala.device_type);
+        set_flag(e, "wMBus_En_Key", m.Enable_Key);
+        for (std::size_t i = 0; i < m.Key.size(); ++i)
+            set(e, ("wMBus_Key_" + std::to_string(i + 1)).c_str(), m.Key[i]);
+        int position = 1;
+        for (const TVariable_MBus& r : m.List_Var) {
+            // Idle fillers keep their place in the numbering but are not values.
+            if (r.Real_Wireless_Var) append_variable(e, r, position, bcd_to_int, register_counter);
+            ++position;
+        }
+    }
+}
+
+ExportResult export_wired(const std::filesystem::path& file,
+                          std::span<const WiredExportMeter> meters,
+                          const WiredExportOptions& options, ExportMode mode) {
+    return export_with(file, mode, meters.empty(), [&](pugi::xml_node root, int& counter) {
+        append_wired_nodes(root, meters, options, counter);
+    });
+}
+
+ExportResult export_wireless(const std::filesystem::path& file,
+                             std::span<const TSlave_wMBus> meters, bool bcd_to_int,
+                             ExportMode mode) {
+    return export_with(file, mode, meters.empty(), [&](pugi::xml_node root, int& counter) {
+        append_wireless_nodes(root, meters, bcd_to_int, counter);
+    });
+}
+
+}  // namespace vireon
