@@ -108,22 +108,27 @@ void write_data_module(Writer& w, const DataModule& m) {
     w.close("ModuleInfo");
     w.open("VirtualSubmoduleList");
     w.open("VirtualSubmoduleItem", {{"ID", id}, {"SubmoduleIdentNumber", number}});
-    w.open("IOData", {{"IOPS_Length", "1"}, {"IOCS_Length", "1"}});
-    if (m.input > 0) {
-        const std::string length = std::to_string(m.input);
-        w.open("Input");
-        w.empty("DataItem",
-                {{"DataType", "OctetString"}, {"Length", length}, {"TextId", "IDT_Input_1"}});
-        w.close("Input");
+    // A module without data has an empty IOData element.
+    if (m.input <= 0 && m.output <= 0) {
+        w.empty("IOData", {{"IOPS_Length", "1"}, {"IOCS_Length", "1"}});
+    } else {
+        w.open("IOData", {{"IOPS_Length", "1"}, {"IOCS_Length", "1"}});
+        if (m.input > 0) {
+            const std::string length = std::to_string(m.input);
+            w.open("Input");
+            w.empty("DataItem",
+                    {{"DataType", "OctetString"}, {"Length", length}, {"TextId", "IDT_Input_1"}});
+            w.close("Input");
+        }
+        if (m.output > 0) {
+            const std::string length = std::to_string(m.output);
+            w.open("Output");
+            w.empty("DataItem",
+                    {{"DataType", "OctetString"}, {"Length", length}, {"TextId", "IDT_Output_1"}});
+            w.close("Output");
+        }
+        w.close("IOData");
     }
-    if (m.output > 0) {
-        const std::string length = std::to_string(m.output);
-        w.open("Output");
-        w.empty("DataItem",
-                {{"DataType", "OctetString"}, {"Length", length}, {"TextId", "IDT_Output_1"}});
-        w.close("Output");
-    }
-    w.close("IOData");
     w.open("RecordDataList");
     w.open("ParameterRecordDataItem", {{"Index", "128"}, {"Length", "2"}});
     w.empty("Name", {{"TextId", channel}});

@@ -112,6 +112,16 @@ TEST(Gsdml, BytesAreAsciiWithCrLfAfterEveryLine) {
               std::string::npos);
 }
 
+TEST(Gsdml, ModuleWithoutDataHasAnEmptyIoDataElement) {
+    // The access point's submodule and the data module both hold no data.
+    const std::string text = gsdml_document(12, {0, 0, false});
+    const std::string empty = "<IOData IOPS_Length=\"1\" IOCS_Length=\"1\"/>";
+    std::size_t count = 0;
+    for (auto at = text.find(empty); at != std::string::npos; at = text.find(empty, at + 1)) ++count;
+    EXPECT_EQ(count, 2u);
+    EXPECT_EQ(text.find("</IOData>"), std::string::npos);
+}
+
 TEST(Gsdml, FileNameOfEachUserPart) {
     const std::string stem = "GSDML-V2.31-Corvane-GWX-112";
     EXPECT_EQ(compose_gsdml_name(12, "plant", 2026, 3, 7), stem + "_plant-20260307.xml");

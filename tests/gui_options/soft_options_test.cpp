@@ -6,8 +6,11 @@
 #include <QElapsedTimer>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 #include <fstream>
 
+#include "core/settings.h"
+#include "core/text_table.h"
 #include "gui/main_window.h"
 #include "gui/windows.h"
 #include "message_recorder.h"
@@ -187,6 +190,52 @@ TEST(SoftOptions, MainWindowTimerShowsTheLink) {
     EXPECT_EQ(w.Timer_Update.interval(), 7200000);
     EXPECT_FALSE(w.update_link()->isHidden());
     EXPECT_NE(w.update_link()->text().indexOf("New Version Available"), -1);
+}
+
+}  // namespace
+}  // namespace vireon::gui
+
+namespace vireon::gui {
+namespace {
+
+TEST(SoftOptions, ShippedItalianReachesEveryWindowAtOnceAndTheNextStart) {
+    test::MessageRecorder messages;  // Yes to the question
+    TempDir dir;
+    Session s = Session::start(dir.path(), 13);
+    for (const char* file : {"English.lng", "Italiano.lng", "Italiano.bmp"}) {
+        std::filesystem::copy_file(std::filesystem::path(VIREON_SOURCE_DIR) / "data" / file,
+                                   s.folders.Language_Dir / file,
+                                   std::filesystem::copy_options::overwrite_existing);
+    }
+    TextTable italian;
+    std::string name = "Italiano";
+    Set_Language(italian, s.folders.Language_Dir, name);
+    ASSERT_EQ(name, "Italiano");
+
+    TFVireoneFirmWare w(s);
+    create_windows(w);
+    auto* options = w.findChild<TFSoftOptions*>();
+    auto* knx = w.findChild<QDialog*>(QStringLiteral("TFKNXAccess"));
+    auto* par_gen = w.findChild<QDialog*>(QStringLiteral("TFParGen"));
+    ASSERT_TRUE(options && knx && par_gen);
+    QTimer::singleShot(0, options, [&] {
+        ASSERT_EQ(options->L_L[1]->text(), "Italiano");
+        EXPECT_FALSE(options->I_L[1]->isHidden());
+        options->LangClick(2);
+        // Every window follows at once, this one included.
+        EXPECT_EQ(w.button("Btn_New")->text().toStdString(), italian[15]);
+        EXPECT_EQ(knx->windowTitle().toStdString(), italian[168]);
+        EXPECT_EQ(par_gen->windowTitle().toStdString(), italian[90]);
+        EXPECT_EQ(options->windowTitle().toStdString(), italian[38]);
+        options->Btn_OK->click();
+    });
+    w.Btn_Click(w.button("Btn_Opz"));
+    EXPECT_EQ(s.settings.Lang_Name, "Italiano");
+    EXPECT_EQ(read_settings(s.folders.Settings_File).Lang_Name, "Italiano");
+
+    Session next = Session::start(dir.path(), 13);
+    EXPECT_EQ(next.texts[15], italian[15]);
+    EXPECT_NE(italian[15], TextTable()[15]);
 }
 
 }  // namespace
