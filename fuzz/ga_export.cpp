@@ -18,8 +18,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     vireon::KnxAccessTable table(13, vireon::knx_sizes(13, {}));
     const vireon::ImportPlan plan = vireon::plan_import(table, exported.addresses, {});
     vireon::apply_import(table, plan);
-    for (const auto& row : plan.rows) {
-        if (!row.needs_completion && table.check(',', vireon::CheckScope::Saved)) std::abort();
-    }
+    // Rows of known types are complete: with no row to complete, the table
+    // passes the window's check.
+    bool incomplete = false;
+    for (const auto& row : plan.rows) incomplete = incomplete || row.needs_completion;
+    if (!incomplete && table.check(',')) std::abort();
     return 0;
 }

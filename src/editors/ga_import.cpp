@@ -258,7 +258,12 @@ ImportPlan plan_import(const KnxAccessTable& table, const std::vector<GroupAddre
             row.needs_completion = true;
             plan.notes.push_back(note(e, ga_text::UnknownType).literal(std::to_string(row.row)));
         }
+        // A label of one line: line breaks and other control characters of
+        // a quoted CSV field would not come back from the file as read.
         std::string mnemonic = e.name;
+        for (char& ch : mnemonic) {
+            if (static_cast<unsigned char>(ch) < 0x20 || ch == 0x7F) ch = ' ';
+        }
         if (cut_characters(mnemonic, kMnemonicLimit))
             plan.notes.push_back(note(e, ga_text::NameCut).literal(std::to_string(row.row)));
         c[knx::Mnemonic] = std::move(mnemonic);

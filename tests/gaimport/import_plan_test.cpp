@@ -77,11 +77,11 @@ TEST(ImportPlan, NewRowCarriesTheAddressNameTypeAndDirection) {
     KnxAccessTable t(13, knx_sizes(13, {}));
     ImportOptions options;
     options.direction = "read";
-    const ImportPlan plan = plan_import(t, {entry("2/1", "DPST-9-1", "Temperature")}, options);
+    const ImportPlan plan = plan_import(t, {entry("2/1", "DPST-9-1", "Tempera\nture\t")}, options);
     ASSERT_EQ(plan.rows.size(), 1u);
-    const std::vector<std::string> expected{"1", "Y",  "0.0.0", "2/1", "Read",       "Low", "None",
-                                            "",  "N",  "N",     "N",   "N",          "N",   "",
-                                            "0", "No", "2",     "0",   "Temperature"};
+    const std::vector<std::string> expected{
+        "1", "Y", "0.0.0", "2/1", "Read", "Low", "None",         "", "N", "N", "N", "N",
+        "N", "",  "0",     "No",  "2",    "0",   "Tempera ture "};
     EXPECT_EQ(plan.rows[0].cells, expected);
 
     // DMX direction "OUT" has no choice: every row reads.
