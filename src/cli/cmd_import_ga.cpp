@@ -86,6 +86,10 @@ int cmd_import_ga(Args& args, std::ostream& out, std::ostream& err) {
         return kExitFailed;
     }
 
+    if (const auto blocked = import_blocked(table)) {
+        err << file_name << ": " << blocked->render(texts) << "\nNothing was imported.\n";
+        return kExitFailed;
+    }
     const ImportPlan plan = plan_import(table, chosen, options);
     for (const Message& m : plan.notes) out << m.render(texts) << "\n";
     if (!plan.rows.empty()) {

@@ -157,6 +157,25 @@ std::optional<DptLayout> dpt_layout(std::string_view dpt) {
     return std::nullopt;
 }
 
+int last_used_row(const KnxAccessTable& table) {
+    const Grid& grid = table.grid;
+    for (int r = grid.rows() - 1; r >= 1; --r) {
+        for (int c = 1; c < table.schema.cols() && c < grid.cols(); ++c) {
+            if (table.schema.column(c).kind == CellKind::CheckBox) continue;
+            if (!trim(grid.cell(r, c)).empty()) return r;
+        }
+    }
+    return 0;
+}
+
+std::optional<Message> import_blocked(const KnxAccessTable& table) {
+    const int extent = table_extent(table.schema, table.grid);
+    if (last_used_row(table) <= extent) return std::nullopt;
+    Message m(ga_text::Gap);
+    m.literal(std::to_string(extent + 1)).text(ga_text::GapEnd);
+    return m;
+}
+
 bool import_has_direction(int variant, const KnxSizes& sizes) {
     return !knx_dmx_out(variant, sizes);
 }
@@ -181,7 +200,9 @@ ImportPlan plan_import(const KnxAccessTable& table, const std::vector<GroupAddre
     const long end = long(std::max(area, 0)) * 8;
 
     Occupancy memory(memory_bytes);
-    const int extent = table_extent(table.schema, grid);
+    // Every row that holds anything: rows below an empty Source Add hold
+    // their places in the memory too, and are never overwritten.
+    const int extent = last_used_row(table);
     std::map<int, int> in_table;  // group address -> first row of this direction
     for (int r = 1; r <= extent; ++r) {
         mark_row(memory, grid, r);

@@ -37,6 +37,8 @@ constexpr int Line = 1876;       // + line + one of the three below
 constexpr int NotAnAddress = 1877;
 constexpr int QuoteNotClosed = 1878;
 constexpr int NoAddress = 1879;
+constexpr int Gap = 1880;  // + row + GapEnd
+constexpr int GapEnd = 1881;
 }  // namespace ga_text
 
 // Larger than any project's export (a full 16-bit address space with long
@@ -107,7 +109,15 @@ struct ImportPlan {
 // Whether `variant` lets the user choose the direction (all but DMX "OUT").
 bool import_has_direction(int variant, const KnxSizes& sizes);
 
-// Plans the rows for `chosen` below the table's last row: positions from
+// The last row holding anything typed (a check box alone does not count);
+// 0 for an empty table.
+int last_used_row(const KnxAccessTable& table);
+// Why nothing can be imported into the table as it stands: rows that hold
+// data below a row with an empty Source Add, which ends the table, so a
+// save would leave out them and every imported row.
+std::optional<Message> import_blocked(const KnxAccessTable& table);
+
+// Plans the rows for `chosen` below the table's last used row: positions from
 // the start position on, in order, clear of every row already in the table
 // and inside the exchange memory (and, for the products with separate read
 // and write areas, inside the area of the direction). Bit values share a

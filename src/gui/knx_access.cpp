@@ -53,6 +53,10 @@ void TFKNXAccess::Set_Lang() {
 void TFKNXAccess::Btn_ImportClick() {
     ACG_KNX_in_Write()->commit_edit();
     const TextTable& t = session_.texts;
+    if (const auto blocked = import_blocked(*table_)) {
+        show_message(this, *blocked, t);
+        return;
+    }
     const QString path = ask_open_path(this, qs(t[ga_text::Import]), qs(t[ga_text::FileFilter]));
     if (path.isEmpty()) return;
     const GroupAddressExport exported = read_group_address_export(path.toStdString());

@@ -90,8 +90,14 @@ TEST(CliImportGa, LeavesTheTableAloneWhenSomethingIsWrong) {
         "<BACnet_to_KNX><KNX_in_Write><row Source_Address=\"1.1.1\" Destination_Address=\"1/1/1\" "
         "APCI=\"Read\" Extended=\"N\" ReTest=\"N\" On_Change=\"N\" Poll_Time=\"\" Position=\"0\" "
         "Bit_Mode=\"No\" Mnemonic=\"\"/></KNX_in_Write></BACnet_to_KNX>";
+    std::string gap = kExisting;
+    gap.replace(gap.find("<row"), 0,
+                "<row Source_Address=\"\" Destination_Address=\"\" APCI=\"\" Extended=\"N\" "
+                "ReTest=\"N\" On_Change=\"N\" Poll_Time=\"\" Position=\"\" Bit_Mode=\"\" "
+                "Length=\"\" Mnemonic=\"typed\"/>");
     const Case cases[] = {
         {"table that does not load whole", no_length, "", 1},
+        {"rows below an empty Source Add", gap, "", 1},
         {"table that is not XML", "<BACnet_to_KNX>", "", 1},
         {"start outside the memory", kExisting, "--start-position 1439", 2},
         {"bad range", kExisting, "--range 1/9", 2},

@@ -155,6 +155,25 @@ TEST(ImportPlan, StopsAtTheEndOfTheTableAndOfTheMemoryArea) {
     EXPECT_EQ(render(none.notes[0]), "1/1/1 \"n\": not imported, the table is full");
 }
 
+TEST(ImportPlan, NeverOverwritesTypedRowsBelowTheEndOfTheTable) {
+    KnxAccessTable t(13, knx_sizes(13, {}));
+    set_row(t, 1, "1/1/1", "Write", "0", "No", "1");
+    set_row(t, 3, "1/1/3", "Write", "1", "No", "1");
+    EXPECT_EQ(last_used_row(t), 3);
+    ASSERT_TRUE(import_blocked(t));
+    EXPECT_EQ(render(*import_blocked(t)),
+              "The table ends at row 2 (empty Source Add) above rows that hold data, which "
+              "saving would leave out; fill or delete that row before importing");
+    // Filled, the row joins the table; the new row follows the last one
+    // and keeps clear of its byte.
+    set_row(t, 2, "1/1/2", "Write", "2", "No", "1");
+    EXPECT_FALSE(import_blocked(t));
+    const ImportPlan plan = plan_import(t, {entry("1/1/4", "DPST-5-1")}, {});
+    ASSERT_EQ(plan.rows.size(), 1u);
+    EXPECT_EQ(plan.rows[0].row, 4);
+    EXPECT_EQ(place(plan.rows[0]), "3/No/1");
+}
+
 TEST(ImportPlan, RangeSelectsAMainOrMiddleGroup) {
     const std::vector<GroupAddressEntry> all{entry("1/2/3", ""), entry("1/3/0", ""),
                                              entry("2/2/3", ""), entry("1/600", "")};
