@@ -1,5 +1,8 @@
 #include "gui/knx_access.h"
 
+#include <QHBoxLayout>
+
+#include "gui/ga_import_dialog.h"
 #include "gui/ui_common.h"
 #include "net/platform.h"
 
@@ -31,8 +34,57 @@ TFKNXAccess::TFKNXAccess(Session& session, QWidget* parent)
 
 void TFKNXAccess::FormCreate() {
     add_page(QStringLiteral("ACG_KNX_in_Write"));
+    // The import button joins the row buttons of the bottom strip.
+    Btn_Import = new QPushButton(Btn_InsRow->parentWidget());
+    Btn_Import->setObjectName(QStringLiteral("Btn_Import"));
+    Btn_Import->setAutoDefault(false);
+    if (auto* strip = qobject_cast<QHBoxLayout*>(Btn_InsRow->parentWidget()->layout()))
+        strip->insertWidget(strip->indexOf(Btn_InsRow), Btn_Import);
+    connect(Btn_Import, &QPushButton::clicked, this, &TFKNXAccess::Btn_ImportClick);
     prepare(knx_sizes(session_.code(), {}));
     Set_Lang();
+}
+
+void TFKNXAccess::Set_Lang() {
+    TableWindow::Set_Lang();
+    Btn_Import->setText(qs(session_.texts[ga_text::Import]));
+}
+
+void TFKNXAccess::Btn_ImportClick() {
+    ACG_KNX_in_Write()->commit_edit();
+    const TextTable& t = session_.texts;
+    if (const auto blocked = import_blocked(*table_)) {
+        show_message(this, *blocked, t);
+        return;
+    }
+    const QString path = ask_open_path(this, qs(t[ga_text::Import]), qs(t[ga_text::FileFilter]));
+    if (path.isEmpty()) return;
+    const GroupAddressExport exported = read_group_address_export(path.toStdString());
+    if (!exported.ok()) {
+        show_message(this, Message(ga_text::FileError).literal(exported.error), t);
+        return;
+    }
+    if (exported.addresses.empty()) {
+        Message m(ga_text::Imported);
+        m.literal("0");
+        for (const Message& p : exported.problems) m.literal("\n" + p.render(t));
+        show_message(this, m, t);
+        return;
+    }
+    TFImportGroupAddresses dialog(session_, *table_, exported, this);
+    if (!run_import_dialog(dialog)) return;
+    const ImportPlan& plan = dialog.plan();
+    apply_import(*table_, plan);
+    model(0)->cells_changed();
+    if (!plan.rows.empty()) set_current_row(plan.rows.front().row);
+    // What the user still has to complete stays in view after the dialog.
+    Message summary(ga_text::Imported, plan.notes.empty() && exported.problems.empty()
+                                           ? MessageKind::Information
+                                           : MessageKind::Warning);
+    summary.literal(std::to_string(plan.rows.size()));
+    for (const Message& p : exported.problems) summary.literal("\n" + p.render(t));
+    for (const Message& n : plan.notes) summary.literal("\n" + n.render(t));
+    show_message(this, summary, t);
 }
 
 void TFKNXAccess::prepare(const KnxSizes& sizes) {

@@ -20,6 +20,13 @@ class TFKNXAccess : public TableWindow {
     TableView* ACG_KNX_in_Write() const { return view(0); }
     bool Do_Copy_In_Write() const { return copied(0); }
 
+    // Captions of the table window and of the import button.
+    void Set_Lang();
+    // Reads a group-address export chosen by the user and appends the rows
+    // ticked in the import dialog below the table's last row.
+    void Btn_ImportClick();
+    QPushButton* Btn_Import = nullptr;
+
   protected:
     void FormShow() override;
     std::optional<Message> Controllo_dati() override;
