@@ -19,7 +19,7 @@ TVariable_MBus record(int data_field, int bytes = 0) {
     TVariable_MBus r;
     r.dimension = std::uint8_t(data_field);
     r.nbyte = bytes;
-    r.Desc_Type_Data = "Energy (Wh)";
+    r.Desc_Type_Data.build("Energy (Wh)");
     r.type_data = 0;
     return r;
 }
