@@ -5,43 +5,11 @@
 #include <vector>
 
 #include "cli/cli.h"
+#include "cli/hex_input.h"
 #include "cli/mbus_json.h"
 #include "mbus/mbus_frame.h"
 
 namespace vireon::cli {
-namespace {
-
-int hex_digit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-bool is_blank(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
-}
-
-// Hexadecimal digit pairs, blanks allowed anywhere between the digits.
-bool parse_hex(const std::vector<std::string>& words, std::vector<std::uint8_t>& bytes) {
-    int high = -1;
-    for (const std::string& word : words) {
-        for (char c : word) {
-            if (is_blank(c)) continue;
-            const int d = hex_digit(c);
-            if (d < 0) return false;
-            if (high < 0) {
-                high = d;
-            } else {
-                bytes.push_back(static_cast<std::uint8_t>(high << 4 | d));
-                high = -1;
-            }
-        }
-    }
-    return high < 0;
-}
-
-}  // namespace
 
 int cmd_decode(Args& args, std::ostream& out, std::ostream& err) {
     if (args.words.empty()) {
@@ -49,7 +17,7 @@ int cmd_decode(Args& args, std::ostream& out, std::ostream& err) {
         return kExitUsage;
     }
     std::vector<std::uint8_t> bytes;
-    if (!parse_hex(args.words, bytes)) {
+    if (!parse_hex_words(args.words, bytes)) {
         err << "vireon-cli decode: the telegram is not hexadecimal (pairs of digits 0-9, A-F, "
                "blanks allowed)\n";
         return kExitFailed;
