@@ -4,7 +4,7 @@ VARIANT ?= 13
 BUILD ?= build
 GENERATOR := Ninja
 
-.PHONY: deps configure build run test bench fuzz screenshots clean
+.PHONY: deps configure build run test bench san-configure sanitize fuzz screenshots clean
 
 deps:
 	@bash scripts/setup-deps.sh
@@ -29,28 +29,40 @@ screenshots: configure
 bench: build
 	@for b in $(BUILD)/bin/bench_*; do echo "== $$b"; $$b; done
 
-# Builds the libFuzzer programs of fuzz/ with clang (ASan and UBSan) in
-# $(FUZZ_BUILD) and runs each for FUZZ_SECONDS from its seed folder; stops at
-# the first finding, whose input is left in $(FUZZ_BUILD)/findings.
-FUZZ_BUILD ?= build-fuzz
+# The sanitizer build (clang; ASan, UBSan and LeakSanitizer, findings fatal)
+# lives in $(SAN_BUILD). It also holds the libFuzzer programs of fuzz/.
+SAN_BUILD ?= build-sanitize
+
+san-configure:
+	@bash scripts/setup-deps.sh sanitizers
+	@CXX=clang++ cmake -S . -B $(SAN_BUILD) -G $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVIREON_FUZZ=ON >/dev/null
+
+# The domain and vireon-cli tests under the sanitizers.
+sanitize: san-configure
+	@cmake --build $(SAN_BUILD) --parallel --target domain_tests
+	cd $(SAN_BUILD) && ASAN_OPTIONS=detect_leaks=1:strict_string_checks=1 \
+	  UBSAN_OPTIONS=print_stacktrace=1 ctest -L domain --output-on-failure --parallel 2
+
+# Builds the fuzz programs and runs each for FUZZ_SECONDS from its seed
+# folder; stops at the first finding, whose input is left in
+# $(SAN_BUILD)/findings.
 FUZZ_SECONDS ?= 60
 FUZZ_TARGETS = $(patsubst fuzz/%.cpp,%,$(wildcard fuzz/*.cpp))
 # The readers of XML and text files also get inputs of a few megabytes.
-FUZZ_LARGE = language_file settings_file config_files compile_folder update_plan
+FUZZ_LARGE = language_file settings_file config_files compile_folder update_plan ga_export
 
-fuzz:
-	@CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -G $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVIREON_FUZZ=ON >/dev/null
-	@cmake --build $(FUZZ_BUILD) --parallel 2 --target $(addprefix fuzz_,$(FUZZ_TARGETS))
-	@mkdir -p $(FUZZ_BUILD)/findings
+fuzz: san-configure
+	@cmake --build $(SAN_BUILD) --parallel --target $(addprefix fuzz_,$(FUZZ_TARGETS))
+	@mkdir -p $(SAN_BUILD)/findings
 	@set -e; for t in $(FUZZ_TARGETS); do \
-	  work=$(FUZZ_BUILD)/corpus/$$t; mkdir -p $$work; \
+	  work=$(SAN_BUILD)/corpus/$$t; mkdir -p $$work; \
 	  seeds=; [ -d fuzz/corpus/$$t ] && seeds=fuzz/corpus/$$t; \
 	  len=; case " $(FUZZ_LARGE) " in *" $$t "*) len=-max_len=4194304;; esac; \
 	  start=$$(date +%s); \
-	  $(FUZZ_BUILD)/bin/fuzz_$$t -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 $$len \
-	    -artifact_prefix=$(FUZZ_BUILD)/findings/$$t- $$work $$seeds >$(FUZZ_BUILD)/fuzz_$$t.log 2>&1 \
-	    || { tail -n 60 $(FUZZ_BUILD)/fuzz_$$t.log; echo "fuzz_$$t: FINDING, see $(FUZZ_BUILD)/findings"; exit 1; }; \
-	  echo "fuzz_$$t: $$(grep -o 'stat::number_of_executed_units: [0-9]*' $(FUZZ_BUILD)/fuzz_$$t.log | grep -o '[0-9]*$$') runs, no finding ($$(( $$(date +%s) - start )) s)"; \
+	  $(SAN_BUILD)/bin/fuzz_$$t -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 $$len \
+	    -artifact_prefix=$(SAN_BUILD)/findings/$$t- $$work $$seeds >$(SAN_BUILD)/fuzz_$$t.log 2>&1 \
+	    || { tail -n 60 $(SAN_BUILD)/fuzz_$$t.log; echo "fuzz_$$t: FINDING, see $(SAN_BUILD)/findings"; exit 1; }; \
+	  echo "fuzz_$$t: $$(grep -o 'stat::number_of_executed_units: [0-9]*' $(SAN_BUILD)/fuzz_$$t.log | grep -o '[0-9]*$$') runs, no finding ($$(( $$(date +%s) - start )) s)"; \
 	done
 
 clean:

@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building and testing vireon need.
+# Installs the Debian packages that building and testing vireon need;
+# "setup-deps.sh sanitizers" adds clang and its sanitizer and libFuzzer
+# runtimes for the sanitizer build and the fuzz programs.
 # Quiet and quick when everything is present already.
 set -euo pipefail
 packages=(
@@ -9,6 +11,9 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth
 )
+if [ "${1:-}" = sanitizers ]; then
+  packages+=(clang libclang-rt-dev)
+fi
 missing=()
 for p in "${packages[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then

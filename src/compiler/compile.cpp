@@ -28,16 +28,15 @@ struct LoadError {
 
 // A configuration file: null when it does not exist; throws LoadError when
 // it exists but is not well-formed XML.
-std::unique_ptr<pugi::xml_document> load(const std::filesystem::path& path) {
-    auto doc = std::make_unique<pugi::xml_document>();
-    std::string error;
-    switch (load_xml_file(path, *doc, &error)) {
+std::shared_ptr<const pugi::xml_document> load(const std::filesystem::path& path) {
+    const auto file = load_xml_shared(path);
+    switch (file->status) {
         case XmlLoad::Ok:
-            return doc;
+            return {file, &file->doc};
         case XmlLoad::Missing:
             return nullptr;
         case XmlLoad::Malformed:
-            throw LoadError{"Cannot compile: " + error + "."};
+            throw LoadError{"Cannot compile: " + file->error + "."};
     }
     return nullptr;
 }
@@ -360,6 +359,8 @@ CompileResult Compile_Configuration(int variant, const std::filesystem::path& co
                        std::string(vireon::variant(variant).sw_code) + " yet.";
         return result;
     }
+    // The check and the compiler read the same files: each is loaded once.
+    const SharedXmlLoads shared;
     result.findings = check_configuration(variant, conf_path);
     if (!result.findings.empty()) {
         result.error = result.message(TextTable());

@@ -19,8 +19,8 @@ std::optional<std::pair<std::string_view, std::string_view>> cut(std::string_vie
     return std::pair{s.substr(0, p), s.substr(p + 1)};
 }
 
-std::string upper(const pugi::xml_node& row, const char* attribute) {
-    return to_upper_ascii(row.attribute(attribute).value());
+bool is_yes(const char* value) {
+    return to_upper_ascii(value) == "Y";
 }
 
 }  // namespace
@@ -63,41 +63,59 @@ std::optional<std::string> Read_KNX_Access(const pugi::xml_document* doc, KnxRec
     std::size_t enabled = 0;
     for (pugi::xml_node row : rows.children()) {
         if (row.type() != pugi::node_element) continue;
+        // Values in the order the editor writes them: each look-up starts
+        // after the previous find.
+        pugi::xml_attribute hint = row.first_attribute();
+        const auto value = [&row, &hint](const char* name) { return row.attribute(name, hint).value(); };
         // The same selection as the check that runs before every compile.
-        if (!row_enabled(row.attribute("Enable").value())) continue;
+        if (!row_enabled(value("Enable"))) continue;
         if (++enabled > kKnxRecordCount) continue;
+        const char* source = value("Source_Address");
+        const char* destination = value("Destination_Address");
+        const char* apci = value("APCI");
+        const char* priority = value("Priority");
+        const char* position_text = value("Position");
+        const char* bit_mode = value("Bit_Mode");
+        const char* length = value("Length");
+        const char* on_change = value("On_Change");
+        const char* on_timer = value("On_Timer");
+        const char* poll_time = value("Poll_Time");
+        const char* on_command = value("On_Command");
+        const char* retest = value("ReTest");
+        const char* extended = value("Extended");
+        const char* format = value("Format");
+        const char* factor_text = value("MultiplicationFactor");
+        const char* time_out = value("TimeOut");
+
         KnxRecord& r = table.records[table.write_count];
         r = KnxRecord{};
-        r.apci = options.dmx_out ? 0 : std::uint16_t(APCI_Code(row.attribute("APCI").value()));
-        r.priority = std::uint8_t(Priority_Code(row.attribute("Priority").value()));
-        if (upper(row, "Extended") == "Y") r.flags |= knx_flag::extended;
-        const char* destination = row.attribute("Destination_Address").value();
+        r.apci = options.dmx_out ? 0 : std::uint16_t(APCI_Code(apci));
+        r.priority = std::uint8_t(Priority_Code(priority));
+        if (is_yes(extended)) r.flags |= knx_flag::extended;
         const bool group = Has_No_Dot(destination);
         if (group) r.flags |= knx_flag::group_address;
-        if (upper(row, "ReTest") == "Y") r.flags |= knx_flag::retest;
-        r.source = knx_individual_address_value(row.attribute("Source_Address").value());
+        if (is_yes(retest)) r.flags |= knx_flag::retest;
+        r.source = knx_individual_address_value(source);
         r.destination = group ? knx_group_address_value(destination)
                               : knx_individual_address_value(destination);
         if (!options.dmx_out) {
-            if (upper(row, "On_Command") == "Y") r.flags |= knx_flag::on_command;
-            if (upper(row, "On_Change") == "Y") r.flags |= knx_flag::on_change;
+            if (is_yes(on_command)) r.flags |= knx_flag::on_command;
+            if (is_yes(on_change)) r.flags |= knx_flag::on_change;
         }
-        r.poll_time = upper(row, "On_Timer") == "Y"
-                          ? std::uint32_t(int_or(row.attribute("Poll_Time").value(), 1000))
-                          : 0;
-        r.flags |= std::uint16_t(Swap_Code(row.attribute("Format").value()));
-        const std::string_view factor = trim(row.attribute("MultiplicationFactor").value());
+        r.poll_time = is_yes(on_timer) ? std::uint32_t(int_or(poll_time, 1000)) : 0;
+        r.flags |= std::uint16_t(Swap_Code(format));
+        const std::string_view factor = trim(factor_text);
         if (!factor.empty()) Text_To_Float(factor, options.decimal_separator, r.factor);
-        const std::int32_t position = int_or(row.attribute("Position").value(), 0);
-        if (upper(row, "Bit_Mode") == "NO") {
+        const std::int32_t position = int_or(position_text, 0);
+        if (to_upper_ascii(bit_mode) == "NO") {
             r.position = std::uint16_t(position);
         } else {
             r.flags |= knx_flag::bit_mode;
             r.position = std::uint16_t(std::uint32_t(position) * 8 +
-                                       std::uint32_t(int_or(row.attribute("Bit_Mode").value(), 0)));
+                                       std::uint32_t(int_or(bit_mode, 0)));
         }
-        r.length = std::uint8_t(int_or(row.attribute("Length").value(), 1));
-        r.time_out = std::uint32_t(int_or(row.attribute("TimeOut").value(), 0));
+        r.length = std::uint8_t(int_or(length, 1));
+        r.time_out = std::uint32_t(int_or(time_out, 0));
         ++table.write_count;
     }
     if (enabled > kKnxRecordCount) {

@@ -1,6 +1,7 @@
 #include "core/xml_check.h"
 
 #include <cstdint>
+#include <cstring>
 #include <pugixml.hpp>
 #include <string_view>
 #include <vector>
@@ -17,11 +18,25 @@ bool is_xml_char(std::uint32_t c) {
            (c >= 0xE000 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0x10FFFF);
 }
 
+// True when none of the eight bytes is beyond ASCII or below a blank.
+bool plain_ascii_word(const char* p) {
+    std::uint64_t w;
+    std::memcpy(&w, p, sizeof w);
+    constexpr std::uint64_t high = 0x8080808080808080ull;
+    constexpr std::uint64_t blanks = 0x2020202020202020ull;
+    return (w & high) == 0 && ((w - blanks) & ~w & high) == 0;
+}
+
 // Strict UTF-8 of XML characters only.
 Fault check_characters(std::string_view s) {
     char32_t c;
     for (std::size_t i = 0; i < s.size();) {
-        // Printable ASCII, tab and line ends need no decoding.
+        // Printable ASCII, tab and line ends need no decoding; most text is
+        // plain ASCII and passes eight bytes at a time.
+        if (i + 8 <= s.size() && plain_ascii_word(s.data() + i)) {
+            i += 8;
+            continue;
+        }
         const unsigned char b = static_cast<unsigned char>(s[i]);
         if ((b >= 0x20 && b < 0x7F) || b == '\t' || b == '\n' || b == '\r') {
             ++i;
@@ -84,11 +99,6 @@ Fault check_references(std::string_view s, bool entities_declared) {
     return std::nullopt;
 }
 
-Fault check_comment(std::string_view text) {
-    if (text.find("--") != text.npos || text.ends_with('-')) return "\"--\" inside a comment";
-    return check_characters(text);
-}
-
 bool reserved_target(std::string_view name) {
     return name.size() == 3 && (name[0] | 0x20) == 'x' && (name[1] | 0x20) == 'm' &&
            (name[2] | 0x20) == 'l';
@@ -96,26 +106,39 @@ bool reserved_target(std::string_view name) {
 
 struct Walker {
     bool entities_declared = false;
+    // Set when the whole document has passed check_characters already: the
+    // raw tree of a UTF-8 document holds nothing but pieces of those bytes.
+    bool characters_checked = false;
     // Attribute names of the current element; scratch space, not state.
-    mutable std::vector<std::string_view> seen;
+    mutable std::vector<const char*> seen;
+
+    Fault characters(const char* s) const {
+        if (characters_checked) return std::nullopt;
+        return check_characters(s);
+    }
 
     Fault element(pugi::xml_node e) const {
-        if (auto f = check_characters(e.name())) return f;
+        if (auto f = characters(e.name())) return f;
         // Elements have few attributes: comparing with the earlier ones is
         // cheaper than building a set per element.
         seen.clear();
         for (pugi::xml_attribute a : e.attributes()) {
-            const std::string_view name = a.name();
-            for (std::string_view earlier : seen) {
-                if (earlier == name) {
+            const char* name = a.name();
+            for (const char* earlier : seen) {
+                // Names are never empty; most differ in their first two bytes.
+                if (earlier[0] == name[0] && earlier[1] == name[1] &&
+                    std::strcmp(earlier, name) == 0) {
                     return "the attribute \"" + std::string(name) + "\" twice in one element";
                 }
             }
             seen.push_back(name);
-            const std::string_view value = a.value();
+            if (auto f = characters(name)) return f;
+            const char* raw = a.value();
+            // Most values hold neither a "<" nor a reference.
+            if (characters_checked && !std::strpbrk(raw, "<&")) continue;
+            const std::string_view value = raw;
             if (value.find('<') != value.npos) return "a \"<\" inside an attribute value";
-            if (auto f = check_characters(a.name())) return f;
-            if (auto f = check_characters(value)) return f;
+            if (auto f = characters(raw)) return f;
             if (auto f = check_references(value, entities_declared)) return f;
         }
         return std::nullopt;
@@ -127,20 +150,25 @@ struct Walker {
             case pugi::node_element:
                 return element(n);
             case pugi::node_pcdata: {
+                if (characters_checked && !std::strpbrk(n.value(), "]&")) return std::nullopt;
                 const std::string_view text = n.value();
                 if (text.find("]]>") != text.npos) return "\"]]>\" in text";
-                if (auto f = check_characters(text)) return f;
+                if (auto f = characters(n.value())) return f;
                 return check_references(text, entities_declared);
             }
             case pugi::node_cdata:
-                return check_characters(n.value());
-            case pugi::node_comment:
-                return check_comment(n.value());
+                return characters(n.value());
+            case pugi::node_comment: {
+                const std::string_view text = n.value();
+                if (text.find("--") != text.npos || text.ends_with('-'))
+                    return "\"--\" inside a comment";
+                return characters(n.value());
+            }
             case pugi::node_pi:
             case pugi::node_declaration:
                 if (reserved_target(n.name())) return "an XML declaration inside the document";
-                if (auto f = check_characters(n.name())) return f;
-                return check_characters(n.value());
+                if (auto f = characters(n.name())) return f;
+                return characters(n.value());
             default:
                 return std::nullopt;
         }
@@ -178,6 +206,7 @@ bool holds_nul(std::string_view bytes, pugi::xml_encoding encoding) {
         default:
             break;
     }
+    if (unit == 1) return std::memchr(bytes.data(), 0, bytes.size()) != nullptr;
     for (std::size_t i = 0; i + unit <= bytes.size(); i += unit) {
         bool zero = true;
         for (std::size_t k = 0; k < unit && zero; ++k) zero = bytes[i + k] == '\0';
@@ -199,6 +228,12 @@ std::optional<std::string> xml_document_fault(const pugi::xml_document& doc,
     const bool utf8 = parsed.encoding == pugi::encoding_utf8;
 
     Walker walker;
+    // A UTF-8 document is parsed in place without conversion: checking its
+    // bytes once covers every name and value of its tree.
+    if (utf8) {
+        if (auto f = check_characters(bytes)) return f;
+        walker.characters_checked = true;
+    }
     std::size_t elements = 0;
     bool first = true;
     for (pugi::xml_node n : doc.children()) {

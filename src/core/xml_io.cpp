@@ -1,5 +1,6 @@
 #include "core/xml_io.h"
 
+#include <cstring>
 #include <sstream>
 
 #include "core/xml_check.h"
@@ -86,11 +87,8 @@ std::string reader_text(std::string_view raw, bool attribute) {
     return out;
 }
 
-bool needs_conversion(std::string_view raw, bool attribute) {
-    for (char c : raw) {
-        if (c == '&' || c == '\r' || (attribute && (c == '\n' || c == '\t'))) return true;
-    }
-    return false;
+bool needs_conversion(const char* raw, bool attribute) {
+    return std::strpbrk(raw, attribute ? "&\r\n\t" : "&\r") != nullptr;
 }
 
 // Turns the checked raw tree into what every reader works on: values
@@ -110,8 +108,8 @@ void to_reader_form(pugi::xml_document& doc) {
             case pugi::node_pcdata:
             case pugi::node_cdata: {
                 const bool pcdata = n.type() == pugi::node_pcdata;
-                const std::string_view raw = n.value();
-                if (pcdata ? needs_conversion(raw, false) : raw.find('\r') != raw.npos) {
+                if (pcdata ? needs_conversion(n.value(), false) : std::strchr(n.value(), '\r') != nullptr) {
+                    const std::string_view raw = n.value();
                     // CDATA keeps its references as written; only its line ends change.
                     std::string text = pcdata ? reader_text(raw, false) : std::string();
                     if (!pcdata) {
@@ -189,6 +187,30 @@ XmlLoad load_xml_file(const std::filesystem::path& path, pugi::xml_document& doc
         return XmlLoad::Malformed;
     }
     return XmlLoad::Ok;
+}
+
+namespace {
+thread_local SharedXmlLoads* active_loads = nullptr;
+}  // namespace
+
+SharedXmlLoads::SharedXmlLoads() : outer_(active_loads) {
+    active_loads = this;
+}
+
+SharedXmlLoads::~SharedXmlLoads() {
+    active_loads = outer_;
+}
+
+std::shared_ptr<const XmlFile> load_xml_shared(const std::filesystem::path& path) {
+    const auto load = [&path] {
+        auto file = std::make_shared<XmlFile>();
+        file->status = load_xml_file(path, file->doc, &file->error);
+        return file;
+    };
+    if (!active_loads) return load();
+    auto& slot = active_loads->files_[path.lexically_normal()];
+    if (!slot) slot = load();
+    return slot;
 }
 
 pugi::xml_node first_node_root(const pugi::xml_document& doc) {

@@ -8,6 +8,8 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <map>
+#include <memory>
 #include <optional>
 #include <pugixml.hpp>
 #include <string>
@@ -29,6 +31,34 @@ constexpr std::uintmax_t kMaxXmlFileBytes = std::uintmax_t(64) << 20;
 // Loads `path` into `doc`. Anything but Ok leaves `doc` empty.
 XmlLoad load_xml_file(const std::filesystem::path& path, pugi::xml_document& doc,
                       std::string* error = nullptr);
+
+// A file as load_xml_shared gives it: the outcome of its load and, when Ok,
+// its document.
+struct XmlFile {
+    XmlLoad status = XmlLoad::Missing;
+    std::string error;
+    pugi::xml_document doc;
+};
+
+// load_xml_file for readers that only read the document. While a
+// SharedXmlLoads lives on the calling thread, each file is read, checked and
+// parsed once and every later load of the same path gets that same file.
+std::shared_ptr<const XmlFile> load_xml_shared(const std::filesystem::path& path);
+
+// The compile holds one, so that the folder check and the compiler read each
+// document once; nothing may change the folder meanwhile. Scopes nest.
+class SharedXmlLoads {
+  public:
+    SharedXmlLoads();
+    ~SharedXmlLoads();
+    SharedXmlLoads(const SharedXmlLoads&) = delete;
+    SharedXmlLoads& operator=(const SharedXmlLoads&) = delete;
+
+  private:
+    friend std::shared_ptr<const XmlFile> load_xml_shared(const std::filesystem::path& path);
+    SharedXmlLoads* outer_;
+    std::map<std::filesystem::path, std::shared_ptr<const XmlFile>> files_;
+};
 
 // The same for a document in memory; `fault` says what is not well-formed.
 XmlLoad parse_xml(std::string_view bytes, pugi::xml_document& doc, std::string& fault);

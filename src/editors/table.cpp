@@ -155,11 +155,13 @@ TableLoad load_table_rows(pugi::xml_node section, const TableSchema& schema, Gri
             continue;
         }
         // The row is read whole before it is stored, so a row that stops the
-        // load leaves nothing half-filled behind.
+        // load leaves nothing half-filled behind. Rows are usually written in
+        // column order: each look-up starts after the previous find.
+        pugi::xml_attribute hint = node.first_attribute();
         for (int c = 1; c < schema.cols(); ++c) {
             const ColumnSchema& col = schema.column(c);
             if (col.attribute.empty()) continue;
-            const pugi::xml_attribute a = node.attribute(col.attribute.c_str());
+            const pugi::xml_attribute a = node.attribute(col.attribute.c_str(), hint);
             if (!a) {
                 if (!col.missing_value) {
                     result.stopped_row = row;
@@ -201,10 +203,11 @@ void save_table_rows(pugi::xml_node section, const TableSchema& schema, const Gr
 
 TableLoad load_table_file(const std::filesystem::path& path, std::span<const TableTarget> targets) {
     TableLoad total;
-    pugi::xml_document doc;
-    total.file = load_xml_file(path, doc, &total.file_error);
+    const auto file = load_xml_shared(path);
+    total.file = file->status;
+    total.file_error = file->error;
     if (total.file != XmlLoad::Ok) return total;
-    const pugi::xml_node root = first_node_root(doc);
+    const pugi::xml_node root = first_node_root(file->doc);
     if (!root) {
         total.file = XmlLoad::Malformed;
         total.file_error = "\"" + path.filename().string() + "\" does not start with an element";
