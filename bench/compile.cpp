@@ -1,5 +1,6 @@
 // Compiling variant 13 with a full KNX access table (checks included) and
-// writing bank.bin.
+// writing bank.bin. The rows carry their attributes in the order the KNX
+// window saves them.
 #include "compiler/compile.h"
 
 #include <benchmark/benchmark.h>
@@ -23,11 +24,12 @@ std::filesystem::path full_configuration() {
         for (int i = 0; i < 1024; ++i) {
             xml += "<row Enable=\"Y\" Source_Address=\"1.1." + std::to_string(i % 256) +
                    "\" Destination_Address=\"" + std::to_string(i / 256) + "/1/" +
-                   std::to_string(i % 256) + "\" APCI=\"Write\" Priority=\"Normal\" Position=\"" +
+                   std::to_string(i % 256) +
+                   "\" APCI=\"Write\" Priority=\"Normal\" Format=\"None\" "
+                   "MultiplicationFactor=\"0,5\" Extended=\"N\" ReTest=\"N\" On_Command=\"N\" "
+                   "On_Change=\"Y\" On_Timer=\"N\" Poll_Time=\"1000\" Position=\"" +
                    std::to_string(i % 496) +
-                   "\" Bit_Mode=\"NO\" Length=\"1\" On_Change=\"Y\" On_Timer=\"N\" "
-                   "Poll_Time=\"1000\" On_Command=\"N\" ReTest=\"N\" Extended=\"N\" "
-                   "Format=\"None\" MultiplicationFactor=\"0,5\" TimeOut=\"0\" Mnemonic=\"\"/>";
+                   "\" Bit_Mode=\"NO\" Length=\"1\" TimeOut=\"0\" Mnemonic=\"\"/>";
         }
         std::ofstream(d / "KNX_SetAccess.xml") << xml << "</KNX_in_Write></BACnet_to_KNX>";
         return d;

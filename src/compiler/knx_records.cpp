@@ -65,8 +65,8 @@ std::optional<std::string> Read_KNX_Access(const pugi::xml_document* doc, KnxRec
         if (row.type() != pugi::node_element) continue;
         // Values in the order the editor writes them: each look-up starts
         // after the previous find.
-        pugi::xml_attribute hint = row.first_attribute();
-        const auto value = [&row, &hint](const char* name) { return row.attribute(name, hint).value(); };
+        AttributeCursor attributes(row);
+        const auto value = [&attributes](const char* name) { return attributes.value(name); };
         // The same selection as the check that runs before every compile.
         if (!row_enabled(value("Enable"))) continue;
         if (++enabled > kKnxRecordCount) continue;
@@ -74,17 +74,17 @@ std::optional<std::string> Read_KNX_Access(const pugi::xml_document* doc, KnxRec
         const char* destination = value("Destination_Address");
         const char* apci = value("APCI");
         const char* priority = value("Priority");
-        const char* position_text = value("Position");
-        const char* bit_mode = value("Bit_Mode");
-        const char* length = value("Length");
+        const char* format = value("Format");
+        const char* factor_text = value("MultiplicationFactor");
+        const char* extended = value("Extended");
+        const char* retest = value("ReTest");
+        const char* on_command = value("On_Command");
         const char* on_change = value("On_Change");
         const char* on_timer = value("On_Timer");
         const char* poll_time = value("Poll_Time");
-        const char* on_command = value("On_Command");
-        const char* retest = value("ReTest");
-        const char* extended = value("Extended");
-        const char* format = value("Format");
-        const char* factor_text = value("MultiplicationFactor");
+        const char* position_text = value("Position");
+        const char* bit_mode = value("Bit_Mode");
+        const char* length = value("Length");
         const char* time_out = value("TimeOut");
 
         KnxRecord& r = table.records[table.write_count];

@@ -1,9 +1,8 @@
 #include "core/text_table.h"
 
-#include <fstream>
-#include <iterator>
 #include <stdexcept>
 
+#include "core/atomic_file.h"
 #include "core/numbers.h"
 #include "core/utf8.h"
 
@@ -31,6 +30,27 @@ std::string from_cp1252(std::string_view s) {
             append_utf8(out, kCp1252High[c - 0x80]);
         } else {
             append_utf8(out, c);
+        }
+    }
+    return out;
+}
+
+// Text that says it is UTF-8 (by its mark) but holds bytes that are not: the
+// valid sequences stay, every other byte is read as Windows-1252, as in a
+// file without the mark.
+std::string from_marked_utf8(std::string_view s) {
+    if (is_valid_utf8(s)) return std::string(s);
+    std::string out;
+    out.reserve(s.size() + s.size() / 8);
+    char32_t cp;
+    for (std::size_t i = 0; i < s.size();) {
+        const std::size_t n = utf8_sequence(s, i, cp);
+        if (n == 0) {
+            out += from_cp1252(s.substr(i, 1));
+            ++i;
+        } else {
+            out.append(s.substr(i, n));
+            i += n;
         }
     }
     return out;
@@ -87,7 +107,7 @@ void apply_line(TextTable& table, std::string_view raw) {
 }  // namespace
 
 std::string decode_text_file(std::string_view bytes) {
-    if (bytes.starts_with("\xEF\xBB\xBF")) return std::string(bytes.substr(3));
+    if (bytes.starts_with("\xEF\xBB\xBF")) return from_marked_utf8(bytes.substr(3));
     if (bytes.starts_with("\xFF\xFE")) return from_utf16(bytes.substr(2), false);
     if (bytes.starts_with("\xFE\xFF")) return from_utf16(bytes.substr(2), true);
     if (is_valid_utf8(bytes)) return std::string(bytes);
@@ -119,10 +139,10 @@ void TextTable::load_lng_bytes(std::string_view bytes) {
 }
 
 bool TextTable::Load_Lng_File(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) return false;
+    // Far beyond any language file (the shipped ones are below 200 KB).
+    constexpr std::uintmax_t kMaxLanguageFileBytes = std::uintmax_t(16) << 20;
+    std::string bytes;
+    if (read_regular_file(path, bytes, kMaxLanguageFileBytes).status != ReadStatus::Ok) return false;
     load_lng_bytes(bytes);
     return true;
 }

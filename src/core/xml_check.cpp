@@ -109,6 +109,10 @@ struct Walker {
     // Set when the whole document has passed check_characters already: the
     // raw tree of a UTF-8 document holds nothing but pieces of those bytes.
     bool characters_checked = false;
+    // Stays true while the walk meets nothing that the reader form changes:
+    // no reference, no carriage return, no tab or line feed in an attribute
+    // value, no processing instruction.
+    mutable bool plain = true;
     // Attribute names of the current element; scratch space, not state.
     mutable std::vector<const char*> seen;
 
@@ -134,8 +138,10 @@ struct Walker {
             seen.push_back(name);
             if (auto f = characters(name)) return f;
             const char* raw = a.value();
-            // Most values hold neither a "<" nor a reference.
-            if (characters_checked && !std::strpbrk(raw, "<&")) continue;
+            // Most values hold neither a "<", a reference nor a blank other
+            // than the space.
+            if (characters_checked && !std::strpbrk(raw, "<&\r\n\t")) continue;
+            plain = false;
             const std::string_view value = raw;
             if (value.find('<') != value.npos) return "a \"<\" inside an attribute value";
             if (auto f = characters(raw)) return f;
@@ -150,13 +156,15 @@ struct Walker {
             case pugi::node_element:
                 return element(n);
             case pugi::node_pcdata: {
-                if (characters_checked && !std::strpbrk(n.value(), "]&")) return std::nullopt;
+                if (characters_checked && !std::strpbrk(n.value(), "]&\r")) return std::nullopt;
+                plain = false;
                 const std::string_view text = n.value();
                 if (text.find("]]>") != text.npos) return "\"]]>\" in text";
                 if (auto f = characters(n.value())) return f;
                 return check_references(text, entities_declared);
             }
             case pugi::node_cdata:
+                if (std::strchr(n.value(), '\r')) plain = false;
                 return characters(n.value());
             case pugi::node_comment: {
                 const std::string_view text = n.value();
@@ -166,6 +174,7 @@ struct Walker {
             }
             case pugi::node_pi:
             case pugi::node_declaration:
+                plain = false;
                 if (reserved_target(n.name())) return "an XML declaration inside the document";
                 if (auto f = characters(n.name())) return f;
                 return characters(n.value());
@@ -219,7 +228,8 @@ bool holds_nul(std::string_view bytes, pugi::xml_encoding encoding) {
 
 std::optional<std::string> xml_document_fault(const pugi::xml_document& doc,
                                               const pugi::xml_parse_result& parsed,
-                                              std::string_view bytes) {
+                                              std::string_view bytes, bool* plain) {
+    if (plain) *plain = false;
     if (!parsed) return std::string(parsed.description());
     if (holds_nul(bytes, parsed.encoding)) return "a NUL character";
 
@@ -239,12 +249,14 @@ std::optional<std::string> xml_document_fault(const pugi::xml_document& doc,
     for (pugi::xml_node n : doc.children()) {
         switch (n.type()) {
             case pugi::node_declaration:
+                walker.plain = false;
                 if (!first || (utf8 && !start.starts_with("<?xml"))) {
                     return "an XML declaration that is not at the very start";
                 }
                 if (std::string_view(n.name()) != "xml") return "a malformed XML declaration";
                 break;
             case pugi::node_doctype:
+                walker.plain = false;
                 if (elements > 0) return "a document type after the root element";
                 if (walker.entities_declared) return "a second document type";
                 walker.entities_declared = true;
@@ -263,6 +275,7 @@ std::optional<std::string> xml_document_fault(const pugi::xml_document& doc,
         first = false;
     }
     if (elements == 0) return "no root element";
+    if (plain) *plain = walker.characters_checked && walker.plain;
     return std::nullopt;
 }
 

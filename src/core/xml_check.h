@@ -22,9 +22,14 @@ constexpr unsigned kRawParseOptions = pugi::parse_cdata | pugi::parse_pi | pugi:
 
 // The first rule that `doc`, parsed from `bytes` with kRawParseOptions
 // (outcome `parsed`), breaks, in a few words; nullopt when there is none.
+// `plain`, when given, tells whether a document without fault holds nothing
+// that a forgiving reading would change (no reference, no carriage return,
+// no tab or line feed in an attribute value, no processing instruction,
+// declaration or document type): such a raw tree is already what readers
+// see.
 std::optional<std::string> xml_document_fault(const pugi::xml_document& doc,
                                               const pugi::xml_parse_result& parsed,
-                                              std::string_view bytes);
+                                              std::string_view bytes, bool* plain = nullptr);
 
 // The same for bytes not parsed yet.
 std::optional<std::string> xml_well_formedness_fault(std::string_view bytes);

@@ -149,20 +149,31 @@ void to_reader_form(pugi::xml_document& doc) {
 XmlLoad parse_xml(std::string_view bytes, pugi::xml_document& doc, std::string& fault) {
     doc.reset();
     const pugi::xml_parse_result r = doc.load_buffer(bytes.data(), bytes.size(), kRawParseOptions);
-    if (auto f = xml_document_fault(doc, r, bytes)) {
+    bool plain = false;
+    if (auto f = xml_document_fault(doc, r, bytes, &plain)) {
         doc.reset();
         fault = *f;
         if (!r) fault += " at byte " + std::to_string(r.offset);
         return XmlLoad::Malformed;
     }
-    to_reader_form(doc);
+    if (!plain) to_reader_form(doc);
     return XmlLoad::Ok;
 }
 
 XmlLoad load_xml_file(const std::filesystem::path& path, pugi::xml_document& doc,
                       std::string* error) {
     doc.reset();
-    std::string bytes;
+    // The bytes are needed only until the parse has copied them: one buffer
+    // per thread, kept between loads unless a large file grew it, spares
+    // the fresh pages of a new allocation on every load.
+    thread_local std::string buffer;
+    struct Release {
+        std::string& bytes;
+        ~Release() {
+            if (bytes.capacity() > (std::size_t(4) << 20)) std::string().swap(bytes);
+        }
+    } release{buffer};
+    std::string& bytes = buffer;
     const ReadResult read = read_regular_file(path, bytes, kMaxXmlFileBytes);
     switch (read.status) {
         case ReadStatus::Ok:
@@ -211,6 +222,22 @@ std::shared_ptr<const XmlFile> load_xml_shared(const std::filesystem::path& path
     auto& slot = active_loads->files_[path.lexically_normal()];
     if (!slot) slot = load();
     return slot;
+}
+
+pugi::xml_attribute AttributeCursor::find(const char* name) {
+    for (pugi::xml_attribute a = next_; a; a = a.next_attribute()) {
+        if (std::strcmp(a.name(), name) == 0) {
+            next_ = a.next_attribute();
+            return a;
+        }
+    }
+    for (pugi::xml_attribute a = element_.first_attribute(); a != next_; a = a.next_attribute()) {
+        if (std::strcmp(a.name(), name) == 0) {
+            next_ = a.next_attribute();
+            return a;
+        }
+    }
+    return {};
 }
 
 pugi::xml_node first_node_root(const pugi::xml_document& doc) {

@@ -67,6 +67,24 @@ XmlLoad parse_xml(std::string_view bytes, pugi::xml_document& doc, std::string& 
 // instruction or declaration before it; a null node when there is none.
 pugi::xml_node first_node_root(const pugi::xml_document& doc);
 
+// Looks up attributes of one element by name; fastest when they are asked
+// for in the order they are written, as rows of a table are. The documents
+// read here have unique attribute names, so the order of search never
+// changes which attribute is found.
+class AttributeCursor {
+  public:
+    explicit AttributeCursor(pugi::xml_node element)
+        : element_(element), next_(element.first_attribute()) {}
+
+    pugi::xml_attribute find(const char* name);
+    // The value, or "" when the attribute is missing.
+    const char* value(const char* name) { return find(name).value(); }
+
+  private:
+    pugi::xml_node element_;
+    pugi::xml_attribute next_;
+};
+
 // The element's text as the document gives it: every text and CDATA piece of
 // its content in document order, so a comment inside a value does not cut it.
 std::string element_text(pugi::xml_node element);

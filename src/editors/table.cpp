@@ -157,11 +157,11 @@ TableLoad load_table_rows(pugi::xml_node section, const TableSchema& schema, Gri
         // The row is read whole before it is stored, so a row that stops the
         // load leaves nothing half-filled behind. Rows are usually written in
         // column order: each look-up starts after the previous find.
-        pugi::xml_attribute hint = node.first_attribute();
+        AttributeCursor attributes(node);
         for (int c = 1; c < schema.cols(); ++c) {
             const ColumnSchema& col = schema.column(c);
             if (col.attribute.empty()) continue;
-            const pugi::xml_attribute a = node.attribute(col.attribute.c_str(), hint);
+            const pugi::xml_attribute a = attributes.find(col.attribute.c_str());
             if (!a) {
                 if (!col.missing_value) {
                     result.stopped_row = row;

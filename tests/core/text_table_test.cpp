@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/utf8.h"
 #include "temp_dir.h"
 
 namespace vireon {
@@ -83,11 +84,16 @@ TEST(LanguageFile, EncodingsAreDetected) {
         utf16(true),
         "STR14 = Schlie\xDF"
         "en \x80\n",
+        // The UTF-8 mark over a byte that is not UTF-8: that byte is read as
+        // Windows-1252, the valid sequences stay.
+        "\xEF\xBB\xBFSTR14 = Schlie\xDF"
+        "en \xE2\x82\xAC\n",
     };
     for (const std::string& bytes : files) {
         TextTable t;
         t.load_lng_bytes(bytes);
         EXPECT_EQ(t[14], expected);
+        EXPECT_TRUE(is_valid_utf8(decode_text_file(bytes)));
     }
 }
 
