@@ -17,6 +17,8 @@ struct Args {
     // Sets `error` when the option is given without a value.
     std::optional<std::string> take_option(std::string_view name, std::string& error);
     bool take_flag(std::string_view name);
+    // "-o VALUE" or --output VALUE: the output file or folder.
+    std::optional<std::string> take_output(std::string& error);
     // The variant from --variant N, else the build's variant. Sets `error`
     // for a value that is no valid variant code.
     int take_variant(std::string& error);

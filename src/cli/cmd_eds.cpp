@@ -5,24 +5,6 @@
 #include "descriptors/eds.h"
 
 namespace vireon::cli {
-namespace {
-
-// Removes "-o FILE" (or "--output FILE") and returns FILE.
-std::optional<std::string> take_output(Args& args, std::string& error) {
-    for (std::size_t i = 0; i < args.words.size(); ++i) {
-        if (args.words[i] != "-o") continue;
-        if (i + 1 >= args.words.size()) {
-            error = "option -o needs a file name";
-            return std::nullopt;
-        }
-        std::string value = args.words[i + 1];
-        args.words.erase(args.words.begin() + long(i), args.words.begin() + long(i) + 2);
-        return value;
-    }
-    return args.take_option("output", error);
-}
-
-}  // namespace
 
 int cmd_eds(Args& args, std::ostream& out, std::ostream& err) {
     const char* usage =
@@ -31,7 +13,7 @@ int cmd_eds(Args& args, std::ostream& out, std::ostream& err) {
     const int code = args.take_variant(error);
     std::optional<std::string> target;
     std::optional<std::string> now;
-    if (error.empty()) target = take_output(args, error);
+    if (error.empty()) target = args.take_output(error);
     if (error.empty()) now = args.take_option("now", error);
     if (error.empty() && !target) error = "the option -o FILE is required";
     if (error.empty() && args.words.size() != 1) error = "expected one configuration folder";

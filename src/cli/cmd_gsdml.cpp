@@ -16,21 +16,6 @@ int usage(std::ostream& err, const std::string& problem) {
     return kExitUsage;
 }
 
-// "-o FOLDER" as a short form of --output.
-std::optional<std::string> take_output(Args& args, std::string& error) {
-    for (std::size_t i = 0; i < args.words.size(); ++i) {
-        if (args.words[i] != "-o") continue;
-        if (i + 1 >= args.words.size()) {
-            error = "option -o needs a value";
-            return std::nullopt;
-        }
-        std::string value = args.words[i + 1];
-        args.words.erase(args.words.begin() + long(i), args.words.begin() + long(i) + 2);
-        return value;
-    }
-    return args.take_option("output", error);
-}
-
 }  // namespace
 
 int cmd_gsdml(Args& args, std::ostream& out, std::ostream& err) {
@@ -38,7 +23,7 @@ int cmd_gsdml(Args& args, std::ostream& out, std::ostream& err) {
     const int code = args.take_variant(error);
     const auto user_part = args.take_option("user-part", error);
     const auto date = args.take_option("date", error);
-    const auto output = take_output(args, error);
+    const auto output = args.take_output(error);
     if (!error.empty()) return usage(err, error);
     if (!has_gsdml(code))
         return usage(err, "variant " + std::to_string(code) + " writes no GSDML file");

@@ -84,6 +84,20 @@ std::optional<std::string> Args::take_option(std::string_view name, std::string&
     return std::nullopt;
 }
 
+std::optional<std::string> Args::take_output(std::string& error) {
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        if (words[i] != "-o") continue;
+        if (i + 1 >= words.size()) {
+            error = "option -o needs a value";
+            return std::nullopt;
+        }
+        std::string value = words[i + 1];
+        words.erase(words.begin() + long(i), words.begin() + long(i) + 2);
+        return value;
+    }
+    return take_option("output", error);
+}
+
 bool Args::take_flag(std::string_view name) {
     const std::string flag = "--" + std::string(name);
     for (std::size_t i = 0; i < words.size(); ++i) {

@@ -8,6 +8,7 @@
 #include "core/numbers.h"
 #include "core/utf8.h"
 #include "core/xml_io.h"
+#include "mbus/mbus_network.h"
 
 namespace vireon {
 namespace {
@@ -58,31 +59,9 @@ std::string single_bytes(std::string_view utf8) {
     return out;
 }
 
-// Bytes the value takes in the exchange memory; the same rule as the
-// editor's byte count.
 std::int64_t value_bytes(const Meter& m, const Value& v) {
-    if (v.time_point_8 && (m.list_type != 0 || v.type == 20)) return 8;
-    if (v.conv_float || v.force_int32) return 4;
-    switch (v.dim) {
-        case 0:
-            return 1;
-        case 1:
-            return 2;
-        case 2:
-            return 4;
-        case 3:
-            return 8;
-        case 4:
-            return 3;
-        case 5:
-            return 6;
-        case 6:
-            return 4;
-        case 7:
-            return v.length;
-        default:
-            return 2;
-    }
+    return value_memory_bytes(m.list_type != 0, v.type, v.dim, v.length, v.conv_float,
+                              v.force_int32, v.time_point_8);
 }
 
 std::uint8_t data_field_code(std::int32_t dim) {

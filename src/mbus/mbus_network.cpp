@@ -215,10 +215,11 @@ WriteResult save_network(const MBusNetwork& network, std::string_view version_te
     return save_xml_file(doc, file);
 }
 
-int variable_bytes(const TNodo& node, const TVariabile& v) {
-    if (v.TP_Mod_Regs && (node.Var_List_Type == 1 || v.Type_Of_Data == 20)) return 8;
-    if (v.Force_Int32 || v.Conv_Float) return 4;
-    switch (v.Dimension) {
+int value_memory_bytes(bool by_position, int type, int dimension, int length, bool conv_float,
+                       bool force_int32, bool time_point_8) {
+    if (time_point_8 && (by_position || type == 20)) return 8;
+    if (force_int32 || conv_float) return 4;
+    switch (dimension) {
         case 0:
             return 1;
         case 1:
@@ -234,10 +235,15 @@ int variable_bytes(const TNodo& node, const TVariabile& v) {
         case 6:
             return 4;
         case 7:
-            return v.Length;
+            return length;
         default:
-            return 0;
+            return 2;
     }
+}
+
+int variable_bytes(const TNodo& node, const TVariabile& v) {
+    return value_memory_bytes(node.Var_List_Type != 0, v.Type_Of_Data, v.Dimension, v.Length,
+                              v.Conv_Float, v.Force_Int32, v.TP_Mod_Regs);
 }
 
 int Calcola_Byte_Usati(const MBusNetwork& network) {

@@ -99,6 +99,11 @@ void build_network_document(const MBusNetwork& network, std::string_view version
 WriteResult save_network(const MBusNetwork& network, std::string_view version_text,
                          const std::filesystem::path& file);
 
+// Exchange-memory bytes of one value: the editor's byte count and the
+// compiled image place values by this one rule. `by_position`: the meter's
+// list type is not "By Type" (0).
+int value_memory_bytes(bool by_position, int type, int dimension, int length, bool conv_float,
+                       bool force_int32, bool time_point_8);
 // Exchange-memory bytes of one enabled value of `node`.
 int variable_bytes(const TNodo& node, const TVariabile& variable);
 // Exchange-memory bytes of the enabled nodes and values.
