@@ -7,10 +7,10 @@
 #include <QPixmap>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <random>
 #include <string>
 
+#include "core/atomic_file.h"
 #include "core/session.h"
 #include "gui/boot_tcp.h"
 #include "gui/main_window.h"
@@ -23,7 +23,10 @@ using namespace vireon;
 namespace fs = std::filesystem;
 
 void write_text(const fs::path& p, const std::string& text) {
-    std::ofstream(p, std::ios::binary) << text;
+    if (!write_file_atomic(p, text)) {
+        std::fprintf(stderr, "screenshots: cannot write %s\n", p.string().c_str());
+        std::exit(1);
+    }
 }
 
 std::string knx_row(const char* source, const char* dest, const char* apci, const char* format,
