@@ -126,15 +126,23 @@ struct Walker {
         // Elements have few attributes: comparing with the earlier ones is
         // cheaper than building a set per element.
         seen.clear();
+        // One bit per pair of leading bytes: a name is compared with the
+        // earlier ones only when an earlier name may begin like it.
+        std::uint64_t leads = 0;
         for (pugi::xml_attribute a : e.attributes()) {
             const char* name = a.name();
-            for (const char* earlier : seen) {
-                // Names are never empty; most differ in their first two bytes.
-                if (earlier[0] == name[0] && earlier[1] == name[1] &&
-                    std::strcmp(earlier, name) == 0) {
-                    return "the attribute \"" + std::string(name) + "\" twice in one element";
+            // Names are never empty, so name[1] is at most their end.
+            const std::uint64_t bit = std::uint64_t(1)
+                                      << ((unsigned char)name[0] * 7u + (unsigned char)name[1]) % 64u;
+            if (leads & bit) {
+                for (const char* earlier : seen) {
+                    if (earlier[0] == name[0] && earlier[1] == name[1] &&
+                        std::strcmp(earlier, name) == 0) {
+                        return "the attribute \"" + std::string(name) + "\" twice in one element";
+                    }
                 }
             }
+            leads |= bit;
             seen.push_back(name);
             if (auto f = characters(name)) return f;
             const char* raw = a.value();
