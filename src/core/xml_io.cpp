@@ -224,15 +224,26 @@ std::shared_ptr<const XmlFile> load_xml_shared(const std::filesystem::path& path
     return slot;
 }
 
+namespace {
+// Attribute names are short: a plain loop beats a library call here.
+bool same_name(const char* a, const char* b) {
+    while (*a != '\0' && *a == *b) {
+        ++a;
+        ++b;
+    }
+    return *a == *b;
+}
+}  // namespace
+
 pugi::xml_attribute AttributeCursor::find(const char* name) {
     for (pugi::xml_attribute a = next_; a; a = a.next_attribute()) {
-        if (std::strcmp(a.name(), name) == 0) {
+        if (same_name(a.name(), name)) {
             next_ = a.next_attribute();
             return a;
         }
     }
     for (pugi::xml_attribute a = element_.first_attribute(); a != next_; a = a.next_attribute()) {
-        if (std::strcmp(a.name(), name) == 0) {
+        if (same_name(a.name(), name)) {
             next_ = a.next_attribute();
             return a;
         }
