@@ -37,10 +37,17 @@ san-configure:
 	@bash scripts/setup-deps.sh sanitizers
 	@CXX=clang++ cmake -S . -B $(SAN_BUILD) -G $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVIREON_FUZZ=ON >/dev/null
 
+# LeakSanitizer stops the world through ptrace; where the machine forbids
+# that (some containers), leak checks are switched off with a warning and
+# ASan and UBSan still run. Prints 1 when leak checks can run, else 0.
+LSAN_WORKS = $$(if ASAN_OPTIONS=detect_leaks=1 $(SAN_BUILD)/bin/vireon-cli --help 2>&1 >/dev/null \
+  | grep -qE 'LeakSanitizer (has encountered a fatal error|does not work under ptrace)'; then \
+  echo "warning: LeakSanitizer cannot run on this machine; leak checks are off" >&2; echo 0; else echo 1; fi)
+
 # The domain and vireon-cli tests under the sanitizers.
 sanitize: san-configure
 	@cmake --build $(SAN_BUILD) --parallel --target domain_tests
-	cd $(SAN_BUILD) && ASAN_OPTIONS=detect_leaks=1:strict_string_checks=1 \
+	leaks=$(LSAN_WORKS) && cd $(SAN_BUILD) && ASAN_OPTIONS=detect_leaks=$$leaks:strict_string_checks=1 \
 	  UBSAN_OPTIONS=print_stacktrace=1 ctest -L domain --output-on-failure --parallel 2
 
 # Builds the fuzz programs and runs each for FUZZ_SECONDS from its seed
@@ -52,14 +59,14 @@ FUZZ_TARGETS = $(patsubst fuzz/%.cpp,%,$(wildcard fuzz/*.cpp))
 FUZZ_LARGE = language_file settings_file config_files compile_folder update_plan ga_export
 
 fuzz: san-configure
-	@cmake --build $(SAN_BUILD) --parallel --target $(addprefix fuzz_,$(FUZZ_TARGETS))
+	@cmake --build $(SAN_BUILD) --parallel --target vireon-cli $(addprefix fuzz_,$(FUZZ_TARGETS))
 	@mkdir -p $(SAN_BUILD)/findings
-	@set -e; for t in $(FUZZ_TARGETS); do \
+	@set -e; leaks=$(LSAN_WORKS); for t in $(FUZZ_TARGETS); do \
 	  work=$(SAN_BUILD)/corpus/$$t; mkdir -p $$work; \
 	  seeds=; [ -d fuzz/corpus/$$t ] && seeds=fuzz/corpus/$$t; \
 	  len=; case " $(FUZZ_LARGE) " in *" $$t "*) len=-max_len=4194304;; esac; \
 	  start=$$(date +%s); \
-	  $(SAN_BUILD)/bin/fuzz_$$t -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 $$len \
+	  $(SAN_BUILD)/bin/fuzz_$$t -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 -detect_leaks=$$leaks $$len \
 	    -artifact_prefix=$(SAN_BUILD)/findings/$$t- $$work $$seeds >$(SAN_BUILD)/fuzz_$$t.log 2>&1 \
 	    || { tail -n 60 $(SAN_BUILD)/fuzz_$$t.log; echo "fuzz_$$t: FINDING, see $(SAN_BUILD)/findings"; exit 1; }; \
 	  echo "fuzz_$$t: $$(grep -o 'stat::number_of_executed_units: [0-9]*' $(SAN_BUILD)/fuzz_$$t.log | grep -o '[0-9]*$$') runs, no finding ($$(( $$(date +%s) - start )) s)"; \
