@@ -6,10 +6,10 @@
 // from the bytes, so the fuzzer reaches the slave list and the decoder and not
 // only the frame check. High bit of the kind: the answer arrives unasked.
 // When the input runs out the scan is aborted and must come to an end.
-#include <cstdlib>
-#include <deque>
-
 #include "mbus/scan_engine.h"
+
+#include <cstdlib>
+
 #include "mbus/scan_frames.h"
 
 namespace {

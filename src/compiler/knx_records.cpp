@@ -111,8 +111,8 @@ std::optional<std::string> Read_KNX_Access(const pugi::xml_document* doc, KnxRec
             r.position = std::uint16_t(position);
         } else {
             r.flags |= knx_flag::bit_mode;
-            r.position = std::uint16_t(std::uint32_t(position) * 8 +
-                                       std::uint32_t(int_or(bit_mode, 0)));
+            r.position =
+                std::uint16_t(std::uint32_t(position) * 8 + std::uint32_t(int_or(bit_mode, 0)));
         }
         r.length = std::uint8_t(int_or(length, 1));
         r.time_out = std::uint32_t(int_or(time_out, 0));

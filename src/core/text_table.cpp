@@ -142,7 +142,8 @@ bool TextTable::Load_Lng_File(const std::filesystem::path& path) {
     // Far beyond any language file (the shipped ones are below 200 KB).
     constexpr std::uintmax_t kMaxLanguageFileBytes = std::uintmax_t(16) << 20;
     std::string bytes;
-    if (read_regular_file(path, bytes, kMaxLanguageFileBytes).status != ReadStatus::Ok) return false;
+    if (read_regular_file(path, bytes, kMaxLanguageFileBytes).status != ReadStatus::Ok)
+        return false;
     load_lng_bytes(bytes);
     return true;
 }

@@ -132,8 +132,8 @@ struct Walker {
         for (pugi::xml_attribute a : e.attributes()) {
             const char* name = a.name();
             // Names are never empty, so name[1] is at most their end.
-            const std::uint64_t bit = std::uint64_t(1)
-                                      << ((unsigned char)name[0] * 7u + (unsigned char)name[1]) % 64u;
+            const std::uint64_t bit =
+                std::uint64_t(1) << ((unsigned char)name[0] * 7u + (unsigned char)name[1]) % 64u;
             if (leads & bit) {
                 for (const char* earlier : seen) {
                     if (earlier[0] == name[0] && earlier[1] == name[1] &&

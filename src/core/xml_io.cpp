@@ -108,7 +108,8 @@ void to_reader_form(pugi::xml_document& doc) {
             case pugi::node_pcdata:
             case pugi::node_cdata: {
                 const bool pcdata = n.type() == pugi::node_pcdata;
-                if (pcdata ? needs_conversion(n.value(), false) : std::strchr(n.value(), '\r') != nullptr) {
+                if (pcdata ? needs_conversion(n.value(), false)
+                           : std::strchr(n.value(), '\r') != nullptr) {
                     const std::string_view raw = n.value();
                     // CDATA keeps its references as written; only its line ends change.
                     std::string text = pcdata ? reader_text(raw, false) : std::string();

@@ -124,15 +124,23 @@ TEST(MBusNetworkBytes, SizeOfEachValue) {
         int list_type, bytes;
     };
     const Case cases[] = {
-        {0, 0, 0, false, false, false, 0, 1}, {1, 0, 0, false, false, false, 0, 2},
-        {2, 0, 0, false, false, false, 0, 4}, {3, 0, 0, false, false, false, 0, 8},
-        {4, 0, 0, false, false, false, 0, 3}, {5, 0, 0, false, false, false, 0, 6},
-        {6, 0, 0, false, false, false, 0, 4}, {7, 10, 0, false, false, false, 0, 10},
-        {7, 10, 0, false, true, false, 0, 4}, {7, 10, 0, true, false, false, 0, 4},
-        {3, 0, 20, false, false, true, 0, 8}, {1, 0, 5, false, false, true, 0, 2},
-        {1, 0, 5, false, true, true, 1, 8},   {3, 0, 20, true, false, false, 0, 4},
+        {0, 0, 0, false, false, false, 0, 1},
+        {1, 0, 0, false, false, false, 0, 2},
+        {2, 0, 0, false, false, false, 0, 4},
+        {3, 0, 0, false, false, false, 0, 8},
+        {4, 0, 0, false, false, false, 0, 3},
+        {5, 0, 0, false, false, false, 0, 6},
+        {6, 0, 0, false, false, false, 0, 4},
+        {7, 10, 0, false, false, false, 0, 10},
+        {7, 10, 0, false, true, false, 0, 4},
+        {7, 10, 0, true, false, false, 0, 4},
+        {3, 0, 20, false, false, true, 0, 8},
+        {1, 0, 5, false, false, true, 0, 2},
+        {1, 0, 5, false, true, true, 1, 8},
+        {3, 0, 20, true, false, false, 0, 4},
         // A hand-made file: what the compiled image places is what is counted.
-        {9, 0, 0, false, false, false, 0, 2}, {-1, 0, 0, false, false, false, 0, 2},
+        {9, 0, 0, false, false, false, 0, 2},
+        {-1, 0, 0, false, false, false, 0, 2},
         {1, 0, 5, false, false, true, 2, 8},
     };
     for (const Case& c : cases) {
