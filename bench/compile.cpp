@@ -1,6 +1,5 @@
 // Compiling variant 13 with a full KNX access table (checks included) and
-// writing bank.bin. The rows carry their attributes in the order the KNX
-// window saves them.
+// writing bank.bin.
 #include "compiler/compile.h"
 
 #include <benchmark/benchmark.h>
@@ -11,6 +10,7 @@
 
 #include "compiler/bank_files.h"
 #include "core/configuration.h"
+#include "support/knx_table.h"
 
 namespace {
 
@@ -20,18 +20,7 @@ std::filesystem::path full_configuration() {
         std::filesystem::create_directories(d / "bin");
         std::ofstream(d / "ParGen.xml") << "<Par_Gen><KNX_ID_DEV>1.1.200</KNX_ID_DEV>"
                                            "<EtherNetIP_IP4>20</EtherNetIP_IP4></Par_Gen>";
-        std::string xml = "<BACnet_to_KNX><KNX_in_Read/><KNX_in_Write>";
-        for (int i = 0; i < 1024; ++i) {
-            xml += "<row Enable=\"Y\" Source_Address=\"1.1." + std::to_string(i % 256) +
-                   "\" Destination_Address=\"" + std::to_string(i / 256) + "/1/" +
-                   std::to_string(i % 256) +
-                   "\" APCI=\"Write\" Priority=\"Normal\" Format=\"None\" "
-                   "MultiplicationFactor=\"0,5\" Extended=\"N\" ReTest=\"N\" On_Command=\"N\" "
-                   "On_Change=\"Y\" On_Timer=\"N\" Poll_Time=\"1000\" Position=\"" +
-                   std::to_string(i % 496) +
-                   "\" Bit_Mode=\"NO\" Length=\"1\" TimeOut=\"0\" Mnemonic=\"\"/>";
-        }
-        std::ofstream(d / "KNX_SetAccess.xml") << xml << "</KNX_in_Write></BACnet_to_KNX>";
+        std::ofstream(d / "KNX_SetAccess.xml") << vireon::bench::full_knx_table(496);
         return d;
     }();
     return dir;

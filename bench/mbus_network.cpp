@@ -1,5 +1,7 @@
-// Compiling an M-Bus product with 250 wired meters of 20 values each into
-// bank1.bin and bank2.bin.
+// Compiling an M-Bus product into bank1.bin and bank2.bin: the image building
+// of 250 wired meters of 20 values each (far more than the exchange memory
+// holds, so without the folder check, which refuses such a network), and the
+// whole compile of a full network that passes it.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -11,14 +13,16 @@
 
 namespace {
 
-std::string network_250x20() {
+// `meters` meters of 20 values; with `one_byte` every value takes one byte
+// of the exchange memory, otherwise the sizes of Dim 0 to 6 in turn.
+std::string network(int meters, bool one_byte) {
     std::string xml = "<M-Bus_Network>";
-    for (int n = 0; n < 250; ++n) {
+    for (int n = 0; n < meters; ++n) {
         xml += "<Nodo Enable_Node=\"1\" ID_Primary=\"" + std::to_string(n) +
                "\" Node_State=\"1\" MBus_Type=\"1\" Descrizione=\"meter\">";
         for (int v = 0; v < 20; ++v) {
             xml += "<Variabile Enable=\"1\" Desc=\"value\" Type=\"" + std::to_string(v) +
-                   "\" Fun_Field=\"0\" Dim=\"" + std::to_string(v % 7) +
+                   "\" Fun_Field=\"0\" Dim=\"" + std::to_string(one_byte ? 0 : v % 7) +
                    "\" StoNumber=\"0\" VIF_ASCII=\"kWh\" Position=\"1\"/>";
         }
         xml += "</Nodo>";
@@ -26,8 +30,9 @@ std::string network_250x20() {
     return xml + "</M-Bus_Network>";
 }
 
-std::filesystem::path configuration() {
-    const auto d = std::filesystem::temp_directory_path() / "vireon-bench-mbus";
+std::filesystem::path configuration(int meters, bool one_byte) {
+    const auto d = std::filesystem::temp_directory_path() /
+                   ("vireon-bench-mbus-" + std::to_string(meters));
     std::filesystem::create_directories(d / "bin");
     std::ofstream(d / "ParGen.xml")
         << "<Par_Gen><MBus_Options_Wire_Present>1</MBus_Options_Wire_Present>"
@@ -42,15 +47,15 @@ std::filesystem::path configuration() {
            "</Modbus_TCP_Slave_GAT3><Modbus_TCP_Slave_GAT4>1</Modbus_TCP_Slave_GAT4>"
            "<Modbus_TCP_Slave_EN_GAT>0</Modbus_TCP_Slave_EN_GAT><Meter_Baud>3</Meter_Baud>"
            "<Meter_Par>2</Meter_Par><Meter_Req_Delay>100</Meter_Req_Delay></Par_Gen>";
-    std::ofstream(d / "M_Bus.xml") << network_250x20();
+    std::ofstream(d / "M_Bus.xml") << network(meters, one_byte);
     return d;
 }
 
-// The compile alone: both files read, both images built.
+// The image building alone: both files read, both images built.
 void BM_CompileMBus250Meters(benchmark::State& state) {
-    const auto d = configuration();
+    const auto d = configuration(250, false);
     for (auto _ : state) {
-        const vireon::CompileResult r = vireon::Compile_Configuration(10, d);
+        const vireon::CompileResult r = vireon::Compile_Images(10, d);
         if (!r.ok() || r.banks.at(1).bytes.size() < 13 + 250 * 23 + 5000 * 25)
             state.SkipWithError("compile failed");
         benchmark::DoNotOptimize(r.banks.size());
@@ -63,9 +68,9 @@ BENCHMARK(BM_CompileMBus250Meters)
 
 // With the bank files written as "Update Device" does.
 void BM_CompileAndWriteMBus250Meters(benchmark::State& state) {
-    const auto d = configuration();
+    const auto d = configuration(250, false);
     for (auto _ : state) {
-        const vireon::CompileResult r = vireon::Compile_Configuration(10, d);
+        const vireon::CompileResult r = vireon::Compile_Images(10, d);
         const vireon::BankWriteResult w = vireon::Write_Bank_Files(r.banks, d / "bin");
         if (!r.ok() || !w.ok() || r.banks.at(1).bytes.size() < 13 + 250 * 23 + 5000 * 25)
             state.SkipWithError("compile failed");
@@ -73,6 +78,22 @@ void BM_CompileAndWriteMBus250Meters(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_CompileAndWriteMBus250Meters)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+
+// The whole compile, folder checks included, of a network that fills the
+// exchange memory (60 meters: 1260 of 1439 bytes) with the banks written.
+void BM_CompileFullMBusNetwork(benchmark::State& state) {
+    const auto d = configuration(60, true);
+    for (auto _ : state) {
+        const vireon::CompileResult r = vireon::Compile_Configuration(10, d);
+        const vireon::BankWriteResult w = vireon::Write_Bank_Files(r.banks, d / "bin");
+        if (!r.ok() || !w.ok()) state.SkipWithError("compile failed");
+        benchmark::DoNotOptimize(w.written.size());
+    }
+}
+BENCHMARK(BM_CompileFullMBusNetwork)
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);

@@ -9,22 +9,9 @@
 #include "compiler/bank_files.h"
 #include "compiler/compile.h"
 #include "core/configuration.h"
+#include "support/knx_table.h"
 
 namespace {
-
-std::string knx_rows() {
-    std::string xml = "<BACnet_to_KNX><KNX_in_Read/><KNX_in_Write>";
-    for (int i = 0; i < 1024; ++i) {
-        xml += "<row Enable=\"Y\" Source_Address=\"1.1." + std::to_string(i % 256) +
-               "\" Destination_Address=\"" + std::to_string(i / 256) + "/1/" +
-               std::to_string(i % 256) + "\" APCI=\"Write\" Priority=\"Normal\" Position=\"" +
-               std::to_string(i) +
-               "\" Bit_Mode=\"NO\" Length=\"1\" On_Change=\"Y\" On_Timer=\"N\" "
-               "Poll_Time=\"1000\" On_Command=\"N\" ReTest=\"N\" Extended=\"N\" "
-               "Format=\"None\" MultiplicationFactor=\"0,5\" TimeOut=\"0\"/>";
-    }
-    return xml + "</KNX_in_Write></BACnet_to_KNX>";
-}
 
 std::string modbus_rows(bool tcp) {
     const std::string root = tcp ? "PROFINET_Master_to_Modbus_TCP_Master" : "EtherNetIP_to_Modbus";
@@ -51,7 +38,7 @@ std::filesystem::path full_configuration(bool tcp) {
     const auto d = std::filesystem::temp_directory_path() /
                    (tcp ? "vireon-bench-modbus-tcp" : "vireon-bench-modbus-rtu");
     std::filesystem::create_directories(d / "bin");
-    std::ofstream(d / "KNX_SetAccess.xml") << knx_rows();
+    std::ofstream(d / "KNX_SetAccess.xml") << vireon::bench::full_knx_table(1024);
     std::ofstream(d / (tcp ? "ModbusTCPM_SetAccess.xml" : "ModbusM_SetAccess.xml"))
         << modbus_rows(tcp);
     return d;
