@@ -27,13 +27,10 @@ constexpr CanTexts kReceiveTexts{
 constexpr CanTexts kSendTexts{
     1147, 1148, 1149, 1150, 1151, {1152, 1154, 1155, 1156, 1157, 1158, 1159, 1160}, 1153};
 
+// CAN columns may be missing from a file unless told otherwise.
 ColumnSchema column(int header, std::string attribute, CellKind kind, int width,
                     std::optional<std::string> missing = std::string()) {
-    ColumnSchema c;
-    c.header_text = header;
-    c.attribute = std::move(attribute);
-    c.kind = kind;
-    c.width = width;
+    ColumnSchema c = table_column(header, std::move(attribute), kind, width);
     c.missing_value = std::move(missing);
     return c;
 }
@@ -66,11 +63,6 @@ ColumnSchema enable_column(int header) {
     return c;
 }
 
-bool in_range(const std::string& cell, std::int64_t lo, std::int64_t hi) {
-    const auto v = parse_int(cell);
-    return v && *v >= lo && *v <= hi;
-}
-
 // The columns a check reads, by meaning, for either table.
 struct CanLayout {
     int enable, cob_id, type, dim, byte1;
@@ -88,19 +80,19 @@ std::optional<Message> check_rows(const Grid& grid, const CanLayout& col, const 
         if (!can_row_enabled(grid.cell(r, col.enable).c_str())) continue;
         auto fail = [&](int rule) { return row_message(t.error_row, r, rule); };
         if (can_type_extended(grid.cell(r, col.type))) {
-            if (!in_range(grid.cell(r, col.cob_id), 0, kMaxCobId29)) return fail(t.cob_id_29);
-        } else if (!in_range(grid.cell(r, col.cob_id), 0, kMaxCobId11)) {
+            if (!cell_in_range(grid.cell(r, col.cob_id), 0, kMaxCobId29)) return fail(t.cob_id_29);
+        } else if (!cell_in_range(grid.cell(r, col.cob_id), 0, kMaxCobId11)) {
             return fail(t.cob_id_11);
         }
-        if (!in_range(grid.cell(r, col.dim), 1, 8)) return fail(t.dimension);
+        if (!cell_in_range(grid.cell(r, col.dim), 1, 8)) return fail(t.dimension);
         if (col.on_timer < 0 || can_flag_set(grid.cell(r, col.on_timer))) {
-            if (!in_range(grid.cell(r, col.time), 0, kMaxTime)) return fail(t.time);
+            if (!cell_in_range(grid.cell(r, col.time), 0, kMaxTime)) return fail(t.time);
         }
         const int dim = *parse_int(grid.cell(r, col.dim));
         for (int k = 0; k < dim; ++k) {
             const std::string& cell = grid.cell(r, col.byte1 + k);
             if (trim(cell).empty() || cell == can::None) continue;
-            if (!in_range(cell, 0, can::MemoryBytes - 1)) {
+            if (!cell_in_range(cell, 0, can::MemoryBytes - 1)) {
                 Message m = fail(t.byte_texts[k]);
                 m.literal(std::to_string(can::MemoryBytes - 1)).text(t.or_none);
                 return m;

@@ -36,20 +36,6 @@ SectionTexts texts_of(CanopenFile f, int section) {
     return {};
 }
 
-ColumnSchema column(int header, std::string attribute, CellKind kind, int width) {
-    ColumnSchema c;
-    c.header_text = header;
-    c.attribute = std::move(attribute);
-    c.kind = kind;
-    c.width = width;
-    return c;
-}
-
-bool in_range(const std::string& cell, std::int64_t lo, std::int64_t hi) {
-    const auto v = parse_int(cell);
-    return v && *v >= lo && *v <= hi;
-}
-
 }  // namespace
 
 std::string_view canopen_file_name(CanopenFile f) {
@@ -104,7 +90,7 @@ TableSchema canopen_schema(CanopenFile f, int section) {
     s.data_rows = canopen_sections(f)[std::size_t(section)].rows;
     s.key_column = 1;
     auto add = [&s](int header, std::string attribute, int width, K kind = K::Text) {
-        s.columns.push_back(column(header, std::move(attribute), kind, width));
+        s.columns.push_back(table_column(header, std::move(attribute), kind, width));
     };
     switch (f) {
         case CanopenFile::SdoServer: {
@@ -162,33 +148,33 @@ std::optional<Message> check_canopen_section(CanopenFile f, int section, const G
         if (canopen_key_blank(grid.cell(r, schema.key_column).c_str())) break;
         auto fail = [&](int rule) { return row_message(t.error_row, r, rule); };
         auto address = [&](int k) -> std::optional<Message> {
-            if (in_range(cell(r, "Address_B" + std::to_string(k)), 0, memory - 1))
+            if (cell_in_range(cell(r, "Address_B" + std::to_string(k)), 0, memory - 1))
                 return std::nullopt;
             return fail(t.address1 + k - 1).literal(std::to_string(memory - 1));
         };
         if (f == CanopenFile::Pdo) {
-            if (!in_range(cell(r, "COB-ID"), 0, 2047)) return fail(t.cob_id);
-            if (!in_range(cell(r, "Dimension"), 1, 8)) return fail(t.dimension);
+            if (!cell_in_range(cell(r, "COB-ID"), 0, 2047)) return fail(t.cob_id);
+            if (!cell_in_range(cell(r, "Dimension"), 1, 8)) return fail(t.dimension);
             const int dim = *parse_int(cell(r, "Dimension"));
             for (int k = 1; k <= dim; ++k) {
                 if (auto m = address(k)) return m;
             }
-            if (section == 0 ? !in_range(cell(r, "TimeOut"), 0, 65535)
-                             : !in_range(cell(r, "Send_Time"), 0, kMaxTime))
+            if (section == 0 ? !cell_in_range(cell(r, "TimeOut"), 0, 65535)
+                             : !cell_in_range(cell(r, "Send_Time"), 0, kMaxTime))
                 return fail(t.time);
             continue;
         }
         if (f == CanopenFile::SdoClient) {
-            if (!in_range(cell(r, "Device_ID"), 1, 127)) return fail(t.device_id);
-            if (!in_range(cell(r, "Index"), 0x1000, 0xFFFF)) return fail(t.index);
-        } else if (!in_range(cell(r, "Index"), 0x2000, 0x5FFF)) {
+            if (!cell_in_range(cell(r, "Device_ID"), 1, 127)) return fail(t.device_id);
+            if (!cell_in_range(cell(r, "Index"), 0x1000, 0xFFFF)) return fail(t.index);
+        } else if (!cell_in_range(cell(r, "Index"), 0x2000, 0x5FFF)) {
             return fail(t.index);
         }
-        if (!in_range(cell(r, "SubIndex"), 0, 255)) return fail(t.sub_index);
+        if (!cell_in_range(cell(r, "SubIndex"), 0, 255)) return fail(t.sub_index);
         const auto n = parse_int(cell(r, "NByte"));
         if (!n || (*n != 1 && *n != 2 && *n != 4)) return fail(t.n_byte);
         if (f == CanopenFile::SdoClient &&
-            !in_range(cell(r, "Poll_Time"), section == 0 ? 1 : 0, kMaxTime))
+            !cell_in_range(cell(r, "Poll_Time"), section == 0 ? 1 : 0, kMaxTime))
             return fail(t.poll_time);
         for (int k = 1; k <= *n; ++k) {
             if (auto m = address(k)) return m;

@@ -38,11 +38,6 @@ bool is_variant(int variant, int own) {
     return variant == own || variant == own + 1000;
 }
 
-bool in_range(const std::string& cell, int lo, int hi) {
-    const auto v = parse_int(cell);
-    return v && *v >= lo && *v <= hi;
-}
-
 int number_or(const ParameterLookup& lookup, std::string_view key, int fallback) {
     if (!lookup) return fallback;
     const std::optional<std::string> text = lookup(key);
@@ -53,18 +48,9 @@ bool upper_is(const std::string& cell, std::string_view word) {
     return to_upper_ascii(cell) == word;
 }
 
-ColumnSchema column(int header, std::string attribute, CellKind kind, int width) {
-    ColumnSchema c;
-    c.header_text = header;
-    c.attribute = std::move(attribute);
-    c.kind = kind;
-    c.width = width;
-    return c;
-}
-
 ColumnSchema optional_column(int header, std::string attribute, CellKind kind, int width,
                              std::string missing) {
-    ColumnSchema c = column(header, std::move(attribute), kind, width);
+    ColumnSchema c = table_column(header, std::move(attribute), kind, width);
     c.missing_value = std::move(missing);
     return c;
 }
@@ -126,25 +112,25 @@ TableSchema knx_write_schema(int variant, const KnxSizes& sizes) {
     s.key_column = knx::Source;
     s.enable_column = knx::Enable;
     s.columns = {
-        column(191, "", K::Text, 32),
+        table_column(191, "", K::Text, 32),
         optional_column(339, "Enable", K::CheckBox, 44, "Y"),
-        column(192, "Source_Address", K::Text, 72),
-        column(193, "Destination_Address", K::Text, 72),
-        column(194, "APCI", K::EditableList, 56),
+        table_column(192, "Source_Address", K::Text, 72),
+        table_column(193, "Destination_Address", K::Text, 72),
+        table_column(194, "APCI", K::EditableList, 56),
         optional_column(195, "Priority", K::FixedList, 60, "Normal"),
         optional_column(196, "Format", K::FixedList, 110, "None"),
         optional_column(996, "MultiplicationFactor", K::Text, 64, ""),
-        column(197, "Extended", K::CheckBox, 52),
-        column(199, "ReTest", K::CheckBox, 46),
+        table_column(197, "Extended", K::CheckBox, 52),
+        table_column(199, "ReTest", K::CheckBox, 46),
         optional_column(719, "On_Command", K::CheckBox, 48, "N"),
-        column(200, "On_Change", K::CheckBox, 56),
+        table_column(200, "On_Change", K::CheckBox, 56),
         optional_column(201, "On_Timer", K::CheckBox, 50, "N"),
-        column(202, "Poll_Time", K::Text, 60),
-        column(203, "Position", K::FixedList, 56),
-        column(204, "Bit_Mode", K::FixedList, 56),
-        column(205, "Length", K::Text, 46),
+        table_column(202, "Poll_Time", K::Text, 60),
+        table_column(203, "Position", K::FixedList, 56),
+        table_column(204, "Bit_Mode", K::FixedList, 56),
+        table_column(205, "Length", K::Text, 46),
         optional_column(986, "TimeOut", K::Text, 56, "0"),
-        column(206, "Mnemonic", K::Text, 140),
+        table_column(206, "Mnemonic", K::Text, 140),
     };
     s.columns[knx::Enable].reset_value = "Y";
     s.columns[knx::APCI].choices = {"Read", "Write"};
@@ -225,7 +211,7 @@ std::optional<Message> Controllo_dati(const Grid& grid, int variant, const KnxSi
         const std::string& apci = cell(knx::APCI);
         const bool apci_read = upper_is(apci, "READ");
         const bool apci_write = upper_is(apci, "WRITE");
-        if (!dmx_out && !apci_read && !apci_write && !in_range(apci, 0, 1023)) {
+        if (!dmx_out && !apci_read && !apci_write && !cell_in_range(apci, 0, 1023)) {
             return row_error(r, kApci);
         }
         const std::string& priority = cell(knx::Priority);
@@ -244,10 +230,10 @@ std::optional<Message> Controllo_dati(const Grid& grid, int variant, const KnxSi
                 return row_error(r, kMulFactor);
             }
         }
-        if (upper_is(cell(knx::OnTimer), "Y") && !in_range(cell(knx::PollTime), 1, kMaxTime)) {
+        if (upper_is(cell(knx::OnTimer), "Y") && !cell_in_range(cell(knx::PollTime), 1, kMaxTime)) {
             return row_error(r, kPollTime);
         }
-        if (!in_range(cell(knx::Position), 0, memory - 1)) {
+        if (!cell_in_range(cell(knx::Position), 0, memory - 1)) {
             return row_error(r, kPosition, memory - 1);
         }
         const int position = *parse_int(cell(knx::Position));
@@ -261,18 +247,18 @@ std::optional<Message> Controllo_dati(const Grid& grid, int variant, const KnxSi
         }
         const std::string& bit_mode = cell(knx::BitMode);
         const bool byte_value = upper_is(bit_mode, "NO");
-        if (!byte_value && !in_range(bit_mode, 0, 7)) return row_error(r, kBitMode);
+        if (!byte_value && !cell_in_range(bit_mode, 0, 7)) return row_error(r, kBitMode);
         const int first_bit = byte_value ? -1 : *parse_int(bit_mode);
         const bool extended = upper_is(cell(knx::Extended), "Y");
         const int max_length = byte_value ? (extended ? 255 : 14) : (extended ? 2040 : 112);
-        if (!in_range(cell(knx::Length), 1, max_length)) {
+        if (!cell_in_range(cell(knx::Length), 1, max_length)) {
             return row_error(r, kLength, max_length);
         }
         const int length = *parse_int(cell(knx::Length));
         if (position + knx_bytes_occupied(length, first_bit) > memory) {
             return row_error(r, kPositionPlusLength, memory);
         }
-        if (!in_range(cell(knx::TimeOut), 0, kMaxTime)) return row_error(r, kTimeOut);
+        if (!cell_in_range(cell(knx::TimeOut), 0, kMaxTime)) return row_error(r, kTimeOut);
     }
     return std::nullopt;
 }

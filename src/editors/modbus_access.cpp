@@ -37,20 +37,6 @@ struct Header {
     const char* attribute;
 };
 
-ColumnSchema column(int header, std::string attribute, CellKind kind, int width) {
-    ColumnSchema c;
-    c.header_text = header;
-    c.attribute = std::move(attribute);
-    c.kind = kind;
-    c.width = width;
-    return c;
-}
-
-bool in_range(const std::string& cell, std::int32_t lo, std::int32_t hi) {
-    const auto v = parse_int(cell);
-    return v && *v >= lo && *v <= hi;
-}
-
 // The type as the link's reader sees it.
 std::string reader_type(ModbusLink link, std::string_view type) {
     return to_upper_ascii(link == ModbusLink::Rtu ? trim(type) : type);
@@ -88,25 +74,25 @@ std::optional<Message> check_table(ModbusLink link, bool write, const TableSchem
 
         if (tcp) {
             if (!Check_IP_Address(cell(c_ip))) return fail(t.ip_address);
-            if (!in_range(cell(c_port), 0, 65535)) return fail(t.port);
+            if (!cell_in_range(cell(c_port), 0, 65535)) return fail(t.port);
         }
-        if (!in_range(cell(c_slave), 1, 247)) return fail(t.slave_id);
+        if (!cell_in_range(cell(c_slave), 1, 247)) return fail(t.slave_id);
         // The message names the valid types; a type the gateway's record has
         // no function code for is refused with it.
         if (!known_type(link, write, cell(c_type))) return fail(t.type);
-        if (!in_range(cell(c_address), 0, 65535)) return fail(t.address);
+        if (!cell_in_range(cell(c_address), 0, 65535)) return fail(t.address);
         const bool bits = modbus_bit_type(cell(c_type), write);
         const int max_points = bits ? (write ? 1968 : 2000) : (write ? 123 : 125);
-        if (!in_range(cell(c_npoint), 1, max_points)) {
+        if (!cell_in_range(cell(c_npoint), 1, max_points)) {
             return fail(t.npoint).literal(std::to_string(max_points));
         }
-        if (!in_range(cell(c_poll), write ? 0 : 1, kMaxTime)) return fail(t.poll_time);
-        if (!in_range(cell(c_max_error), 0, kMaxTime)) return fail(t.max_error);
-        if (!in_range(cell(c_position), 0, modbus::LastPosition)) {
+        if (!cell_in_range(cell(c_poll), write ? 0 : 1, kMaxTime)) return fail(t.poll_time);
+        if (!cell_in_range(cell(c_max_error), 0, kMaxTime)) return fail(t.max_error);
+        if (!cell_in_range(cell(c_position), 0, modbus::LastPosition)) {
             return fail(t.position).literal(std::to_string(modbus::LastPosition));
         }
         // A start bit outside 0..7 would move the block into the next bytes.
-        if (bits && !in_range(cell(c_bit), 0, 7)) return fail(t.bit);
+        if (bits && !cell_in_range(cell(c_bit), 0, 7)) return fail(t.bit);
         const int position = *parse_int(cell(c_position));
         const int points = *parse_int(cell(c_npoint));
         const int last = bits ? position + (points + *parse_int(cell(c_bit)) - 1) / 8
@@ -162,47 +148,48 @@ TableSchema modbus_schema(ModbusLink link, bool write) {
     // Header texts: {RTU read, RTU write, TCP read, TCP write}.
     const int h = (tcp ? 2 : 0) + (write ? 1 : 0);
     auto header = [h](std::array<int, 4> texts) { return texts[std::size_t(h)]; };
-    s.columns.push_back(column(header({238, 249, 289, 301}), "", K::Text, 32));
-    ColumnSchema enable = column(header({342, 343, 344, 345}), "Enable", K::CheckBox, 44);
+    s.columns.push_back(table_column(header({238, 249, 289, 301}), "", K::Text, 32));
+    ColumnSchema enable = table_column(header({342, 343, 344, 345}), "Enable", K::CheckBox, 44);
     enable.missing_value = "Y";
     enable.reset_value = "Y";
     s.columns.push_back(enable);
     if (tcp) {
-        s.columns.push_back(column(header({0, 0, 290, 302}), "IP_Address", K::Text, 100));
-        s.columns.push_back(column(header({0, 0, 291, 303}), "Port", K::Text, 44));
+        s.columns.push_back(table_column(header({0, 0, 290, 302}), "IP_Address", K::Text, 100));
+        s.columns.push_back(table_column(header({0, 0, 291, 303}), "Port", K::Text, 44));
     }
-    s.columns.push_back(column(header({239, 250, 292, 304}), "Slave_ID", K::Text, 52));
-    ColumnSchema type = column(header({240, 251, 293, 305}), "Type", K::FixedList, 116);
+    s.columns.push_back(table_column(header({239, 250, 292, 304}), "Slave_ID", K::Text, 52));
+    ColumnSchema type = table_column(header({240, 251, 293, 305}), "Type", K::FixedList, 116);
     type.choices = write ? std::vector<std::string>{"Coil Status", "Holding Register"}
                          : std::vector<std::string>{"Coil Status", "Input Status",
                                                     "Holding Register", "Input Register"};
     s.columns.push_back(type);
-    s.columns.push_back(column(header({241, 252, 294, 306}), "Address", K::Text, 56));
-    s.columns.push_back(column(header({242, 253, 295, 307}), "NPoint", K::Text, 50));
+    s.columns.push_back(table_column(header({241, 252, 294, 306}), "Address", K::Text, 56));
+    s.columns.push_back(table_column(header({242, 253, 295, 307}), "NPoint", K::Text, 50));
     if (write) {
-        ColumnSchema fc = column(header({0, 985, 0, 1800}), "UseFC1516", K::CheckBox, 74);
+        ColumnSchema fc = table_column(header({0, 985, 0, 1800}), "UseFC1516", K::CheckBox, 74);
         fc.missing_value = "N";
         s.columns.push_back(fc);
     }
-    s.columns.push_back(column(header({243, 254, 296, 308}), "PollTime", K::Text, 70));
+    s.columns.push_back(table_column(header({243, 254, 296, 308}), "PollTime", K::Text, 70));
     if (write) {
-        s.columns.push_back(column(header({0, 255, 0, 309}), "OnChange", K::CheckBox, 62));
-        ColumnSchema cmd = column(header({0, 969, 0, 970}), "OnCMD", K::CheckBox, 52);
+        s.columns.push_back(table_column(header({0, 255, 0, 309}), "OnChange", K::CheckBox, 62));
+        ColumnSchema cmd = table_column(header({0, 969, 0, 970}), "OnCMD", K::CheckBox, 52);
         cmd.missing_value = "N";
         s.columns.push_back(cmd);
     }
-    s.columns.push_back(column(header({244, 256, 297, 310}), "MaxError", K::Text, 66));
-    ColumnSchema position = column(header({245, 257, 298, 311}), "Position", K::FixedList, 60);
+    s.columns.push_back(table_column(header({244, 256, 297, 310}), "MaxError", K::Text, 66));
+    ColumnSchema position =
+        table_column(header({245, 257, 298, 311}), "Position", K::FixedList, 60);
     position.choices = number_choices(modbus::MemoryBytes);
     s.columns.push_back(position);
-    ColumnSchema bit = column(header({246, 258, 299, 312}), "Bit", K::FixedList, 56);
+    ColumnSchema bit = table_column(header({246, 258, 299, 312}), "Bit", K::FixedList, 56);
     bit.choices = number_choices(8);
     s.columns.push_back(bit);
-    ColumnSchema swap = column(header({247, 259, 858, 859}), "Swap", K::CheckBox, 44);
+    ColumnSchema swap = table_column(header({247, 259, 858, 859}), "Swap", K::CheckBox, 44);
     swap.missing_value = "N";
     s.columns.push_back(swap);
-    s.columns.push_back(column(header({248, 260, 300, 313}), "Mnemonic", K::Text,
-                               write ? (tcp ? 96 : 118) : (tcp ? 210 : 300)));
+    s.columns.push_back(table_column(header({248, 260, 300, 313}), "Mnemonic", K::Text,
+                                     write ? (tcp ? 96 : 118) : (tcp ? 210 : 300)));
     s.key_column = s.column_of(std::string(modbus_key_attribute(link)));
     return s;
 }

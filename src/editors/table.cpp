@@ -44,6 +44,20 @@ bool row_enabled(std::string_view enable_text) {
     return to_upper_ascii(trim(enable_text)) == "Y";
 }
 
+ColumnSchema table_column(int header, std::string attribute, CellKind kind, int width) {
+    ColumnSchema c;
+    c.header_text = header;
+    c.attribute = std::move(attribute);
+    c.kind = kind;
+    c.width = width;
+    return c;
+}
+
+bool cell_in_range(std::string_view cell, std::int64_t lo, std::int64_t hi) {
+    const auto v = parse_int(cell);
+    return v && *v >= lo && *v <= hi;
+}
+
 int last_checked_row(const TableSchema& schema, const Grid& grid, CheckScope scope,
                      int rows_in_file) {
     if (scope == CheckScope::Saved) return table_extent(schema, grid);

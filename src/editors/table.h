@@ -4,6 +4,7 @@
 // is its schemas, its check and the few behaviours that are its own; the
 // cells live in a plain `Grid` so the row operations work on every table.
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <pugixml.hpp>
@@ -84,6 +85,12 @@ int table_extent(const TableSchema& schema, const Grid& grid);
 // A compiler of a table file therefore takes every row element under its
 // section in document order and skips only the rows `row_enabled` rejects.
 bool row_enabled(std::string_view enable_text);
+
+// A column stored under `attribute` that every row of the file must carry.
+ColumnSchema table_column(int header, std::string attribute, CellKind kind, int width);
+
+// Whether a cell holds a whole number (the rule of parse_int) in lo..hi.
+bool cell_in_range(std::string_view cell, std::int64_t lo, std::int64_t hi);
 
 enum class CheckScope {
     Saved,  // the window: the rows above the first blank key
