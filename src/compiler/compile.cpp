@@ -18,6 +18,7 @@
 #include "core/variants.h"
 #include "core/xml_io.h"
 #include "editors/dmx_defaults.h"
+#include "editors/pargen.h"
 
 namespace vireon {
 namespace {
@@ -39,6 +40,19 @@ std::shared_ptr<const pugi::xml_document> load(const std::filesystem::path& path
             throw LoadError{"Cannot compile: " + file->error + "."};
     }
     return nullptr;
+}
+
+// A configuration whose parameters were never saved compiles with the values
+// the communication window shows for it, as if OK had been pressed there:
+// one set of defaults, so the device never gets settings the user has not
+// seen (the M-Bus presence choices decide whether any meter is compiled).
+std::shared_ptr<const pugi::xml_document> window_defaults(int variant) {
+    auto doc = std::make_shared<pugi::xml_document>();
+    std::string fault;
+    if (parse_xml(pargen_document_text(ParSet(variant)), *doc, fault) != XmlLoad::Ok) {
+        throw LoadError{"Cannot compile: the default parameters: " + fault + "."};
+    }
+    return doc;
 }
 
 struct Compiler {
@@ -101,6 +115,7 @@ struct Compiler {
         mbus->parameters.put_u8(59, 0x40);
         {
             auto pargen = load(files.FileName_ParGen);
+            if (!pargen) pargen = window_defaults(variant);
             auto network = load(files.FileName_M_Bus);
             if (auto error = Read_MBus_Network(pargen.get(), network.get(), *mbus)) {
                 throw LoadError{*error};

@@ -353,6 +353,14 @@ void TFVireoneFirmWare::Update_Device() {
         show_message(this, MessageKind::Error, qs(compiled.message(session_.texts)));
         return;
     }
+    // Parameters never saved are sent as the communication window's defaults;
+    // the user hears so before anything is written.
+    std::error_code ec;
+    if (!compiled.banks.empty() &&
+        !std::filesystem::exists(session_.conf.files.FileName_ParGen, ec) &&
+        !show_message(this, Message(1644, MessageKind::Warning), session_.texts, true)) {
+        return;
+    }
     const BankWriteResult written = Write_Bank_Files(compiled.banks, session_.conf.files.bin_dir);
     if (!written.ok()) {
         show_message(this, MessageKind::Error, qs(written.error));

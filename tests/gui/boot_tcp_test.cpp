@@ -472,6 +472,7 @@ TEST(UpdateWindow, UpdateDeviceOpensTheWindowOrSaysThereIsNothingToSend) {
         Fixture f;
         std::filesystem::create_directories(f.dir / "PROJECTS" / "Plant" / "bin");
         f.session.open("Plant");
+        test::write_text(f.dir / "PROJECTS" / "Plant" / "ParGen.xml", "<Par_Gen/>");
         bool opened = false;
         QTimer::singleShot(0, [&] {
             opened = f.w->isVisible();

@@ -233,6 +233,7 @@ TEST(MainWindow, UpdateDeviceCompilesThenOpensTheUpdateStep) {
     Session s = Session::start(dir.path(), 13);
     std::filesystem::create_directories(dir / "PROJECTS" / "Plant");
     s.open("Plant");
+    test::write_text(s.conf.files.FileName_ParGen, "<Par_Gen/>");  // saved once
     TFVireoneFirmWare w(s);
     int update_windows = 0;
     w.set_action("Btn_CreateBin", [&] { ++update_windows; });

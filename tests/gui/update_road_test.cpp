@@ -110,6 +110,7 @@ TEST(UpdateRoadFromTheWindow, ASilentDeviceEndsInAReportedFailure) {
     Session session = Session::start(dir.path(), 13);
     std::filesystem::create_directories(dir / "PROJECTS" / "Plant" / "bin");
     session.open("Plant");
+    test::write_text(dir / "PROJECTS" / "Plant" / "ParGen.xml", "<Par_Gen/>");
     std::filesystem::copy_file(bin / "Ethernet_Update", dir / "Ethernet_Update");
     qputenv("QT_QPA_PLATFORM", "offscreen");
 

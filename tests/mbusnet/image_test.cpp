@@ -3,6 +3,7 @@
 #include "compiler/compile.h"
 #include "compiler/compiler_test_util.h"
 #include "compiler/mbus_image.h"
+#include "editors/pargen.h"
 
 namespace vireon {
 namespace {
@@ -72,33 +73,50 @@ std::uint32_t block_sum(const Bytes& b) {
 
 const char* kValueDim2 = R"(<Variabile Enable="1" Type="0" Fun_Field="0" Dim="2"/>)";
 
-TEST(MBusImage, WithoutParGenNothingIsCompiledAndTheBlockKeepsItsDefaults) {
-    const std::string net = std::string("<N><Nodo ID_Primary=\"5\">") + kValueDim2 + "</Nodo></N>";
+// A configuration whose parameters were never saved compiles exactly as
+// the same configuration after OK in the communication window: both M-Bus
+// ports present, the shown IP settings, 300 bit/s, odd parity.
+TEST(MBusImage, WithoutParGenTheWindowDefaultsAreCompiled) {
+    const std::string net = std::string("<N><Nodo ID_Primary=\"5\">") + kValueDim2 +
+                            "</Nodo><Nodo MBus_Type=\"0\" wMBus_Add=\"1432778632\">" +
+                            kValueDim2 + "</Nodo></N>";
     const Banks b = compile(nullptr, net);
     ASSERT_TRUE(b.error.empty()) << b.error;
+    const std::string saved = pargen_document_text(ParSet(10));
+    const Banks after_ok = compile(&saved, net);
+    EXPECT_EQ(b.one, after_ok.one);
+    EXPECT_EQ(b.two, after_ok.two);
+
     ASSERT_EQ(b.one.size(), 27648u);
-    EXPECT_EQ(b.two, (Bytes{0x40, 13, 0, 0, 0, 13, 0, 0, 0, 13, 0, 0, 0}));
+    ASSERT_EQ(b.two.size(), 13u + 2 * 23 + 2 * 25 + 27);
+    EXPECT_EQ(Bytes(b.two.begin(), b.two.begin() + 13),
+              (Bytes{0x40, 13, 0, 0, 0, 36, 0, 0, 0, 109, 0, 0, 0}));
+    EXPECT_EQ(Bytes(b.two.begin() + 13, b.two.begin() + 18), (Bytes{0, 0, 0, 0, 5}));
+    EXPECT_EQ(Bytes(b.two.begin() + 36, b.two.begin() + 41), (Bytes{0, 0x55, 0x66, 0x77, 0x88}));
+    EXPECT_EQ(Bytes(b.two.end() - 27, b.two.end()),
+              (Bytes{192, 168, 0, 5, 255, 255, 255, 0, 192, 168, 0, 1, 0, 0x11, 0x27, 0, 2, 0,
+                     100, 0, 1, 0, 0, 0, 1, 0, 0}));
     EXPECT_EQ(le32(b.one, 0), 250000u);
     EXPECT_EQ(le32(b.one, 8), 9600u);
     EXPECT_EQ(b.one[40], 192);
     EXPECT_EQ(b.one[43], 5);
     EXPECT_EQ(le32(b.one, 48), 0xFFFFFFFFu);
-    EXPECT_EQ(le16(b.one, 54), 0u);
+    EXPECT_EQ(le16(b.one, 54), 10001u);
     EXPECT_EQ(b.one[59], 0x40);
     EXPECT_EQ(b.one[75], 10);
-    EXPECT_EQ(le32(b.one, 508), 0u);
+    EXPECT_EQ(le32(b.one, 508), 300u);
+    EXPECT_EQ(b.one[523], 3);
+    EXPECT_EQ(b.one[564], 1);
+    EXPECT_EQ(b.one[568], 1);
     EXPECT_EQ(b.one[570], 191);
     EXPECT_EQ(le32(b.one, 596), 0x68800u);
     EXPECT_EQ(le32(b.one, 600), 120000u);
-    EXPECT_EQ(le32(b.one, 604), 0u);
-    EXPECT_EQ(le32(b.one, 608), 0u);
+    EXPECT_EQ(le32(b.one, 604), 0x68C00u);
     EXPECT_EQ(le16(b.one, 620), 3671u);
-    EXPECT_EQ(le16(b.one, 622), 0u);
+    EXPECT_EQ(le16(b.one, 622), 0x11C8u);
     EXPECT_EQ(le16(b.one, 632), 50002u);
     EXPECT_EQ(le32(b.one, 2044), block_sum(b.one));
-    // Wireless records empty; the KNX table starts with an empty record.
-    EXPECT_TRUE(std::all_of(b.one.begin() + 2048, b.one.begin() + 3072,
-                            [](std::uint8_t x) { return x == 0; }));
+    EXPECT_EQ(le32(b.one, 2048 + 2), 1432778632u);
     EXPECT_EQ(test::lef32(b.one, 3072 + 20), 1.0f);
 }
 
