@@ -8,6 +8,7 @@
 #include "core/numbers.h"
 #include "core/utf8.h"
 #include "core/xml_io.h"
+#include "mbus/cut_after.h"
 #include "mbus/mbus_network.h"
 
 namespace vireon {
@@ -184,7 +185,7 @@ Network read_meters(pugi::xml_node root, bool wire_present, bool wireless_presen
             }
             m.send_snd_nke = number_or(e, "Send_SND_NKE", 0);
             m.reset_app = number_or(e, "Reset_App", 0);
-            m.cut_after = number_or(e, "Cut_After", 249) + 1;
+            m.cut_after = frames_of_cut_after(number_or(e, "Cut_After", kCutAfterWhenAbsent));
         } else {
             man_id = number_or(e, "wMBus_ManID", 0);
             m.address = std::uint32_t(number_or(e, "wMBus_Add", 0));

@@ -1,6 +1,7 @@
 #include "mbus/mbus_network.h"
 
 #include "core/numbers.h"
+#include "mbus/cut_after.h"
 
 namespace vireon {
 namespace {
@@ -55,7 +56,7 @@ TNodo read_node(pugi::xml_node e) {
     n.BCDtoINT_IN = std::uint8_t(number_or(e, "BCDtoINT_IN", 0));
     n.Swap_Ident = number_or(e, "Swap_IN", 0);
     n.Var_List_Type = std::uint8_t(number_or(e, "Var_List_Type", 0));
-    n.Cut_After = std::uint8_t(number_or(e, "Cut_After", 0));
+    n.Cut_After = std::uint8_t(number_or(e, "Cut_After", kCutAfterWhenAbsent));
     n.MBus_Type = std::uint8_t(number_or(e, "MBus_Type", 1));
     n.wMBus_ManID = text_of(e, "wMBus_ManID");
     n.wMBus_Add = text_of(e, "wMBus_Add");

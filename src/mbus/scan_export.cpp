@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "core/xml_io.h"
+#include "mbus/cut_after.h"
 
 namespace vireon {
 namespace {
@@ -131,7 +132,7 @@ void append_wired_nodes(pugi::xml_node root, std::span<const WiredExportMeter> m
         set(e, "Descrizione", m.meter.descManufacture);
         set_flag(e, "Send_SND_NKE", options.snd_nke);
         set_flag(e, "Reset_App", options.app_reset);
-        set(e, "Cut_After", options.cut_after);
+        set(e, "Cut_After", stored_cut_after(options.cut_after));
         int position = 1;
         for (const TVariable_MBus& r : m.meter.List_Var)
             append_variable(e, r, position++, options.bcd_to_int, register_counter);

@@ -22,7 +22,7 @@ struct WiredExportOptions {
     TScanType scan = TScanType::saPrimaryAddress;
     bool snd_nke = false;
     bool app_reset = false;
-    int cut_after = 3;
+    int cut_after = 3;  // frames, as the scan window counts them
     bool bcd_to_int = false;
 };
 

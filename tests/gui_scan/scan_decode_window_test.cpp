@@ -236,7 +236,7 @@ TEST_F(ScanDecodeWindow, SavedTicksReachTheNetworkWindowAndTheCompile) {
     EXPECT_TRUE(net[0].Enable);
     EXPECT_FALSE(net[1].Enable);
     EXPECT_EQ(net[0].Send_SNK, 1);
-    EXPECT_EQ(net[0].Cut_After, 3);
+    EXPECT_EQ(net[0].Cut_After, 2);  // 3 frames
     ASSERT_EQ(net[0].Var_List.size(), 3u);
     EXPECT_TRUE(net[0].Var_List[0].Enable);
     EXPECT_FALSE(net[0].Var_List[1].Enable);

@@ -124,7 +124,7 @@ TEST(ScanExportWired, AttributesInOrderAndRegisterCounterOverWholeExport) {
     EXPECT_STREQ(first.attribute("Node_ID_Type").value(), "1");
     EXPECT_STREQ(first.attribute("Send_SND_NKE").value(), "1");
     EXPECT_STREQ(first.attribute("Reset_App").value(), "0");
-    EXPECT_STREQ(first.attribute("Cut_After").value(), "7");
+    EXPECT_STREQ(first.attribute("Cut_After").value(), "6");  // 7 frames
     const pugi::xml_node v0 = nth_child(first, 0);
     EXPECT_EQ(attribute_names(v0),
               "Enable Position Desc Type VIF_ASCII Fun_Field Length ModReg Dim Unit StoNumber "
@@ -291,7 +291,7 @@ TEST(ScanExportFile, EditorReadsTheFlagsAndValues) {
     ASSERT_EQ(net.size(), 2u);
     EXPECT_FALSE(net[0].Enable);
     EXPECT_TRUE(net[0].wired());
-    EXPECT_EQ(net[0].Cut_After, 3);
+    EXPECT_EQ(net[0].Cut_After, 2);  // the scan's 3 frames
     EXPECT_FALSE(net[0].Var_List[0].Enable);
     EXPECT_TRUE(net[0].Var_List[1].Enable);
     EXPECT_EQ(net[0].Var_List[1].Dimension, 7);

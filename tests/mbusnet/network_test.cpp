@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "core/text_table.h"
+#include "mbus/cut_after.h"
 #include "mbus/mbus_network.h"
 #include "temp_dir.h"
 
@@ -58,7 +59,11 @@ TEST(MBusNetworkFile, ReadingRulesOfNodesAndVariables) {
     EXPECT_EQ(net[1].Node_ID_Primary, 7);
     EXPECT_EQ(net[1].Node_ID_Secondary, 1);
 
-    EXPECT_EQ(net[2], TNodo{});  // every default: wired, addresses 1, enabled
+    // Every default: wired, addresses 1, enabled, read as many frames as the
+    // device reads from a node without Cut_After.
+    TNodo absent;
+    absent.Cut_After = kCutAfterWhenAbsent;
+    EXPECT_EQ(net[2], absent);
     EXPECT_EQ(net[2].MBus_Type, 1);
 }
 
