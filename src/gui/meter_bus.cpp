@@ -20,6 +20,7 @@
 #include <filesystem>
 
 #include "core/numbers.h"
+#include "mbus/meter_number.h"
 #include "gui/ui_common.h"
 
 namespace vireon::gui {
@@ -301,6 +302,12 @@ QWidget* TFMeter_Bus::build_nodes_page() {
         keys->addWidget(l, i / 4, (i % 4) * 2);
         keys->addWidget(E_Key[std::size_t(i)], i / 4, (i % 4) * 2 + 1);
         captions_.push_back({l, 808 + i});
+        // A whole key pasted into any box fills all sixteen.
+        connect(E_Key[std::size_t(i)], &QLineEdit::textEdited, this, [this](const QString& t) {
+            if (auto key = parse_whole_key(t.toStdString())) {
+                for (std::size_t b = 0; b < 16; ++b) E_Key[b]->setText(qs(key_byte_text((*key)[b])));
+            }
+        });
     }
     w->addLayout(keys, r++, 0, 1, 2);
     CB_wNode_State = new QCheckBox(P_Wireless);
@@ -418,6 +425,8 @@ void TFMeter_Bus::Set_Lang() {
     MI_Copy_Node->setText(QStringLiteral("Copy Node"));
     MI_Paste_Node->setText(QStringLiteral("Paste Node"));
     MI_Delete_Items->setText(QStringLiteral("Delete Items"));
+    E_wAddress->setToolTip(text_of(session_, 1646));
+    for (QLineEdit* e : E_Key) e->setToolTip(text_of(session_, 1647));
     selection_changed();
     Aggiorna_Label();
     FNewIDNode->Set_Lang();
@@ -515,11 +524,11 @@ void TFMeter_Bus::show_node(const TNodo& n) {
     E_Primary->setText(QString::number(n.Node_ID_Primary));
     E_Secondary->setText(QString::number(n.Node_ID_Secondary));
     E_ManID->setText(qs(n.wMBus_ManID));
-    E_wAddress->setText(qs(n.wMBus_Add));
+    E_wAddress->setText(qs(meter_number_of_stored(n.wMBus_Add)));
     E_Version->setText(qs(n.wMBus_Ver));
     E_DevType->setText(qs(n.wMBus_DevType));
     CB_Key_Enable->setChecked(n.wMBus_En_Key == 1);
-    for (std::size_t i = 0; i < 16; ++i) E_Key[i]->setText(qs(n.wMBus_Key[i]));
+    for (std::size_t i = 0; i < 16; ++i) E_Key[i]->setText(qs(key_byte_of_stored(n.wMBus_Key[i])));
     CB_Send_SND_NKE->setChecked(n.Send_SNK == 1);
     CB_Reset_App->setChecked(n.Reset_App == 1);
     select(CB_Cut_After, n.Cut_After);
@@ -592,6 +601,10 @@ NodeForm TFMeter_Bus::node_form() const {
     f.man_id = text(E_ManID);
     f.version = text(E_Version);
     f.device_type = text(E_DevType);
+    f.address = text(E_wAddress);
+    if (const auto node = selected_node(); node && !selected_variable()) {
+        f.kept_address = meter_number_of_stored(network()[*node].wMBus_Add);
+    }
     f.key_enable = CB_Key_Enable->isChecked();
     for (std::size_t i = 0; i < 16; ++i) f.keys[i] = text(E_Key[i]);
     return f;
@@ -611,11 +624,25 @@ TNodo TFMeter_Bus::node_from_fields(const TNodo& base) const {
     n.Reset_App = CB_Reset_App->isChecked() ? 1 : 0;
     n.Cut_After = std::uint8_t(index_of(CB_Cut_After));
     n.wMBus_ManID = text(E_ManID);
-    n.wMBus_Add = text(E_wAddress);
+    // The file keeps the number's field in decimal and each key byte in
+    // decimal; what the node showed and was left alone stays as stored.
+    const std::string address = text(E_wAddress);
+    if (const auto field = parse_meter_number(address)) {
+        n.wMBus_Add = stored_meter_text(*field);
+    } else if (address != meter_number_of_stored(base.wMBus_Add)) {
+        n.wMBus_Add = address;
+    }
     n.wMBus_Ver = text(E_Version);
     n.wMBus_DevType = text(E_DevType);
     n.wMBus_En_Key = CB_Key_Enable->isChecked() ? 1 : 0;
-    for (std::size_t i = 0; i < 16; ++i) n.wMBus_Key[i] = text(E_Key[i]);
+    for (std::size_t i = 0; i < 16; ++i) {
+        const std::string typed = text(E_Key[i]);
+        if (const auto byte = parse_key_byte(typed)) {
+            n.wMBus_Key[i] = std::to_string(*byte);
+        } else if (typed != key_byte_of_stored(base.wMBus_Key[i])) {
+            n.wMBus_Key[i] = typed;
+        }
+    }
     const bool wired = n.MBus_Type == 1;
     n.Node_State = (wired ? CB_Node_State : CB_wNode_State)->isChecked() ? 1 : 0;
     n.Ident_Num = (wired ? CB_Ident_Num : CB_wIdent_Num)->isChecked() ? 1 : 0;

@@ -29,6 +29,7 @@
 #include "core/numbers.h"
 #include "core/xml_io.h"
 #include "editors/pargen.h"
+#include "mbus/meter_number.h"
 #include "mbus/scan_export.h"
 #include "net/platform.h"
 
@@ -732,11 +733,11 @@ void TFScanDecode::refresh_meter_row(std::size_t position) {
                      .toString(QStringLiteral("dd/MM/yyyy hh:mm:ss")),
                  "0x" + hex(m.Message_Type, 2),
                  manufacturer_text(m.lla),
-                 hex(m.lla.address, 8),
+                 qs(meter_number_text(m.lla.address)),
                  byte_text(m.lla.version),
                  byte_text(m.lla.device_type),
                  manufacturer_text(m.ala),
-                 hex(m.ala.address, 8),
+                 qs(meter_number_text(m.ala.address)),
                  byte_text(m.ala.version),
                  byte_text(m.ala.device_type),
                  QString::number(m.RSSI)};
@@ -779,7 +780,7 @@ void TFScanDecode::show_meter_detail(std::size_t position) {
     filling_detail_ = true;
     TV_Detail->clear();
     QString label = "Manufacturer = " + qs(m.ala.manufacturer_code) + " - " +
-                    "Address = " + hex(m.ala.address, 8) + " - " +
+                    "Address = " + qs(meter_number_text(m.ala.address)) + " - " +
                     "Version = " + QString::number(m.ala.version) + " - " +
                     "Device Type = " + QString::number(m.ala.device_type);
     if (m.Cripted) label += " - CRIPTED!!";

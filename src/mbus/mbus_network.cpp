@@ -2,6 +2,7 @@
 
 #include "core/numbers.h"
 #include "mbus/cut_after.h"
+#include "mbus/meter_number.h"
 
 namespace vireon {
 namespace {
@@ -288,11 +289,14 @@ std::optional<Message> check_node(const MBusNetwork& network, const NodeForm& f,
         return std::nullopt;
     }
     if (!in_range(f.man_id, 0, 0xFFFF)) return Message(829);
+    if (f.address != f.kept_address && !parse_meter_number(f.address)) {
+        return meter_number_error();
+    }
     if (!in_range(f.version, 0, 255)) return Message(831);
     if (!in_range(f.device_type, 0, 255)) return Message(832);
     if (f.key_enable) {
         for (int i = 0; i < 16; ++i) {
-            if (!in_range(f.keys[i], 0, 255)) return Message(833 + i);
+            if (!parse_key_byte(f.keys[i])) return Message(833 + i);
         }
     }
     return std::nullopt;
@@ -319,7 +323,7 @@ std::optional<Message> check_variable(const VariableForm& f) {
 
 std::string node_label(const TNodo& n) {
     if (n.wired()) return "ID " + std::to_string(n.address()) + " - " + n.Description;
-    return "wM-Bus Node - Address " + n.wMBus_Add + " - " + n.Description;
+    return "wM-Bus Node - Address " + meter_number_of_stored(n.wMBus_Add) + " - " + n.Description;
 }
 
 std::string variable_label(const TVariabile& v) {

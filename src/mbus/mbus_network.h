@@ -117,8 +117,12 @@ struct NodeForm {
     bool by_secondary = false;
     std::string primary = "1", secondary = "1";
     std::string man_id, version, device_type;
+    // The meter number as printed on the meter; a modified node may keep the
+    // text it showed (`kept_address`) even when that is no such number.
+    std::string address;
+    std::optional<std::string> kept_address;
     bool key_enable = false;
-    std::array<std::string, 16> keys;
+    std::array<std::string, 16> keys;  // two hexadecimal digits each, "0x" allowed
 };
 
 // Node validation: ranges of the wired addresses and of the wireless fields,

@@ -149,6 +149,7 @@ TEST_F(MeterBusWindow, ValidationMessagesKeepTheNetworkUnchanged) {
              window->select_none();
              window->CB_MBus_Type->setCurrentIndex(0);
              window->E_ManID->setText("1");
+             window->E_wAddress->setText("12345678");
              window->E_Version->setText("1");
              window->E_DevType->setText("1");
              window->CB_Key_Enable->setChecked(true);
@@ -303,7 +304,7 @@ TEST_F(MeterBusWindow, OkRefusedFrom1440BytesAndCancelAsks) {
 TEST_F(MeterBusWindow, FieldsFollowTheListTypeAndTheMBusType) {
     write_text(file(), R"(<N><Nodo Var_List_Type="1"><Variabile Enable="1" Type="21" )"
                        R"(Fun_Field="0" Dim="7" Length="3"/></Nodo><Nodo MBus_Type="0" )"
-                       R"(wMBus_Add="12345678" Descrizione="water"/></N>)");
+                       R"(wMBus_Add="305419896" Descrizione="water"/></N>)");
     show();
     window->select_variable(0, 0);
     EXPECT_TRUE(window->E_Position->isVisibleTo(window.get()));

@@ -250,6 +250,7 @@ TEST(MBusNetworkChecks, NodeRangesAndAddressInUse) {
     w.version = "255";
     w.device_type = "0";
     w.primary = "5";  // no address check for wireless nodes
+    w.address = "12345678";
     EXPECT_FALSE(check_node(net, w, std::nullopt));
     w.key_enable = true;
     w.keys.fill("0");
@@ -288,7 +289,7 @@ TEST(MBusNetworkLabels, TreeTexts) {
     n.Node_ID_Type = 1;
     EXPECT_EQ(node_label(n), "ID 87654321 - boiler");
     n.MBus_Type = 0;
-    n.wMBus_Add = "12345678";
+    n.wMBus_Add = "305419896";  // 0x12345678
     EXPECT_EQ(node_label(n), "wM-Bus Node - Address 12345678 - boiler");
     TVariabile v;
     v.Description = "flow";
