@@ -514,6 +514,30 @@ void TFMeter_Bus::selection_changed() {
     }
     update_node_panels();
     update_variable_fields();
+    shown_state_ = page_state();
+}
+
+QStringList TFMeter_Bus::page_state() const {
+    QStringList state;
+    if (!selected_node()) return state;
+    const QWidget* page = PC_Pages->widget(selected_variable() ? 1 : 0);
+    for (const QWidget* w : page->findChildren<QWidget*>()) {
+        if (auto* e = qobject_cast<const QLineEdit*>(w)) {
+            state << e->text();
+        } else if (auto* c = qobject_cast<const QComboBox*>(w)) {
+            state << QString::number(c->currentIndex());
+        } else if (auto* b = qobject_cast<const QAbstractButton*>(w); b && b->isCheckable()) {
+            state << (b->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
+        }
+    }
+    return state;
+}
+
+// OK saves what the user sees: fields of the selected node or variable that
+// were changed without MODIFY are applied first, with the same checks.
+bool TFMeter_Bus::take_pending_edit() {
+    if (!selected_node() || page_state() == shown_state_) return true;
+    return selected_variable() ? apply_variable_fields() : apply_node_fields();
 }
 
 void TFMeter_Bus::show_node(const TNodo& n) {
@@ -675,11 +699,15 @@ TVariabile TFMeter_Bus::variable_from_fields() const {
 }
 
 void TFMeter_Bus::Btn_Add_NodeClick() {
+    apply_node_fields();
+}
+
+bool TFMeter_Bus::apply_node_fields() {
     const auto node = selected_node();
     const bool modify = node && !selected_variable();
     if (auto m = check_node(network(), node_form(), modify ? node : std::nullopt)) {
         show_message(this, *m, session_.texts);
-        return;
+        return false;
     }
     if (modify) {
         model_->replace_node(*node, node_from_fields(network()[*node]));
@@ -690,11 +718,17 @@ void TFMeter_Bus::Btn_Add_NodeClick() {
     Is_Change = true;
     update_variable_fields();
     Aggiorna_Label();
+    shown_state_ = page_state();
+    return true;
 }
 
 void TFMeter_Bus::Btn_Add_VarClick() {
+    apply_variable_fields();
+}
+
+bool TFMeter_Bus::apply_variable_fields() {
     const auto node = selected_node();
-    if (!node) return;
+    if (!node) return false;
     VariableForm f;
     f.storage_number = text(E_Storage_Number);
     f.tariff = text(E_Tariff);
@@ -703,7 +737,7 @@ void TFMeter_Bus::Btn_Add_VarClick() {
     f.dimension = CB_Dimension->currentIndex();
     if (auto m = check_variable(f)) {
         show_message(this, *m, session_.texts);
-        return;
+        return false;
     }
     if (const auto variable = selected_variable()) {
         model_->replace_variable(*node, *variable, variable_from_fields());
@@ -712,6 +746,8 @@ void TFMeter_Bus::Btn_Add_VarClick() {
     }
     Is_Change = true;
     Aggiorna_Label();
+    shown_state_ = page_state();
+    return true;
 }
 
 void TFMeter_Bus::Delete_ItemsClick() {
@@ -790,6 +826,7 @@ void TFMeter_Bus::Paste_NodeClick() {
 }
 
 void TFMeter_Bus::Btn_OKClick() {
+    if (!take_pending_edit()) return;
     if (auto m = check_byte_count(network())) {
         show_message(this, *m, session_.texts);
         return;

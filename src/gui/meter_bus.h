@@ -4,6 +4,7 @@
 // node and variable fields on two pages on the right.
 
 #include <QDialog>
+#include <QStringList>
 #include <array>
 #include <functional>
 #include <optional>
@@ -172,6 +173,13 @@ class TFMeter_Bus : public QDialog {
     TNodo node_from_fields(const TNodo& base) const;
     TVariabile variable_from_fields() const;
     void Aggiorna_Label();
+    // MODIFY NODE / ADD or MODIFY VARIABLE; false when a check refused it.
+    bool apply_node_fields();
+    bool apply_variable_fields();
+    // What the page of the selection holds now, and whether it still holds
+    // what the selection showed: a difference is an edit not yet applied.
+    QStringList page_state() const;
+    bool take_pending_edit();
     bool message(int text, bool yes_no = false);
     void load_file();
 
@@ -183,6 +191,7 @@ class TFMeter_Bus : public QDialog {
     QLabel* heading_ = nullptr;
     std::vector<std::pair<QWidget*, int>> captions_;  // control, text index
     std::vector<QWidget*> by_type_only_, by_position_only_;
+    QStringList shown_state_;
 };
 
 }  // namespace vireon::gui
