@@ -20,8 +20,8 @@
 #include <filesystem>
 
 #include "core/numbers.h"
-#include "mbus/meter_number.h"
 #include "gui/ui_common.h"
+#include "mbus/meter_number.h"
 
 namespace vireon::gui {
 namespace {
@@ -305,7 +305,8 @@ QWidget* TFMeter_Bus::build_nodes_page() {
         // A whole key pasted into any box fills all sixteen.
         connect(E_Key[std::size_t(i)], &QLineEdit::textEdited, this, [this](const QString& t) {
             if (auto key = parse_whole_key(t.toStdString())) {
-                for (std::size_t b = 0; b < 16; ++b) E_Key[b]->setText(qs(key_byte_text((*key)[b])));
+                for (std::size_t b = 0; b < 16; ++b)
+                    E_Key[b]->setText(qs(key_byte_text((*key)[b])));
             }
         });
     }

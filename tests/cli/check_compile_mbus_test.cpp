@@ -64,7 +64,9 @@ TEST(CliMBus, CompileWritesBothBanksOrNone) {
     auto r = run_cli("compile --variant 1010 " + shell_quoted(dir.path()));
     EXPECT_EQ(r.exit_code, 0) << r.out;
     EXPECT_EQ(std::filesystem::file_size(dir / "bin" / "bank1.bin"), 27648u);
-    EXPECT_EQ(std::filesystem::file_size(dir / "bin" / "bank2.bin"), 13u);
+    // Without ParGen.xml the communication defaults apply: both M-Bus ports
+    // present, so the meter, its value and the settings tail are compiled.
+    EXPECT_EQ(std::filesystem::file_size(dir / "bin" / "bank2.bin"), 13u + 23 + 25 + 27);
 
     TempDir broken;
     write_text(broken / "M_Bus.xml",

@@ -5,9 +5,9 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QKeyEvent>
 
 #include "core/session.h"
 #include "gui/meter_bus.h"
@@ -68,13 +68,16 @@ class MeterBusEdits : public ::testing::Test {
 
 TEST_F(MeterBusEdits, WirelessNumbersAndKeysAsPrinted) {
     std::string keys;
-    for (int i = 1; i <= 16; ++i) keys += " wMBus_Key_" + std::to_string(i) + "=\"" +
-                                         std::to_string(i == 1 ? 15 : 255) + "\"";
+    for (int i = 1; i <= 16; ++i)
+        keys +=
+            " wMBus_Key_" + std::to_string(i) + "=\"" + std::to_string(i == 1 ? 15 : 255) + "\"";
     show(R"(<Nodo MBus_Type="0" wMBus_ManID="11565" wMBus_Add="-1728053231" wMBus_Ver="1" )"
          R"(wMBus_DevType="7" wMBus_En_Key="1" )"
-         R"(Descrizione="water")" + keys + ">" + kValue + "</Nodo>" +
+         R"(Descrizione="water")" +
+         keys + ">" + kValue + "</Nodo>" +
          R"(<Nodo MBus_Type="0" wMBus_ManID="1" wMBus_Add="-1412567278" wMBus_Ver="1" )"
-         R"(wMBus_DevType="7" Descrizione="odd">)" + kValue + "</Nodo>");
+         R"(wMBus_DevType="7" Descrizione="odd">)" +
+         kValue + "</Nodo>");
     EXPECT_EQ(tree_label(0), "wM-Bus Node - Address 99000011 - water");
     EXPECT_EQ(tree_label(1), "wM-Bus Node - Address ABCDEF12 - odd");
     window->select_node(0);
@@ -123,8 +126,7 @@ TEST_F(MeterBusEdits, WirelessNumbersAndKeysAsPrinted) {
     window->Btn_OK->click();
     const std::string saved = read_text(file());
     EXPECT_NE(saved.find(R"(wMBus_Add="1432778632")"), std::string::npos) << saved;
-    EXPECT_NE(saved.find(R"(wMBus_Key_1="0" wMBus_Key_2="17" wMBus_Key_3="34")"),
-              std::string::npos)
+    EXPECT_NE(saved.find(R"(wMBus_Key_1="0" wMBus_Key_2="17" wMBus_Key_3="34")"), std::string::npos)
         << saved;
     EXPECT_NE(saved.find(R"(wMBus_Key_16="255")"), std::string::npos) << saved;
     EXPECT_NE(saved.find(R"(Descrizione="odd meter")"), std::string::npos) << saved;

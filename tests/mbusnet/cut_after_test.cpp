@@ -1,10 +1,11 @@
 // Cut After has one meaning everywhere: the scan window counts frames, the
 // file stores frames - 1, the editor lists frames and the device gets frames.
+#include "mbus/cut_after.h"
+
 #include <gtest/gtest.h>
 
 #include "compiler/compile.h"
 #include "compiler/compiler_test_util.h"
-#include "mbus/cut_after.h"
 #include "mbus/mbus_network.h"
 #include "mbus/scan_export.h"
 

@@ -78,8 +78,8 @@ const char* kValueDim2 = R"(<Variabile Enable="1" Type="0" Fun_Field="0" Dim="2"
 // ports present, the shown IP settings, 300 bit/s, odd parity.
 TEST(MBusImage, WithoutParGenTheWindowDefaultsAreCompiled) {
     const std::string net = std::string("<N><Nodo ID_Primary=\"5\">") + kValueDim2 +
-                            "</Nodo><Nodo MBus_Type=\"0\" wMBus_Add=\"1432778632\">" +
-                            kValueDim2 + "</Nodo></N>";
+                            "</Nodo><Nodo MBus_Type=\"0\" wMBus_Add=\"1432778632\">" + kValueDim2 +
+                            "</Nodo></N>";
     const Banks b = compile(nullptr, net);
     ASSERT_TRUE(b.error.empty()) << b.error;
     const std::string saved = pargen_document_text(ParSet(10));
@@ -94,8 +94,8 @@ TEST(MBusImage, WithoutParGenTheWindowDefaultsAreCompiled) {
     EXPECT_EQ(Bytes(b.two.begin() + 13, b.two.begin() + 18), (Bytes{0, 0, 0, 0, 5}));
     EXPECT_EQ(Bytes(b.two.begin() + 36, b.two.begin() + 41), (Bytes{0, 0x55, 0x66, 0x77, 0x88}));
     EXPECT_EQ(Bytes(b.two.end() - 27, b.two.end()),
-              (Bytes{192, 168, 0, 5, 255, 255, 255, 0, 192, 168, 0, 1, 0, 0x11, 0x27, 0, 2, 0,
-                     100, 0, 1, 0, 0, 0, 1, 0, 0}));
+              (Bytes{192,  168, 0, 5, 255, 255, 255, 0, 192, 168, 0, 1, 0, 0x11,
+                     0x27, 0,   2, 0, 100, 0,   1,   0, 0,   0,   1, 0, 0}));
     EXPECT_EQ(le32(b.one, 0), 250000u);
     EXPECT_EQ(le32(b.one, 8), 9600u);
     EXPECT_EQ(b.one[40], 192);

@@ -51,13 +51,10 @@ TEST(MeterNumber, TypedAsPrintedStoredInDecimalShownAsPrinted) {
 
 TEST(MeterNumber, StoredTextsAreShownAsTheCompilerReadsThem) {
     const std::pair<std::string, std::string> cases[] = {
-        {"1432778632", "55667788"},
-        {"-1728053231", "99000011"},
-        {"0x55667788", "55667788"},
-        {"-1412567278", "ABCDEF12"},
+        {"1432778632", "55667788"},   {"-1728053231", "99000011"},
+        {"0x55667788", "55667788"},   {"-1412567278", "ABCDEF12"},
         {"2566914065", "2566914065"},  // beyond 32-bit signed: the compiler reads no number
-        {"meter", "meter"},
-        {"", ""},
+        {"meter", "meter"},           {"", ""},
     };
     for (const auto& [stored, shown] : cases) EXPECT_EQ(meter_number_of_stored(stored), shown);
 }
@@ -83,14 +80,15 @@ TEST(MeterNumber, TypedNumberCompilesToTheMetersBytes) {
 
 TEST(MeterKey, BytesAsTwoHexDigitsAndWholeKeys) {
     const std::pair<std::string, std::optional<std::uint8_t>> typed[] = {
-        {"0F", 15},      {"0x0F", 15},          {"0XfF", 255},         {"f", 15},
-        {" 7 ", 7},      {"00", 0},             {"100", std::nullopt}, {"0x", std::nullopt},
+        {"0F", 15},           {"0x0F", 15},       {"0XfF", 255},           {"f", 15},
+        {" 7 ", 7},           {"00", 0},          {"100", std::nullopt},   {"0x", std::nullopt},
         {"G1", std::nullopt}, {"", std::nullopt}, {"0x100", std::nullopt}, {"-1", std::nullopt},
     };
     for (const auto& [text, byte] : typed) EXPECT_EQ(parse_key_byte(text), byte) << text;
 
     const std::pair<std::string, std::string> stored[] = {
-        {"15", "0F"}, {"255", "FF"}, {"0", "00"}, {"0x0F", "0F"}, {"256", "256"}, {"x", "x"}, {"", ""},
+        {"15", "0F"},   {"255", "FF"}, {"0", "00"}, {"0x0F", "0F"},
+        {"256", "256"}, {"x", "x"},    {"", ""},
     };
     for (const auto& [text, shown] : stored) EXPECT_EQ(key_byte_of_stored(text), shown) << text;
 
@@ -101,9 +99,9 @@ TEST(MeterKey, BytesAsTwoHexDigitsAndWholeKeys) {
                             "00:11:22:33:44:55:66:77:88:99:AA:BB:CC:DD:EE:FF"}) {
         EXPECT_EQ(parse_whole_key(key), ramp) << key;
     }
-    for (const char* key : {"00112233445566778899AABBCCDDEEF", "00112233445566778899AABBCCDDEEFF0",
-                            "00112233445566778899AABBCCDDEEFG", "0x112233445566778899AABBCCDDEEFF",
-                            ""}) {
+    for (const char* key :
+         {"00112233445566778899AABBCCDDEEF", "00112233445566778899AABBCCDDEEFF0",
+          "00112233445566778899AABBCCDDEEFG", "0x112233445566778899AABBCCDDEEFF", ""}) {
         EXPECT_FALSE(parse_whole_key(key)) << key;
     }
 }
