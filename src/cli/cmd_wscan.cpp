@@ -1,9 +1,12 @@
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QTimer>
 #include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <map>
+#include <optional>
+#include <set>
 #include <ostream>
 
 #include "cli/cli.h"
@@ -117,7 +120,10 @@ int cmd_wscan(Args& args, std::ostream& out, std::ostream& err) {
     TMBusScanDecode& engine = worker.engine();
     worker.set_run_event(true);
 
-    // Keys wait until their meter is heard and the engine listens.
+    // Keys wait until their meter is heard and the engine listens. Each key
+    // is registered once per scan: a telegram with the same address and
+    // another version (or a forged one) does not start another registration.
+    std::set<std::uint32_t> registered;
     auto enter_keys = [&] {
         if (o.keys.empty() || !engine.Wireless_Listening()) return;
         std::optional<std::pair<std::size_t, AesKey>> next;
@@ -126,10 +132,15 @@ int cmd_wscan(Args& args, std::ostream& out, std::ostream& err) {
             const auto& meters = engine.Wireless_Meters().meters();
             for (std::size_t i = 0; i < meters.size() && !next; ++i) {
                 const auto k = o.keys.find(meters[i].ala.address);
-                if (k != o.keys.end() && !meters[i].Enable_Key) next.emplace(i, k->second);
+                if (k != o.keys.end() && !meters[i].Enable_Key &&
+                    !registered.count(meters[i].ala.address))
+                    next.emplace(i, k->second);
             }
         }
-        if (next && !engine.Insert_Wireless_Key(next->first, next->second)) {
+        if (next && engine.Insert_Wireless_Key(next->first, next->second)) {
+            std::lock_guard lock(engine.Wireless_Meters().mutex());
+            registered.insert(engine.Wireless_Meters().meters()[next->first].ala.address);
+        } else if (next) {
             std::lock_guard lock(engine.Wireless_Meters().mutex());
             // Refused for good (Radiocrafts key table full): stop asking.
             if (engine.Radio_Module() == RadioModule::rmRadioCrafts &&
@@ -149,23 +160,20 @@ int cmd_wscan(Args& args, std::ostream& out, std::ostream& err) {
     const auto previous_term = std::signal(SIGTERM, on_wscan_interrupt);
     bool stopping = false;
     bool aborted = false;
-    // Listening time counts only while the module listens, and starts again
-    // after each key registration, so that every meter with a key is heard
-    // for the whole time after its key was taken.
-    int listened_ms = 0;
-    bool was_listening = false;
+    // --seconds bounds the whole time from the first moment the module
+    // listens: key registrations and telegrams never extend it, so the
+    // command ends in time whatever the air brings.
+    QElapsedTimer listening_since;
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, &app, [&] {
-        const bool listening = engine.Wireless_Listening();
-        if (listening && was_listening) listened_ms += 50;
-        if (listening && !was_listening && listened_ms > 0) listened_ms = 0;  // after a key
-        was_listening = listening;
+        if (!listening_since.isValid() && engine.Wireless_Listening()) listening_since.start();
+        const qint64 listened_ms = listening_since.isValid() ? listening_since.elapsed() : 0;
         enter_keys();
         if (!stopping && interrupted) {
             stopping = aborted = true;
             engine.Abort_Scan();
         }
-        if (!stopping && listened_ms >= o.seconds * 1000) {
+        if (!stopping && listened_ms >= qint64(o.seconds) * 1000) {
             stopping = true;
             engine.Stop_Scan();
         }
@@ -179,7 +187,9 @@ int cmd_wscan(Args& args, std::ostream& out, std::ostream& err) {
     std::signal(SIGTERM, previous_term);
 
     if (engine.Result() == 2) {
-        err << "vireon-cli wscan: " << texts[1229] << "\n";
+        const bool module_silent = engine.Wireless_Failed_Step() >= WirelessState::WaitModule;
+        err << "vireon-cli wscan: " << texts[1229] << "\n"
+            << texts[1528] << o.settings.IP_Address << texts[module_silent ? 1530 : 1529] << "\n";
         return kExitFailed;
     }
     const RadioModule module = engine.Radio_Module();
