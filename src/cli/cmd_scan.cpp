@@ -206,9 +206,9 @@ int cmd_scan(Args& args, std::ostream& out, std::ostream& err) {
             << texts[1528] << settings.IP_Address << texts[1529] << "\n";
         return kExitFailed;
     }
-    const ScanOutcome outcome = judge_scan(settings, worker.engine().End(),
-                                           worker.engine().Failed_Meters(),
-                                           worker.engine().Slave_List(), {});
+    const ScanOutcome outcome =
+        judge_scan(settings, worker.engine().End(), worker.engine().Failed_Meters(),
+                   worker.engine().Slave_List(), {});
     for (const Message& m : outcome_messages(outcome, settings.ScanType))
         err << m.render(texts) << "\n";
     {

@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <map>
 #include <optional>
-#include <set>
 #include <ostream>
+#include <set>
 
 #include "cli/cli.h"
 #include "cli/export_options.h"
@@ -160,14 +160,18 @@ int cmd_wscan(Args& args, std::ostream& out, std::ostream& err) {
     const auto previous_term = std::signal(SIGTERM, on_wscan_interrupt);
     bool stopping = false;
     bool aborted = false;
-    // --seconds bounds the whole time from the first moment the module
-    // listens: key registrations and telegrams never extend it, so the
-    // command ends in time whatever the air brings.
-    QElapsedTimer listening_since;
+    // --seconds is the whole time the module listens: it counts while the
+    // module listens and never starts again, so telegrams cannot extend it;
+    // each key adds only its one registration.
+    qint64 listened_ms = 0;
+    QElapsedTimer clock;
+    clock.start();
+    qint64 last_poll = 0;
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, &app, [&] {
-        if (!listening_since.isValid() && engine.Wireless_Listening()) listening_since.start();
-        const qint64 listened_ms = listening_since.isValid() ? listening_since.elapsed() : 0;
+        const qint64 now = clock.elapsed();
+        if (engine.Wireless_Listening()) listened_ms += now - last_poll;
+        last_poll = now;
         enter_keys();
         if (!stopping && interrupted) {
             stopping = aborted = true;

@@ -33,7 +33,8 @@ const std::vector<Command>& commands() {
          "wscan --gateway IP --mode S|T|N1|N2|C [--channel 0..8] --seconds N "
          "[--module telit|radiocrafts] [--key ADDRESS=HEX32]... [--remote] [--export FILE "
          "[--append]] [--bcd]",
-         "set up the gateway's radio module, listen N seconds in all (keys taken meanwhile do not extend it) and "
+         "set up the gateway's radio module, listen N seconds in all (telegrams never extend it; "
+         "each key is registered once) and "
          "print the wireless meters heard as JSON; --export writes them into an M_Bus.xml",
          cmd_wscan},
         {"scan",

@@ -753,8 +753,8 @@ void TFScanDecode::show_outcome() {
     for (const Message& m : outcome_messages(o, wired_settings_.ScanType))
         lines << qs(m.render(session_.texts));
     L_Outcome->setText(lines.join(QLatin1Char('\n')));
-    const bool trouble = o.end != ScanEnd::Complete || !o.failed_meters.empty() ||
-                         !o.missed_addresses.empty();
+    const bool trouble =
+        o.end != ScanEnd::Complete || !o.failed_meters.empty() || !o.missed_addresses.empty();
     L_Outcome->setStyleSheet(trouble ? QStringLiteral("color: #a00000;") : QString());
     if (wired_settings_.ScanType == TScanType::saPrimaryAddress) {
         for (const TSlave_MBus& m : engine.Slave_List())
@@ -891,8 +891,7 @@ void TFScanDecode::refresh_meter_row(std::size_t position) {
     lock_item->setBackground(background);
     // A key was taken for this meter and registered, and its telegram is
     // still unreadable: the key is wrong.
-    if (key_waiting_ == position &&
-        driver_->engine().Wireless_Step() == WirelessState::Listening) {
+    if (key_waiting_ == position && driver_->engine().Wireless_Step() == WirelessState::Listening) {
         key_waiting_.reset();
         if (encrypted) {
             L_Status->setText(text_of(session_, 1536));
@@ -990,7 +989,7 @@ AddAnswer TFScanDecode::ask(const std::function<AddAnswer(const ShownMessage&)>&
     if (hook) return hook(question);
     const auto b = QMessageBox::question(this, windowTitle(), question.text,
                                          QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
-    return b == QMessageBox::Yes ? AddAnswer::Yes
+    return b == QMessageBox::Yes  ? AddAnswer::Yes
            : b == QMessageBox::No ? AddAnswer::No
                                   : AddAnswer::Cancel;
 }

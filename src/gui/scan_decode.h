@@ -12,8 +12,8 @@
 
 #include "core/session.h"
 #include "gui/scan_driver.h"
-#include "mbus/scan_progress.h"
 #include "gui/ui_common.h"
+#include "mbus/scan_progress.h"
 #include "mbus/wmbus_crypto.h"
 
 class QCheckBox;

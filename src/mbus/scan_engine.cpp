@@ -222,9 +222,8 @@ void TMBusScanDecode::primary_step(ScanState state) {
             return;
         case ScanState::PrimaryStart:
             short_timeout();
-            ID_Dev_Primary = std::clamp(settings_.First_Address, kFirstPrimaryAddress,
-                                        kLastPrimaryAddress) -
-                             1;
+            ID_Dev_Primary =
+                std::clamp(settings_.First_Address, kFirstPrimaryAddress, kLastPrimaryAddress) - 1;
             report(ReportKind::Start, 0, false, TScanType::saPrimaryAddress);
             clock_.pause(kPrimaryPause);
             send(snd_nke_frame(kBroadcastAddress));

@@ -88,15 +88,15 @@ ScanProgressView ScanProgressMeter::view(std::uint32_t now) const {
         if (done_ > 0) {
             // From the second address on, the time of the line's set-up
             // before the first one no longer counts.
-            const double per_address =
-                done_ == 1 ? double(measured)
-                           : double(last_tick_ - first_address_tick_) / (done_ - 1);
+            const double per_address = done_ == 1
+                                           ? double(measured)
+                                           : double(last_tick_ - first_address_tick_) / (done_ - 1);
             const double left = per_address * (total_ - done_) - double(now - last_tick_);
             v.left_ms = std::uint32_t(std::max(0.0, left));
         }
     } else if (permille_ > 0) {
-        const double left = double(measured) * (1000 - permille_) / permille_ -
-                            double(now - last_tick_);
+        const double left =
+            double(measured) * (1000 - permille_) / permille_ - double(now - last_tick_);
         v.left_ms = std::uint32_t(std::max(0.0, left));
     }
     return v;
@@ -106,8 +106,8 @@ std::string duration_text(std::uint32_t milliseconds) {
     const std::uint32_t s = milliseconds / 1000;
     char text[32];
     if (s >= 3600)
-        std::snprintf(text, sizeof text, "%u:%02u:%02u", unsigned(s / 3600),
-                      unsigned(s / 60 % 60), unsigned(s % 60));
+        std::snprintf(text, sizeof text, "%u:%02u:%02u", unsigned(s / 3600), unsigned(s / 60 % 60),
+                      unsigned(s % 60));
     else
         std::snprintf(text, sizeof text, "%u:%02u", unsigned(s / 60), unsigned(s % 60));
     return text;

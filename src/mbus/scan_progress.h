@@ -66,8 +66,8 @@ Message progress_message(const ScanProgressView& view);
 // found a meter.
 struct ScanOutcome {
     ScanEnd end = ScanEnd::None;
-    std::vector<std::uint32_t> failed_meters;    // answered, then failed
-    std::vector<std::uint32_t> missed_addresses; // answered earlier, not now
+    std::vector<std::uint32_t> failed_meters;     // answered, then failed
+    std::vector<std::uint32_t> missed_addresses;  // answered earlier, not now
     bool suggest_longer_timeouts = false;
 };
 ScanOutcome judge_scan(const WiredScanSettings& settings, ScanEnd end,

@@ -96,7 +96,8 @@ TEST(Scan, PrimaryScanOfTheSampleLine) {
     // is the engine's, covered in virtual time; here the programs and the
     // datagrams between them are what is tested.
     SimulatedGateway gateway("127.0.62.4", kSampleLine);
-    const test::ProgramResult r = scan("127.0.62.4", {"--baud", "38400", "--addresses", "0-4"}, 120s);
+    const test::ProgramResult r =
+        scan("127.0.62.4", {"--baud", "38400", "--addresses", "0-4"}, 120s);
     ASSERT_EQ(r.exit_code, 0) << r.err;
     EXPECT_EQ(values_of(r.out, "secondary"),
               (std::vector<std::string>{"12345678", "12345690", "12345612"}));

@@ -291,9 +291,9 @@ TEST_F(ScanDecodeWindow, ExistingFileCancelKeepsNoReplacesYesAppends) {
 TEST_F(ScanDecodeWindow, SilentGatewayBusyEngineAndClosingDuringAScan) {
     make(std::make_unique<VirtualScanDriver>(std::nullopt, std::nullopt));
     scan_to_end();
-    EXPECT_EQ(messages.last().rfind("Error! Device Analyzer not found The gateway at 192.168.2.205",
-                                    0),
-              0u)
+    EXPECT_EQ(
+        messages.last().rfind("Error! Device Analyzer not found The gateway at 192.168.2.205", 0),
+        0u)
         << messages.last();
     EXPECT_EQ(window->style(), 1);
 

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLayout>
 #include <QListWidget>
@@ -18,6 +19,7 @@
 
 #include "core/session.h"
 #include "gui/scan_decode.h"
+#include "mbus/mbus_network.h"
 #include "message_recorder.h"
 #include "temp_dir.h"
 #include "virtual_scan_driver.h"
@@ -100,8 +102,8 @@ class ScanWindow : public ::testing::Test {
                 !qobject_cast<QProgressBar*>(w))
                 continue;
             const QRect r(w->mapTo(window.get(), QPoint(0, 0)), w->size());
-            EXPECT_TRUE(inside.contains(r)) << w->objectName().toStdString() << " at "
-                                            << r.bottom() << " of " << inside.bottom();
+            EXPECT_TRUE(inside.contains(r)) << w->objectName().toStdString() << " at " << r.bottom()
+                                            << " of " << inside.bottom();
         }
     }
 
@@ -179,7 +181,8 @@ TEST_F(ScanWindow, ProgressCountsAddressesAndMetersAndTheEndSaysHowItEnded) {
     EXPECT_EQ(window->PB_Progress->maximum(), 251);
     EXPECT_EQ(window->PB_Progress->value(), 6);
     const QString text = window->L_Progress_Text->text();
-    EXPECT_TRUE(text.startsWith("Addresses done: 6/251 - meters found: 2 - elapsed: ")) << text.toStdString();
+    EXPECT_TRUE(text.startsWith("Addresses done: 6/251 - meters found: 2 - elapsed: "))
+        << text.toStdString();
     EXPECT_FALSE(text.endsWith("--:--")) << text.toStdString();
     driver->run_until();
     EXPECT_EQ(window->PB_Progress->value(), 251);
@@ -279,6 +282,83 @@ TEST_F(ScanWindow, TheGatewayAddressScannedLastIsOfferedAgain) {
     window->Btn_Start->click();
     EXPECT_EQ(session.settings.Scan_IP, "10.1.2.44");
     driver->run_until();
+}
+
+TEST_F(ScanWindow, WirelessStatusHeadersFillersRssiAndAWrongKey) {
+    const std::string radio = std::string(kRadio) + R"(
+wmeter
+id 22222222
+manufacturer ELS
+version 2
+type 3
+security mode5
+key 0102030405060708090A0B0C0D0E0F11
+records 0C 14 27 04 85 02 02 FD 17 00 00 2F 2F 2F 2F
+)";
+    make(std::make_unique<VirtualScanDriver>(std::nullopt, sim::SimModule::Telit,
+                                             sim::parse_wireless_meters(radio).meters));
+    window->RB_Wireless->setChecked(true);
+    window->Btn_Start->click();
+    // The module's set-up takes a while: the window says so.
+    driver->run_until([&] { return driver->engine().Wireless_Step() == WirelessState::SetupWait; });
+    window->Timer_PollTimer();
+    EXPECT_EQ(window->L_Status->text(), "Setting up the radio module...");
+    driver->run_until([&] { return driver->engine().Wireless_Listening(); });
+    window->Timer_PollTimer();
+    EXPECT_EQ(window->L_Status->text(), "Listening for radio telegrams");
+    driver->air();
+    ASSERT_EQ(window->ASG_Meters->rowCount(), 2);
+
+    // Every header is shown whole.
+    QHeaderView* header = window->ASG_Meters->horizontalHeader();
+    for (int c = 0; c < window->ASG_Meters->columnCount(); ++c) {
+        const QString text = window->ASG_Meters->horizontalHeaderItem(c)->text();
+        EXPECT_GE(header->sectionSize(c), header->fontMetrics().horizontalAdvance(text))
+            << text.toStdString();
+    }
+    EXPECT_TRUE(window->ASG_Meters->item(0, 11)->text().endsWith(" dBm"));
+
+    // A wrong key is registered, and the meter's next telegram is still
+    // unreadable: said, not ignored.
+    TFInsertKeyWireless* dialog = window->FInsertKey;
+    EXPECT_EQ(dialog->windowTitle(), "Insert Key (HEX)");
+    EXPECT_EQ(dialog->focusProxy(), dialog->E_Key);
+    window->run_key_dialog = [](TFInsertKeyWireless& d) {
+        d.E_Key->setText(QString(32, QLatin1Char('A')));
+        d.Btn_OKClick();
+        return d.result() == QDialog::Accepted;
+    };
+    window->ASG_MetersDblClick(1, QPoint());
+    driver->run_until([&] { return driver->engine().Wireless_Step() == WirelessState::KeyWait; });
+    window->Timer_PollTimer();
+    EXPECT_EQ(window->L_Status->text(), "Registering the key in the radio module...");
+    driver->run_until([&] { return driver->engine().Wireless_Listening(); });
+    driver->air();
+    EXPECT_EQ(window->L_Status->text(), "Key refused: telegram still unreadable");
+    window->Timer_PollTimer();  // stays said while listening
+    EXPECT_EQ(window->L_Status->text(), "Key refused: telegram still unreadable");
+
+    // The right key: the fillers at the end of the records are one line.
+    window->run_key_dialog = [](TFInsertKeyWireless& d) {
+        d.E_Key->setText(QStringLiteral("0102030405060708090A0B0C0D0E0F11"));
+        d.Btn_OKClick();
+        return d.result() == QDialog::Accepted;
+    };
+    window->ASG_MetersDblClick(1, QPoint());
+    driver->run_until([&] { return driver->engine().Wireless_Listening(); });
+    driver->air();
+    window->select_meter_row(1);
+    QTreeWidgetItem* meter = window->TV_Detail->topLevelItem(0);
+    ASSERT_NE(meter, nullptr);
+    EXPECT_FALSE(meter->text(0).endsWith("CRIPTED!!")) << meter->text(0).toStdString();
+    int filler_lines = 0;
+    for (int i = 0; i < meter->childCount(); ++i) {
+        if (!meter->child(i)->text(0).startsWith("Idle Filler")) continue;
+        ++filler_lines;
+        if (i + 1 < meter->childCount())
+            EXPECT_FALSE(meter->child(i + 1)->text(0).startsWith("Idle Filler"));
+    }
+    EXPECT_GE(filler_lines, 1);
 }
 
 }  // namespace

@@ -30,12 +30,12 @@ id 31234567
 telegram 04 13 04 00 00 00
 )";
 
-struct Run {
+struct LineScan {
     VirtualGateway gateway;
     TMBusScanDecode engine{gateway, gateway};
     std::vector<ScanReport> reports;
 
-    explicit Run(const char* line) : gateway(meters_from(line)) {}
+    explicit LineScan(const char* line) : gateway(meters_from(line)) {}
     void scan(WiredScanSettings s, const std::function<void()>& each_turn = {}) {
         s.IP_Address = "192.168.2.205";
         ASSERT_TRUE(engine.Start_Scan(s, [this](const ScanReport& r) { reports.push_back(r); }));
@@ -58,7 +58,7 @@ Bytes with_checksum(Bytes frame) {
 }
 
 TEST(ScanProgress, PrimaryCountsMetersAndEstimatesTheTimeLeftFromTheTimePerAddress) {
-    Run run(kLine);
+    LineScan run(kLine);
     WiredScanSettings s;
     s.Baudrate = 9600;
     s.First_Address = 10;  // no meters here: every address takes as long
@@ -124,12 +124,13 @@ TEST(ScanProgress, SecondaryDepthAndShareFollowTheMasks) {
         EXPECT_EQ(v.depth, c.depth) << std::hex << c.mask;
         EXPECT_EQ(v.permille, c.permille) << std::hex << c.mask;
         EXPECT_EQ(v.total, 8);
-        if (c.permille > 0)
+        if (c.permille > 0) {
             EXPECT_EQ(v.left_ms, std::uint32_t(1000.0 * (1000 - c.permille) / c.permille));
+        }
     }
 
     // A whole search: the share only grows, the meters are counted, the end is 100 %.
-    Run run(kLine);
+    LineScan run(kLine);
     WiredScanSettings s;
     s.ScanType = TScanType::saSecondaryAddress;
     s.Baudrate = 38400;
@@ -166,16 +167,23 @@ TEST(ScanOutcome, EachEndingIsToldApart) {
         {Poke::Abort, TScanType::saPrimaryAddress, ScanEnd::Aborted, {}, "aborted", false},
         {Poke::Silent, TScanType::saPrimaryAddress, ScanEnd::NoAnalyzer, {}, "no-analyzer", false},
         {Poke::Noise, TScanType::saSecondaryAddress, ScanEnd::Collisions, {}, "collisions", false},
-        {Poke::LateSecondTelegram, TScanType::saPrimaryAddress, ScanEnd::Complete, {2}, "partial",
+        {Poke::LateSecondTelegram,
+         TScanType::saPrimaryAddress,
+         ScanEnd::Complete,
+         {2},
+         "partial",
          true},
-        {Poke::LateSecondTelegram, TScanType::saSecondaryAddress, ScanEnd::Complete, {0x12345678},
-         "partial", true},
+        {Poke::LateSecondTelegram,
+         TScanType::saSecondaryAddress,
+         ScanEnd::Complete,
+         {0x12345678},
+         "partial",
+         true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(int(c.poke));
-        Run run(kLine);
-        if (c.poke == Poke::Silent)
-            run.gateway.drop = [](const Bytes&) { return true; };
+        LineScan run(kLine);
+        if (c.poke == Poke::Silent) run.gateway.drop = [](const Bytes&) { return true; };
         if (c.poke == Poke::LateSecondTelegram)
             run.gateway.drop = [](const Bytes& request) {
                 return request.size() == 5 && request[1] == 0x5B;
@@ -243,7 +251,7 @@ TEST(ScanOutcome, AMeterMissedAtHighSpeedSuggestsTheLongerTimeouts) {
 TEST(ScanEngine, PrimaryScanCoversTheChosenRangeAndListsUnderThePolledAddress) {
     // The meter at 2 answers with A field 7: it is listed under 2, where the
     // network will poll it; its answer's address stays known.
-    Run run(kLine);
+    LineScan run(kLine);
     run.gateway.rewrite = [](const Bytes& request, const Bytes& reply) {
         if (reply.size() < 22 || request.size() != 5) return reply;
         Bytes changed = reply;

@@ -306,7 +306,7 @@ TEST(WirelessScan, KeyRegistrationSurvivesDatagramsArrivingBesideTheModulesRepli
     const auto file = meters_from(kMeters);
     const Bytes strays[] = {
         Bytes{0x05, 0x44, 0x2D, 0x2C, 0x01},  // a short radio frame
-        Bytes(40, 0x2F),                                               // noise
+        Bytes(40, 0x2F),                      // noise
     };
     for (const Bytes& stray : strays) {
         for (const char* after : {"ATS465=", "ATS463=", "ATS475="}) {

@@ -1,10 +1,10 @@
 #include "scan_pages.h"
 
 #include <QApplication>
-#include <QRadioButton>
-#include <QPushButton>
-#include <QTableWidget>
 #include <QComboBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableWidget>
 #include <optional>
 #include <vector>
 
