@@ -45,7 +45,6 @@ Settings read_settings(const std::filesystem::path& file) {
         s.Enable_Update = *v == "1";
     }
     if (const auto v = leaf(root, "lastinternet", "web_endpoint")) s.Web_Endpoint = *v;
-    if (const auto v = leaf(root, "lastscan", "ipaddress")) s.Scan_IP = *v;
     return s;
 }
 
@@ -61,8 +60,6 @@ std::string settings_xml(const Settings& s) {
     if (!s.Web_Endpoint.empty()) {
         internet.append_child("web_endpoint").text().set(s.Web_Endpoint.c_str());
     }
-    if (!s.Scan_IP.empty())
-        root.append_child("lastscan").append_child("ipaddress").text().set(s.Scan_IP.c_str());
     return xml_to_string(doc);
 }
 

@@ -29,8 +29,6 @@ struct Settings {
     bool Enable_Update = false;
     // The maker's web endpoint ("https://host"); empty: the built-in one.
     std::string Web_Endpoint;
-    // The gateway address last scanned in Scan & Decode; empty: none yet.
-    std::string Scan_IP;
 
     // The update check timer runs exactly when both options are on.
     bool update_timer_enabled() const { return Enable_Internet && Enable_Update; }

@@ -572,11 +572,7 @@ void TFScanDecode::FormShow() {
 }
 
 void TFScanDecode::read_ip_keys() {
-    // The address last scanned, then the configuration's own keys; keys that
-    // are missing or unreadable leave the edits as they are.
-    const QStringList last = qs(session_.settings.Scan_IP).split(QLatin1Char('.'));
-    if (last.size() == int(E_IP.size()))
-        for (std::size_t i = 0; i < E_IP.size(); ++i) E_IP[i]->setText(last[int(i)]);
+    // Keys that are missing or unreadable leave the edits as they are.
     pugi::xml_document doc;
     if (load_xml_file(session_.conf.files.FileName_ParGen, doc) != XmlLoad::Ok) return;
     for (std::size_t i = 0; i < E_IP.size(); ++i) {
@@ -634,7 +630,6 @@ void TFScanDecode::Btn_StartClick() {
         return;
     }
     bool started = false;
-    session_.settings.Scan_IP = ip_address();  // kept in the settings file at exit
     if (!wireless()) {
         engine.Clear_Slave_List();
         TV_Result->clear();

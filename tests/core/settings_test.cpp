@@ -78,14 +78,6 @@ TEST(Settings, WrittenTreeRoundTrips) {
     EXPECT_EQ(back.Lang_Name, s.Lang_Name);
     EXPECT_TRUE(back.Enable_Internet);
     EXPECT_FALSE(back.Enable_Update);
-    EXPECT_EQ(back.Scan_IP, "") << "no scan yet: nothing written";
-    EXPECT_EQ(xml.find("lastscan"), std::string::npos);
-
-    // The scanned gateway's address is kept apart from the updater's.
-    s.Scan_IP = "10.0.0.99";
-    ASSERT_TRUE(Save_Setting(s, dir / "Vireon.xml"));
-    EXPECT_EQ(read_settings(dir / "Vireon.xml").Scan_IP, "10.0.0.99");
-    EXPECT_EQ(read_settings(dir / "Vireon.xml").Last_IP, "10.0.0.7");
 }
 
 TEST(Settings, FailedWriteIsReportedAndKeepsTheOldFile) {

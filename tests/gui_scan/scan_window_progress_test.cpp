@@ -273,17 +273,6 @@ TEST_F(ScanWindow, AddingMetersAtPrimaryAddressesTheNetworkUsesAsksToSkipThem) {
     }
 }
 
-TEST_F(ScanWindow, TheGatewayAddressScannedLastIsOfferedAgain) {
-    session.settings.Scan_IP = "10.1.2.3";
-    wired();
-    EXPECT_EQ(window->E_IP[0]->text(), "10");
-    EXPECT_EQ(window->E_IP[3]->text(), "3");
-    window->E_IP[3]->setText("44");
-    window->Btn_Start->click();
-    EXPECT_EQ(session.settings.Scan_IP, "10.1.2.44");
-    driver->run_until();
-}
-
 TEST_F(ScanWindow, WirelessStatusHeadersFillersRssiAndAWrongKey) {
     const std::string radio = std::string(kRadio) + R"(
 wmeter
