@@ -10,6 +10,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLayout>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
@@ -28,6 +29,7 @@ namespace vireon {
 namespace {
 
 using gui::AddAnswer;
+using gui::TFInsertKeyWireless;
 using gui::TFScanDecode;
 using test::MessageRecorder;
 using test::TempDir;
@@ -97,7 +99,7 @@ class ScanWindow : public ::testing::Test {
         window->layout()->activate();
         const QRect inside = window->rect();
         for (QWidget* w : window->findChildren<QWidget*>()) {
-            if (!w->isVisibleTo(window) || w->isWindow()) continue;
+            if (!w->isVisibleTo(window.get()) || w->isWindow()) continue;
             if (!qobject_cast<QPushButton*>(w) && !qobject_cast<QAbstractItemView*>(w) &&
                 !qobject_cast<QProgressBar*>(w))
                 continue;
@@ -128,8 +130,10 @@ TEST_F(ScanWindow, FitsALaptopScreenInEveryStateAndBothLanguages) {
         const QListWidget* list = window->LB_Devices;
         const QRect last = list->visualItemRect(list->item(list->count() - 1));
         EXPECT_TRUE(list->viewport()->rect().intersects(last));
+        window->Btn_Stop->click();  // both meters are found by now
         driver->run_until();
         window->Timer_PollTimer();
+        ASSERT_EQ(window->TV_Result->topLevelItemCount(), 2);
         window->TV_Result->expandAll();
         expect_fits("scan done");
         window->Btn_New->click();
