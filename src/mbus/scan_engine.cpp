@@ -351,6 +351,7 @@ void TMBusScanDecode::secondary_step(ScanState state) {
             // which would select and list it a second time.
             const bool read_before = Num_Frame_Read > 0;
             auto meter_done = [&] {
+                collisions_in_a_row_ = 0;
                 short_timeout();
                 report(ReportKind::Address, last_identification_, true,
                        TScanType::saSecondaryAddress);
@@ -369,6 +370,11 @@ void TMBusScanDecode::secondary_step(ScanState state) {
                     if (read_before) {
                         failed_meters_.push_back(last_identification_);
                         meter_done();
+                    } else if (++collisions_in_a_row_ >= kMaxCollisionsInARow) {
+                        end_ = ScanEnd::Collisions;
+                        Enable_Send_In_Last_Step = true;
+                        Type_To_Send_In_Last_Step = TScanType::saSecondaryAddress;
+                        go(ScanState::Closing);
                     } else {
                         short_timeout();
                         go(digit_state(std::min(Sec_Add_Next_Step + 1, kDigits - 1)));
@@ -422,7 +428,6 @@ void TMBusScanDecode::digit_wait_step(int digit) {
     Bytes answer;
     if (take_answer(answer)) {
         if (is_ack(answer)) {
-            collisions_in_a_row_ = 0;
             Num_Frame_Read = 0;
             Sec_Add_Next_Step = digit;
             go(ScanState::SecSendReqUd2);

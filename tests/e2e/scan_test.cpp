@@ -87,7 +87,11 @@ telegram 04 13 03 00 00 00
     EXPECT_EQ(values_of(r.out, "secondary"), (std::vector<std::string>{"20000001", "20000002"}));
     EXPECT_EQ(values_of(r.out, "data"),
               (std::vector<std::string>{"01000000", "02000000", "03000000"}));
-    EXPECT_NE(r.err.find("ID = 20000001\nID = 20000002\n"), std::string::npos) << r.err;
+    // Each meter's line, in order, each followed by a progress line.
+    const auto first = r.err.find("ID = 20000001\nSearch depth: ");
+    ASSERT_NE(first, std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("ID = 20000002\nSearch depth: ", first), std::string::npos) << r.err;
+    EXPECT_NE(r.out.find("\"outcome\": \"complete\""), std::string::npos) << r.out;
     EXPECT_NE(r.err.find("Finish Scan By Secondary Address"), std::string::npos);
 }
 

@@ -348,8 +348,9 @@ records 0C 14 27 04 85 02 02 FD 17 00 00 2F 2F 2F 2F
     for (int i = 0; i < meter->childCount(); ++i) {
         if (!meter->child(i)->text(0).startsWith("Idle Filler")) continue;
         ++filler_lines;
-        if (i + 1 < meter->childCount())
+        if (i + 1 < meter->childCount()) {
             EXPECT_FALSE(meter->child(i + 1)->text(0).startsWith("Idle Filler"));
+        }
     }
     EXPECT_GE(filler_lines, 1);
 }
