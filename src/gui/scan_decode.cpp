@@ -884,6 +884,7 @@ void TFScanDecode::refresh_meter_row(std::size_t position) {
     lock_item->setIcon(padlock(encrypted));
     lock_item->setData(Qt::UserRole, encrypted);
     lock_item->setBackground(background);
+    show_wireless_status();
     // A key was taken for this meter and registered, and its telegram is
     // still unreadable: the key is wrong.
     if (key_waiting_ == position && driver_->engine().Wireless_Step() == WirelessState::Listening) {
