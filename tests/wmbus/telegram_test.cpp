@@ -72,7 +72,7 @@ TEST(WirelessDatagram, LengthRuleAndSignalOfEachModule) {
         {RadioModule::rmTelit, 2, 0x50, true, -82, 45},        // 47 bytes = L + 3
         {RadioModule::rmTelit, 1, 0x50, false, 0, 0},          // 46 bytes
         {RadioModule::rmTelit, 3, 0x50, false, 0, 0},          // 48 bytes
-        {RadioModule::rmRadioCrafts, 0, 0xB0, true, -39, 44},  // 45 bytes = L + 1
+        {RadioModule::rmRadioCrafts, 0, 0xB0, true, -88, 44},  // 45 bytes = L + 1
         {RadioModule::rmRadioCrafts, 1, 0xB0, false, 0, 0},
     };
     for (const auto& c : cases) {
