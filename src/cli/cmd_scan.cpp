@@ -1,9 +1,12 @@
+#include <unistd.h>
+
 #include <QCoreApplication>
 #include <QTimer>
 #include <algorithm>
 #include <atomic>
 #include <csignal>
 #include <cstdio>
+#include <iostream>
 #include <optional>
 #include <ostream>
 
@@ -12,6 +15,7 @@
 #include "cli/mbus_json.h"
 #include "core/numbers.h"
 #include "core/text_table.h"
+#include "mbus/scan_progress.h"
 #include "net/scan_worker.h"
 #include "update/ip_address.h"
 
@@ -70,6 +74,18 @@ std::string read_settings(Args& args, WiredScanSettings& s) {
         s.Fix_C_Field = true;
         s.Fix_C_Field_Value = *c == "5x" ? FixedC::C5x : FixedC::C7x;
     }
+    if (const auto range = args.take_option("addresses", error)) {
+        // "FIRST-LAST" or one address.
+        const std::string& r = *range;
+        const auto dash = r.find('-');
+        const auto first = parse_int(r.substr(0, dash));
+        const auto last = dash == std::string::npos ? first : parse_int(r.substr(dash + 1));
+        if (!first || !last || *first < kFirstPrimaryAddress || *last > kLastPrimaryAddress ||
+            *first > *last)
+            return "--addresses needs FIRST-LAST within 0-250, FIRST not above LAST: " + r;
+        s.First_Address = int(*first);
+        s.Last_Address = int(*last);
+    }
     if (!error.empty()) return error;
     s.SND_NKE = args.take_flag("snd-nke");
     s.App_Reset = args.take_flag("app-reset");
@@ -78,27 +94,68 @@ std::string read_settings(Args& args, WiredScanSettings& s) {
     return {};
 }
 
-void show_progress(std::ostream& err, const TextTable& texts, const ScanReport& r) {
-    const bool secondary = r.scan == TScanType::saSecondaryAddress;
-    switch (r.kind) {
-        case ReportKind::Start:
-            err << (secondary ? texts[1227] : "Start Scan By Primary Address") << "\n";
-            break;
-        case ReportKind::Address:
-            if (secondary) {
-                char id[9];
-                std::snprintf(id, sizeof id, "%08X", unsigned(r.value));
-                err << "ID = " << id << "\n";
-            } else {
-                err << "ID = " << r.value << (r.found ? "" : "\t[NOT FOUND]") << "\n";
-            }
-            break;
-        case ReportKind::End:
-            err << (secondary ? texts[1228] : "Finish Scan By Primary Address") << "\n";
-            break;
+// The address lines, and a progress line under them: redrawn in place on a
+// terminal, one plain line per step otherwise (a log keeps every step).
+class ProgressPrinter {
+  public:
+    ProgressPrinter(std::ostream& err, const TextTable& texts, const WiredScanSettings& s,
+                    bool terminal)
+        : err_(err), texts_(texts), terminal_(terminal) {
+        meter_.begin(s.ScanType, s.First_Address, s.Last_Address);
     }
-    err.flush();
-}
+
+    void take(const ScanReport& r) {
+        meter_.take(r);
+        const bool secondary = r.scan == TScanType::saSecondaryAddress;
+        std::string line;
+        switch (r.kind) {
+            case ReportKind::Start:
+                line = secondary ? texts_[1227] : "Start Scan By Primary Address";
+                break;
+            case ReportKind::Address:
+                if (secondary) {
+                    char id[9];
+                    std::snprintf(id, sizeof id, "%08X", unsigned(r.value));
+                    line = std::string("ID = ") + id;
+                } else {
+                    line = "ID = " + std::to_string(r.value) + (r.found ? "" : "\t[NOT FOUND]");
+                }
+                break;
+            case ReportKind::End:
+                line = secondary ? texts_[1228] : "Finish Scan By Primary Address";
+                break;
+            case ReportKind::Select:
+                break;
+        }
+        if (!line.empty()) {
+            clear();
+            err_ << line << "\n";
+        }
+        // A terminal redraws at every step; a log gets a line per address.
+        if (r.kind != ReportKind::End && (terminal_ || r.kind == ReportKind::Address)) {
+            const std::string progress = progress_message(meter_.view(r.tick)).render(texts_);
+            if (terminal_) {
+                err_ << "\r" << progress << "\x1b[K";
+                shown_ = true;
+            } else {
+                err_ << progress << "\n";
+            }
+        }
+        err_.flush();
+    }
+    // Takes the progress line off the terminal.
+    void clear() {
+        if (shown_) err_ << "\r\x1b[K";
+        shown_ = false;
+    }
+
+  private:
+    std::ostream& err_;
+    const TextTable& texts_;
+    bool terminal_;
+    bool shown_ = false;
+    ScanProgressMeter meter_;
+};
 
 }  // namespace
 
@@ -117,8 +174,9 @@ int cmd_scan(Args& args, std::ostream& out, std::ostream& err) {
     const TextTable texts;
     net::ScanWorker worker;
     worker.set_run_event(true);
-    if (!worker.start_scan(settings, &app,
-                           [&](const ScanReport& r) { show_progress(err, texts, r); })) {
+    const bool terminal = &err == &std::cerr && isatty(STDERR_FILENO);
+    ProgressPrinter printer(err, texts, settings, terminal);
+    if (!worker.start_scan(settings, &app, [&](const ScanReport& r) { printer.take(r); })) {
         err << "vireon-cli scan: " << texts[1226] << "\n";
         return kExitFailed;
     }
@@ -141,16 +199,40 @@ int cmd_scan(Args& args, std::ostream& out, std::ostream& err) {
     worker.set_run_event(false);
     std::signal(SIGINT, previous_int);
     std::signal(SIGTERM, previous_term);
+    printer.clear();
 
     if (worker.engine().Result() == 2) {
-        err << "vireon-cli scan: " << texts[1229] << "\n";
+        err << "vireon-cli scan: " << texts[1229] << "\n"
+            << texts[1528] << settings.IP_Address << texts[1529] << "\n";
         return kExitFailed;
     }
+    const ScanOutcome outcome =
+        judge_scan(settings, worker.engine().End(), worker.engine().Failed_Meters(),
+                   worker.engine().Slave_List(), {});
+    for (const Message& m : outcome_messages(outcome, settings.ScanType))
+        err << m.render(texts) << "\n";
     {
         Object o(out);
         o.text("scan",
                settings.ScanType == TScanType::saSecondaryAddress ? "secondary" : "primary");
-        o.flag("complete", !aborted);
+        // Complete only when every address was covered and every meter read
+        // whole; "outcome" says which of the other endings it was.
+        o.flag("complete", outcome_word(outcome) == "complete");
+        o.text("outcome", outcome_word(outcome));
+        std::ostream& failed = o.key("failed_meters");
+        failed << '[';
+        for (std::size_t i = 0; i < outcome.failed_meters.size(); ++i) {
+            if (i) failed << ", ";
+            if (settings.ScanType == TScanType::saSecondaryAddress) {
+                char id[11];
+                std::snprintf(id, sizeof id, "\"%08X\"", unsigned(outcome.failed_meters[i]));
+                failed << id;
+            } else {
+                failed << outcome.failed_meters[i];
+            }
+        }
+        failed << ']';
+        o.flag("suggest_longer_timeouts", outcome.suggest_longer_timeouts);
         std::ostream& list = o.key("meters");
         list << '[';
         const auto& meters = worker.engine().Slave_List();

@@ -1,10 +1,13 @@
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QTimer>
 #include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <map>
+#include <optional>
 #include <ostream>
+#include <set>
 
 #include "cli/cli.h"
 #include "cli/export_options.h"
@@ -117,7 +120,10 @@ int cmd_wscan(Args& args, std::ostream& out, std::ostream& err) {
     TMBusScanDecode& engine = worker.engine();
     worker.set_run_event(true);
 
-    // Keys wait until their meter is heard and the engine listens.
+    // Keys wait until their meter is heard and the engine listens. Each key
+    // is registered once per scan: a telegram with the same address and
+    // another version (or a forged one) does not start another registration.
+    std::set<std::uint32_t> registered;
     auto enter_keys = [&] {
         if (o.keys.empty() || !engine.Wireless_Listening()) return;
         std::optional<std::pair<std::size_t, AesKey>> next;
@@ -126,10 +132,15 @@ int cmd_wscan(Args& args, std::ostream& out, std::ostream& err) {
             const auto& meters = engine.Wireless_Meters().meters();
             for (std::size_t i = 0; i < meters.size() && !next; ++i) {
                 const auto k = o.keys.find(meters[i].ala.address);
-                if (k != o.keys.end() && !meters[i].Enable_Key) next.emplace(i, k->second);
+                if (k != o.keys.end() && !meters[i].Enable_Key &&
+                    !registered.count(meters[i].ala.address))
+                    next.emplace(i, k->second);
             }
         }
-        if (next && !engine.Insert_Wireless_Key(next->first, next->second)) {
+        if (next && engine.Insert_Wireless_Key(next->first, next->second)) {
+            std::lock_guard lock(engine.Wireless_Meters().mutex());
+            registered.insert(engine.Wireless_Meters().meters()[next->first].ala.address);
+        } else if (next) {
             std::lock_guard lock(engine.Wireless_Meters().mutex());
             // Refused for good (Radiocrafts key table full): stop asking.
             if (engine.Radio_Module() == RadioModule::rmRadioCrafts &&
@@ -149,23 +160,24 @@ int cmd_wscan(Args& args, std::ostream& out, std::ostream& err) {
     const auto previous_term = std::signal(SIGTERM, on_wscan_interrupt);
     bool stopping = false;
     bool aborted = false;
-    // Listening time counts only while the module listens, and starts again
-    // after each key registration, so that every meter with a key is heard
-    // for the whole time after its key was taken.
-    int listened_ms = 0;
-    bool was_listening = false;
+    // --seconds is the whole time the module listens: it counts while the
+    // module listens and never starts again, so telegrams cannot extend it;
+    // each key adds only its one registration.
+    qint64 listened_ms = 0;
+    QElapsedTimer clock;
+    clock.start();
+    qint64 last_poll = 0;
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, &app, [&] {
-        const bool listening = engine.Wireless_Listening();
-        if (listening && was_listening) listened_ms += 50;
-        if (listening && !was_listening && listened_ms > 0) listened_ms = 0;  // after a key
-        was_listening = listening;
+        const qint64 now = clock.elapsed();
+        if (engine.Wireless_Listening()) listened_ms += now - last_poll;
+        last_poll = now;
         enter_keys();
         if (!stopping && interrupted) {
             stopping = aborted = true;
             engine.Abort_Scan();
         }
-        if (!stopping && listened_ms >= o.seconds * 1000) {
+        if (!stopping && listened_ms >= qint64(o.seconds) * 1000) {
             stopping = true;
             engine.Stop_Scan();
         }
@@ -179,7 +191,9 @@ int cmd_wscan(Args& args, std::ostream& out, std::ostream& err) {
     std::signal(SIGTERM, previous_term);
 
     if (engine.Result() == 2) {
-        err << "vireon-cli wscan: " << texts[1229] << "\n";
+        const bool module_silent = engine.Wireless_Failed_Step() >= WirelessState::WaitModule;
+        err << "vireon-cli wscan: " << texts[1229] << "\n"
+            << texts[1528] << o.settings.IP_Address << texts[module_silent ? 1530 : 1529] << "\n";
         return kExitFailed;
     }
     const RadioModule module = engine.Radio_Module();

@@ -33,13 +33,14 @@ const std::vector<Command>& commands() {
          "wscan --gateway IP --mode S|T|N1|N2|C [--channel 0..8] --seconds N "
          "[--module telit|radiocrafts] [--key ADDRESS=HEX32]... [--remote] [--export FILE "
          "[--append]] [--bcd]",
-         "set up the gateway's radio module, listen N seconds (N more after each key taken) and "
+         "set up the gateway's radio module, listen N seconds in all (telegrams never extend it; "
+         "each key is registered once) and "
          "print the wireless meters heard as JSON; --export writes them into an M_Bus.xml",
          cmd_wscan},
         {"scan",
          "scan --gateway IP [--secondary] [--baud B] [--parity none|even|odd] [--cut-after N] "
-         "[--snd-nke] [--app-reset] [--fixed-c 5x|7x] [--remote] [--export FILE [--append]] "
-         "[--bcd]",
+         "[--addresses FIRST-LAST] [--snd-nke] [--app-reset] [--fixed-c 5x|7x] [--remote] "
+         "[--export FILE [--append]] [--bcd]",
          "scan the wired M-Bus line behind a gateway; progress on stderr, meters as JSON; "
          "--export writes them into an M_Bus.xml (replacing it, or adding with --append)",
          cmd_scan},

@@ -14,6 +14,7 @@
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPainter>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -29,7 +30,10 @@
 #include "core/numbers.h"
 #include "core/xml_io.h"
 #include "editors/pargen.h"
+#include "mbus/mbus_network.h"
+#include "mbus/mbus_tables.h"
 #include "mbus/meter_number.h"
+#include "mbus/scan_collisions.h"
 #include "mbus/scan_export.h"
 #include "net/platform.h"
 
@@ -136,6 +140,12 @@ QString byte_text(std::uint8_t value) {
     return QString::number(value) + " (" + hex(value, 2) + ")";
 }
 
+// The medium by the name the command line prints, its number when unnamed.
+QString medium_text(int medium) {
+    const std::string_view name = medium_name(medium);
+    return name.empty() ? QString::number(medium) : qs(std::string(name));
+}
+
 }  // namespace
 
 QString wired_meter_label(const TSlave_MBus& m) {
@@ -143,7 +153,7 @@ QString wired_meter_label(const TSlave_MBus& m) {
            "Secondary Address = " + qs(m.Secondary_Addresss) + " - " +
            "Manufacturer = " + qs(m.descManufacture) + "(" + QString::number(m.Manufacture) +
            ") - " + "Version = " + QString::number(m.Version) + " - " +
-           "Type = " + QString::number(m.Medium);
+           "Type = " + medium_text(m.Medium);
 }
 
 QString record_label(const TVariable_MBus& r) {
@@ -216,11 +226,16 @@ TFInsertKeyWireless::TFInsertKeyWireless(Session& session, QWidget* parent)
     layout->addLayout(buttons);
     connect(Btn_OK, &QPushButton::clicked, this, &TFInsertKeyWireless::Btn_OKClick);
     connect(Btn_Cancel, &QPushButton::clicked, this, &QDialog::reject);
+    Btn_OK->setDefault(true);
+    // The key is what the dialog is for: typing starts there.
+    setFocusProxy(E_Key);
+    E_Key->setFocus();
     Set_Lang();
 }
 
 void TFInsertKeyWireless::Set_Lang() {
     label_->setText(text_of(session_, 1400));
+    setWindowTitle(text_of(session_, 1400));
     Btn_OK->setText(text_of(session_, 1401));
     Btn_Cancel->setText(text_of(session_, 1402));
 }
@@ -407,6 +422,8 @@ void TFScanDecode::FormCreate() {
     caption(CB_Fix_C, 1240);
     CB_Fix_C_Value = new QComboBox(P_Wired_Options);
     CB_Fix_C_Value->addItems({"0x5X", "0x7X"});
+    tooltips_.emplace_back(CB_Fix_C, 1524);
+    tooltips_.emplace_back(CB_Fix_C_Value, 1525);
     wired_options->addWidget(CB_App_Reset, 0, 0, 1, 2);
     wired_options->addWidget(CB_SND_NKE, 1, 0, 1, 2);
     wired_options->addWidget(l_cut, 2, 0);
@@ -418,6 +435,8 @@ void TFScanDecode::FormCreate() {
     CB_Remote = new QCheckBox(options);
     caption(CB_BCD, 1241);
     caption(CB_Remote, 1242);
+    tooltips_.emplace_back(CB_BCD, 1526);
+    tooltips_.emplace_back(CB_Remote, 1527);
     options_layout->addWidget(CB_BCD);
     options_layout->addWidget(CB_Remote);
     settings->addWidget(options, 2, 2);
@@ -448,10 +467,17 @@ void TFScanDecode::FormCreate() {
     L_List = new QLabel(P_Wired_Running);
     caption(L_Progress, 1218);
     caption(L_List, 1220);
+    PB_Progress = new QProgressBar(P_Wired_Running);
+    PB_Progress->setObjectName(QStringLiteral("PB_Progress"));
+    L_Progress_Text = new QLabel(P_Wired_Running);
+    L_Progress_Text->setObjectName(QStringLiteral("L_Progress_Text"));
     LB_Devices = new QListWidget(P_Wired_Running);
     LB_Devices->setItemDelegate(new DeviceLineDelegate(LB_Devices));
-    LB_Devices->setMinimumHeight(300);
+    // The list scrolls inside the window; it never makes the window taller.
+    LB_Devices->setMinimumHeight(100);
     running->addWidget(L_Progress);
+    running->addWidget(PB_Progress);
+    running->addWidget(L_Progress_Text);
     running->addWidget(L_List);
     running->addWidget(LB_Devices, 1);
     main->addWidget(P_Wired_Running, 1);
@@ -469,9 +495,13 @@ void TFScanDecode::FormCreate() {
     count->addWidget(L_Num_Slaves);
     count->addStretch();
     done_layout->addLayout(count);
+    L_Outcome = new QLabel(P_Wired_Done);
+    L_Outcome->setObjectName(QStringLiteral("L_Outcome"));
+    L_Outcome->setWordWrap(true);
+    done_layout->addWidget(L_Outcome);
     TV_Result = new QTreeWidget(P_Wired_Done);
     TV_Result->setHeaderHidden(true);
-    TV_Result->setMinimumHeight(300);
+    TV_Result->setMinimumHeight(100);
     done_layout->addWidget(TV_Result, 1);
     main->addWidget(P_Wired_Done, 1);
 
@@ -485,16 +515,21 @@ void TFScanDecode::FormCreate() {
     ASG_Meters->setEditTriggers(QAbstractItemView::NoEditTriggers);
     ASG_Meters->setSelectionBehavior(QAbstractItemView::SelectRows);
     ASG_Meters->setSelectionMode(QAbstractItemView::SingleSelection);
-    ASG_Meters->setMinimumHeight(200);
+    ASG_Meters->setMinimumHeight(100);
+    // Headers are shown whole; the grid scrolls sideways instead.
+    ASG_Meters->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     connect(ASG_Meters, &QTableWidget::cellClicked, this,
             [this](int row, int) { select_meter_row(row); });
     connect(ASG_Meters, &QTableWidget::cellDoubleClicked, this,
             [this](int row, int) { ASG_MetersDblClick(row, QCursor::pos()); });
     TV_Detail = new QTreeWidget(P_Wireless);
     TV_Detail->setHeaderHidden(true);
-    TV_Detail->setMinimumHeight(200);
+    TV_Detail->setMinimumHeight(100);
     connect(TV_Detail, &QTreeWidget::itemChanged, this,
             [this](QTreeWidgetItem* item, int) { detail_item_changed(item); });
+    L_Status = new QLabel(P_Wireless);
+    L_Status->setObjectName(QStringLiteral("L_Status"));
+    wireless_layout->addWidget(L_Status);
     wireless_layout->addWidget(ASG_Meters, 1);
     wireless_layout->addWidget(TV_Detail, 1);
     main->addWidget(P_Wireless, 1);
@@ -504,7 +539,12 @@ void TFScanDecode::FormCreate() {
     connect(Timer_Poll, &QTimer::timeout, this, &TFScanDecode::Timer_PollTimer);
 
     FInsertKey = new TFInsertKeyWireless(session_, this);
-    resize(900, 700);
+    // Within the screen's free area (a taskbar takes part of it), and
+    // resizable from there.
+    QSize size(900, 660);
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        size = size.boundedTo(screen->availableGeometry().size() - QSize(16, 40));
+    resize(size);
     Set_Lang();
     Show_Style(1);
 }
@@ -514,6 +554,7 @@ void TFScanDecode::Set_Lang() {
     heading_->setText(label_text(text_of(session_, 1201)) + "  " +
                       label_text(text_of(session_, 1202)));
     for (const auto& [w, index] : captions_) set_caption(w, text_of(session_, index));
+    for (const auto& [w, index] : tooltips_) w->setToolTip(text_of(session_, index));
     FInsertKey->Set_Lang();
 }
 
@@ -609,6 +650,12 @@ void TFScanDecode::Btn_StartClick() {
         s.Fix_C_Field_Value = CB_Fix_C_Value->currentIndex() == 1 ? FixedC::C7x : FixedC::C5x;
         s.Remote = CB_Remote->isChecked();
         scan_type_ = s.ScanType;
+        wired_settings_ = s;
+        progress_.begin(s.ScanType, s.First_Address, s.Last_Address);
+        last_report_tick_ = 0;
+        found_before_this_scan_ = earlier_found_;
+        L_Outcome->clear();
+        show_progress();
         started =
             driver_->start_wired(s, this, [this](const ScanReport& r) { add_progress_line(r); });
         if (started) Show_Style(2);
@@ -624,7 +671,11 @@ void TFScanDecode::Btn_StartClick() {
         const auto port = parse_int(E_Port->text().toStdString());
         if (port && *port > 0 && *port <= 0xFFFF) s.Port_Wireless = std::uint16_t(*port);
         started = driver_->start_wireless(s, this, [this](std::size_t p) { refresh_meter_row(p); });
-        if (started) Show_Style(4);
+        key_waiting_.reset();
+        if (started) {
+            Show_Style(4);
+            show_wireless_status();
+        }
     }
     if (!started) {
         message(1226, MessageKind::Error);
@@ -650,25 +701,90 @@ void TFScanDecode::Btn_NewClick() {
 
 void TFScanDecode::Timer_PollTimer() {
     TMBusScanDecode& engine = driver_->engine();
-    if (engine.InScan()) return;
+    if (engine.InScan()) {
+        if (scan_is_wireless_) show_wireless_status();
+        return;
+    }
     Timer_Poll->stop();
     if (engine.Result() == 2) {
-        message(1229, MessageKind::Error);
+        // Which address was tried and what to look at.
+        const std::string ip = scan_is_wireless_ ? ip_address() : wired_settings_.IP_Address;
+        Message m(1229);
+        const bool module_silent =
+            scan_is_wireless_ && engine.Wireless_Failed_Step() >= WirelessState::WaitModule;
+        m.literal(" ").text(1528).literal(ip).text(module_silent ? 1530 : 1529);
+        show_message(this, m, session_.texts);
         Show_Style(1);
         return;
     }
     if (scan_is_wireless_) {
+        L_Status->clear();
         Show_Style(5);
     } else {
         Show_Style(3);
         build_result_tree();
+        show_outcome();
     }
+}
+
+void TFScanDecode::show_progress() {
+    const ScanProgressView v = progress_.view(last_report_tick_);
+    if (v.scan == TScanType::saPrimaryAddress) {
+        PB_Progress->setRange(0, std::max(v.total, 1));
+        PB_Progress->setValue(v.done);
+        PB_Progress->setFormat(QStringLiteral("%v / %m"));
+    } else {
+        PB_Progress->setRange(0, 1000);
+        PB_Progress->setValue(v.permille);
+        PB_Progress->setFormat(QStringLiteral("%p%"));
+    }
+    L_Progress_Text->setText(qs(progress_message(v).render(session_.texts)));
+}
+
+void TFScanDecode::show_outcome() {
+    TMBusScanDecode& engine = driver_->engine();
+    const ScanOutcome o = judge_scan(wired_settings_, engine.End(), engine.Failed_Meters(),
+                                     engine.Slave_List(), found_before_this_scan_);
+    QStringList lines;
+    for (const Message& m : outcome_messages(o, wired_settings_.ScanType))
+        lines << qs(m.render(session_.texts));
+    L_Outcome->setText(lines.join(QLatin1Char('\n')));
+    const bool trouble =
+        o.end != ScanEnd::Complete || !o.failed_meters.empty() || !o.missed_addresses.empty();
+    L_Outcome->setStyleSheet(trouble ? QStringLiteral("color: #a00000;") : QString());
+    if (wired_settings_.ScanType == TScanType::saPrimaryAddress) {
+        for (const TSlave_MBus& m : engine.Slave_List())
+            if (std::find(earlier_found_.begin(), earlier_found_.end(), m.Primary_Addresss) ==
+                earlier_found_.end())
+                earlier_found_.push_back(m.Primary_Addresss);
+    }
+}
+
+void TFScanDecode::show_wireless_status() {
+    TMBusScanDecode& engine = driver_->engine();
+    const WirelessState step = engine.Wireless_Step();
+    int text = 1533;
+    if (step == WirelessState::Listening)
+        text = 1534;
+    else if (step == WirelessState::KeySend || step == WirelessState::KeyWait)
+        text = 1535;
+    else if (step >= WirelessState::Closing)
+        return;
+    // A refused key stays said until the next key is taken.
+    if (text == 1534 && L_Status->property("refused").toBool()) return;
+    L_Status->setProperty("refused", false);
+    L_Status->setText(text_of(session_, text));
 }
 
 void TFScanDecode::add_progress_line(const ScanReport& r) {
     const bool secondary = r.scan == TScanType::saSecondaryAddress;
+    progress_.take(r);
+    last_report_tick_ = r.tick;
+    show_progress();
     QString line;
     switch (r.kind) {
+        case ReportKind::Select:
+            return;
         case ReportKind::Start:
             if (!secondary) return;
             line = text_of(session_, 1227);
@@ -684,6 +800,7 @@ void TFScanDecode::add_progress_line(const ScanReport& r) {
             break;
     }
     LB_Devices->addItem(line);
+    // The newest line stays in view.
     LB_Devices->scrollToBottom();
 }
 
@@ -692,7 +809,12 @@ void TFScanDecode::build_result_tree() {
     TV_Result->clear();
     L_Num_Slaves->setText(QString::number(slaves.size()));
     for (const TSlave_MBus& m : slaves) {
-        auto* item = new QTreeWidgetItem(QStringList{wired_meter_label(m)});
+        QString label = wired_meter_label(m);
+        // A meter that answers with another A field is listed under the
+        // address it was asked at; what it said stays visible.
+        if (scan_type_ == TScanType::saPrimaryAddress && m.Answer_Address != m.Primary_Addresss)
+            label += text_of(session_, 1538) + "A = " + QString::number(m.Answer_Address) + ")";
+        auto* item = new QTreeWidgetItem(QStringList{label});
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
         item->setCheckState(0, Qt::Checked);
         for (const TVariable_MBus& r : m.List_Var) {
@@ -740,7 +862,7 @@ void TFScanDecode::refresh_meter_row(std::size_t position) {
                  qs(meter_number_text(m.ala.address)),
                  byte_text(m.ala.version),
                  byte_text(m.ala.device_type),
-                 QString::number(m.RSSI)};
+                 QString::number(m.RSSI) + " dBm"};
         encrypted = m.Cripted;
     }
     const int row = int(position);
@@ -763,6 +885,16 @@ void TFScanDecode::refresh_meter_row(std::size_t position) {
     lock_item->setIcon(padlock(encrypted));
     lock_item->setData(Qt::UserRole, encrypted);
     lock_item->setBackground(background);
+    show_wireless_status();
+    // A key was taken for this meter and registered, and its telegram is
+    // still unreadable: the key is wrong.
+    if (key_waiting_ == position && driver_->engine().Wireless_Step() == WirelessState::Listening) {
+        key_waiting_.reset();
+        if (encrypted) {
+            L_Status->setText(text_of(session_, 1536));
+            L_Status->setProperty("refused", true);
+        }
+    }
     if (detail_meter_ == position) show_meter_detail(position);
 }
 
@@ -782,7 +914,7 @@ void TFScanDecode::show_meter_detail(std::size_t position) {
     QString label = "Manufacturer = " + qs(m.ala.manufacturer_code) + " - " +
                     "Address = " + qs(meter_number_text(m.ala.address)) + " - " +
                     "Version = " + QString::number(m.ala.version) + " - " +
-                    "Device Type = " + QString::number(m.ala.device_type);
+                    "Device Type = " + medium_text(m.ala.device_type);
     if (m.Cripted) label += " - CRIPTED!!";
     auto* meter = new QTreeWidgetItem(QStringList{label});
     meter->setFlags(meter->flags() | Qt::ItemIsUserCheckable);
@@ -794,7 +926,12 @@ void TFScanDecode::show_meter_detail(std::size_t position) {
         if (r.Real_Wireless_Var) {
             item = record_item(r);
         } else {
-            item = plain_item(QStringLiteral("Idle Filler"));
+            // A run of filler bytes is one line.
+            std::size_t run = 1;
+            while (i + run < m.List_Var.size() && !m.List_Var[i + run].Real_Wireless_Var) ++run;
+            item = plain_item(run == 1 ? QStringLiteral("Idle Filler")
+                                       : QStringLiteral("Idle Filler x %1").arg(run));
+            i += run - 1;
         }
         item->setData(0, Qt::UserRole, int(i));
         meter->addChild(item);
@@ -837,7 +974,21 @@ void TFScanDecode::ASG_MetersDblClick(int row, QPoint at) {
     FInsertKey->move(p);
     const bool ok =
         run_key_dialog ? run_key_dialog(*FInsertKey) : FInsertKey->exec() == QDialog::Accepted;
-    if (ok) driver_->engine().Insert_Wireless_Key(position, FInsertKey->key());
+    if (ok && driver_->engine().Insert_Wireless_Key(position, FInsertKey->key())) {
+        key_waiting_ = position;
+        L_Status->setProperty("refused", false);
+        show_wireless_status();
+    }
+}
+
+AddAnswer TFScanDecode::ask(const std::function<AddAnswer(const ShownMessage&)>& hook,
+                            const ShownMessage& question) {
+    if (hook) return hook(question);
+    const auto b = QMessageBox::question(this, windowTitle(), question.text,
+                                         QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+    return b == QMessageBox::Yes  ? AddAnswer::Yes
+           : b == QMessageBox::No ? AddAnswer::No
+                                  : AddAnswer::Cancel;
 }
 
 void TFScanDecode::Btn_SaveClick() {
@@ -845,17 +996,7 @@ void TFScanDecode::Btn_SaveClick() {
     std::error_code ec;
     if (std::filesystem::exists(FileName_MBus, ec)) {
         const ShownMessage question{MessageKind::Confirmation, text_of(session_, 1237), true};
-        AddAnswer answer = AddAnswer::Cancel;
-        if (ask_add_to_file) {
-            answer = ask_add_to_file(question);
-        } else {
-            const auto b =
-                QMessageBox::question(this, windowTitle(), question.text,
-                                      QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
-            answer = b == QMessageBox::Yes  ? AddAnswer::Yes
-                     : b == QMessageBox::No ? AddAnswer::No
-                                            : AddAnswer::Cancel;
-        }
+        const AddAnswer answer = ask(ask_add_to_file, question);
         if (answer == AddAnswer::Cancel) return;
         mode = answer == AddAnswer::Yes ? ExportMode::Append : ExportMode::Replace;
     }
@@ -863,7 +1004,31 @@ void TFScanDecode::Btn_SaveClick() {
     if (!wireless()) {
         std::vector<WiredExportMeter> meters;
         const auto& slaves = driver_->engine().Slave_List();
+        // Adding meters at primary addresses the network already polls would
+        // make two meters answer one address: say which, and offer to skip them.
+        std::vector<std::size_t> skip;
+        if (mode == ExportMode::Append) {
+            MBusNetwork net;
+            if (!load_network(FileName_MBus, net).stopped()) {
+                const std::vector<std::size_t> clash = primary_collisions(net, slaves);
+                if (!clash.empty()) {
+                    QString list;
+                    for (const std::size_t i : clash) {
+                        if (!list.isEmpty()) list += ", ";
+                        list += QString::number(slaves[i].Primary_Addresss) + " (" +
+                                qs(slaves[i].Secondary_Addresss) + ")";
+                    }
+                    const ShownMessage question{
+                        MessageKind::Confirmation,
+                        text_of(session_, 1531) + list + "\n" + text_of(session_, 1532), true};
+                    const AddAnswer answer = ask(ask_skip_collisions, question);
+                    if (answer == AddAnswer::Cancel) return;
+                    if (answer == AddAnswer::Yes) skip = clash;
+                }
+            }
+        }
         for (std::size_t i = 0; i < slaves.size(); ++i) {
+            if (std::find(skip.begin(), skip.end(), i) != skip.end()) continue;
             WiredExportMeter m{slaves[i], true};
             // Tree items decide where there are any; a meter without one stays ticked.
             if (QTreeWidgetItem* item = TV_Result->topLevelItem(int(i))) {

@@ -13,6 +13,7 @@
 #include "core/session.h"
 #include "gui/scan_driver.h"
 #include "gui/ui_common.h"
+#include "mbus/scan_progress.h"
 #include "mbus/wmbus_crypto.h"
 
 class QCheckBox;
@@ -21,6 +22,7 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QListWidget;
+class QProgressBar;
 class QPushButton;
 class QRadioButton;
 class QTableWidget;
@@ -87,6 +89,9 @@ class TFScanDecode : public QDialog {
     // Replaced by tests: the question 1237 and the run of the key dialog
     // (true: OK).
     std::function<AddAnswer(const ShownMessage&)> ask_add_to_file;
+    // The question whether to skip scanned meters whose primary address the
+    // network already uses (Yes: skip them, No: add them all, Cancel).
+    std::function<AddAnswer(const ShownMessage&)> ask_skip_collisions;
     std::function<bool(TFInsertKeyWireless&)> run_key_dialog;
 
     QRadioButton* RB_Wired = nullptr;
@@ -120,6 +125,10 @@ class TFScanDecode : public QDialog {
     QWidget* P_Wired_Done = nullptr;
     QWidget* P_Wireless = nullptr;
     QListWidget* LB_Devices = nullptr;
+    QProgressBar* PB_Progress = nullptr;
+    QLabel* L_Progress_Text = nullptr;
+    QLabel* L_Outcome = nullptr;  // how the last wired scan ended
+    QLabel* L_Status = nullptr;   // the radio module's set-up and key registration
     QLabel* L_Num_Slaves = nullptr;
     QTreeWidget* TV_Result = nullptr;
     QTableWidget* ASG_Meters = nullptr;
@@ -139,6 +148,11 @@ class TFScanDecode : public QDialog {
     void Show_Style(int style);
     void update_method_panels();
     void add_progress_line(const ScanReport& report);
+    void show_progress();
+    void show_outcome();
+    void show_wireless_status();
+    AddAnswer ask(const std::function<AddAnswer(const ShownMessage&)>& hook,
+                  const ShownMessage& question);
     void build_result_tree();
     void refresh_meter_row(std::size_t position);
     void show_meter_detail(std::size_t position);
@@ -166,6 +180,15 @@ class TFScanDecode : public QDialog {
     QWidget* P_Scan_By = nullptr;
     QWidget* P_Com_Port = nullptr;
     std::vector<std::pair<QWidget*, int>> captions_;  // control, text index
+    std::vector<std::pair<QWidget*, int>> tooltips_;  // control, text index
+    ScanProgressMeter progress_;
+    std::uint32_t last_report_tick_ = 0;
+    WiredScanSettings wired_settings_;
+    // Primary addresses where a scan of this window found a meter: a later
+    // scan that misses one of them hints at too short time-outs.
+    std::vector<std::uint32_t> earlier_found_;
+    std::vector<std::uint32_t> found_before_this_scan_;
+    std::optional<std::size_t> key_waiting_;  // the meter whose key was just taken
 };
 
 // The labels of the result trees.

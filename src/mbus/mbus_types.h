@@ -99,7 +99,8 @@ struct TVariable_MBus {
 
 // One meter, described by the fixed data header of its first telegram.
 struct TSlave_MBus {
-    std::uint16_t Primary_Addresss = 0;  // A field
+    std::uint16_t Primary_Addresss = 0;  // A field; the primary scan puts the address polled
+    std::uint16_t Answer_Address = 0;    // A field of the meter's first answer
     std::string Secondary_Addresss;      // identification number, e.g. "12345678"
     std::int32_t Manufacture = 0;        // 16-bit manufacturer field
     std::int32_t Version = 0;

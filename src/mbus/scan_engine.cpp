@@ -52,13 +52,16 @@ void TMBusScanDecode::Answer_Received(std::span<const std::uint8_t> datagram) {
         return;
     }
     if (datagram.size() > Ans_Array.size()) return;
-    if (MBusType_ == MBusType::mtWireless && is_module_telegram(datagram)) {
-        // A meter heard just as the module answers a command must not
-        // replace that answer.
-        std::lock_guard lock(answer_mutex_);
-        if (Answer_Arrived) return;
-    }
     std::lock_guard lock(answer_mutex_);
+    if (MBusType_ == MBusType::mtWireless && module_known_ && Answer_Arrived) {
+        // The module's reply, once it is waiting, is not replaced by a meter
+        // heard just then nor by any other stray datagram; only a reply
+        // replaces a stray that came first.
+        const std::span<const std::uint8_t> stored(Ans_Array.data(), Ans_Len);
+        const bool stored_reply = !is_module_telegram(stored) && is_module_reply(stored);
+        const bool new_reply = !is_module_telegram(datagram) && is_module_reply(datagram);
+        if (stored_reply || !new_reply) return;
+    }
     std::copy(datagram.begin(), datagram.end(), Ans_Array.begin());
     Ans_Len = datagram.size();
     Answer_Arrived = true;
@@ -98,7 +101,7 @@ void TMBusScanDecode::long_timeout() {
 void TMBusScanDecode::report(ReportKind kind, std::uint32_t value, bool found, TScanType scan) {
     if (!progress_) return;
     try {
-        progress_(ScanReport{kind, value, found, scan});
+        progress_(ScanReport{kind, value, found, scan, clock_.tick()});
     } catch (...) {
         // A failing display of progress must not end the scan.
     }
@@ -117,7 +120,13 @@ bool TMBusScanDecode::take_telegram(std::span<const std::uint8_t> telegram) {
     auto decoded = decode_frame(telegram);
     if (!decoded) return true;  // cannot happen for an accepted telegram
     if (Num_Frame_Read == 0 || slaves_.empty()) {
-        slaves_.push_back(std::move(decoded->slave));
+        TSlave_MBus& slave = decoded->slave;
+        slave.Answer_Address = slave.Primary_Addresss;
+        // The primary scan lists a meter under the address it was asked at:
+        // that is the address the network will poll, whatever its answer says.
+        if (settings_.ScanType == TScanType::saPrimaryAddress && ID_Dev_Primary >= 0)
+            slave.Primary_Addresss = std::uint16_t(ID_Dev_Primary);
+        slaves_.push_back(std::move(slave));
     } else {
         auto& list = slaves_.back().List_Var;
         list.insert(list.end(), std::make_move_iterator(decoded->slave.List_Var.begin()),
@@ -136,7 +145,10 @@ void TMBusScanDecode::Run_Step() {
         return;
     }
     const int code = int(Step_Scan);
-    if (FAbortScan && code < int(ScanState::Closing)) go(ScanState::Closing);
+    if (FAbortScan && code < int(ScanState::Closing)) {
+        end_ = ScanEnd::Aborted;
+        go(ScanState::Closing);
+    }
     const ScanState state = Step_Scan;
     const int now = int(state);
     if (now >= int(ScanState::Closing) && now <= int(ScanState::Closed)) {
@@ -164,6 +176,9 @@ void TMBusScanDecode::primary_step(ScanState state) {
         case ScanState::EnableAnalyzer:
             Enable_Send_In_Last_Step = false;
             FResult = 1;
+            end_ = ScanEnd::None;
+            failed_meters_.clear();
+            collisions_in_a_row_ = 0;
             if (settings_.Select_Hardware == ScanHardware::shSerial) {
                 go(secondary ? ScanState::SecondaryStart : ScanState::PrimaryStart);
                 return;
@@ -207,7 +222,8 @@ void TMBusScanDecode::primary_step(ScanState state) {
             return;
         case ScanState::PrimaryStart:
             short_timeout();
-            ID_Dev_Primary = -1;
+            ID_Dev_Primary =
+                std::clamp(settings_.First_Address, kFirstPrimaryAddress, kLastPrimaryAddress) - 1;
             report(ReportKind::Start, 0, false, TScanType::saPrimaryAddress);
             clock_.pause(kPrimaryPause);
             send(snd_nke_frame(kBroadcastAddress));
@@ -220,7 +236,9 @@ void TMBusScanDecode::primary_step(ScanState state) {
             short_timeout();
             Num_Frame_Read = 0;
             ++ID_Dev_Primary;
-            if (ID_Dev_Primary > kLastPrimaryAddress || FStopScan) {
+            if (ID_Dev_Primary > std::min(settings_.Last_Address, kLastPrimaryAddress) ||
+                FStopScan) {
+                end_ = FStopScan ? ScanEnd::Stopped : ScanEnd::Complete;
                 Enable_Send_In_Last_Step = true;
                 Type_To_Send_In_Last_Step = TScanType::saPrimaryAddress;
                 go(ScanState::Closing);
@@ -256,10 +274,12 @@ void TMBusScanDecode::primary_step(ScanState state) {
             // later one fails: it is in the slave list.
             const bool read_before = Num_Frame_Read > 0;
             if (timed_out()) {
+                if (read_before) failed_meters_.push_back(address);
                 report(ReportKind::Address, address, read_before, TScanType::saPrimaryAddress);
                 go(ScanState::NextAddress);
             } else if (take_answer(answer)) {
                 if (!accept_telegram(answer)) {
+                    if (read_before) failed_meters_.push_back(address);
                     report(ReportKind::Address, address, read_before, TScanType::saPrimaryAddress);
                     go(ScanState::NextAddress);
                 } else if (take_telegram(answer)) {
@@ -331,6 +351,7 @@ void TMBusScanDecode::secondary_step(ScanState state) {
             // which would select and list it a second time.
             const bool read_before = Num_Frame_Read > 0;
             auto meter_done = [&] {
+                collisions_in_a_row_ = 0;
                 short_timeout();
                 report(ReportKind::Address, last_identification_, true,
                        TScanType::saSecondaryAddress);
@@ -338,6 +359,7 @@ void TMBusScanDecode::secondary_step(ScanState state) {
             };
             if (timed_out()) {
                 if (read_before) {
+                    failed_meters_.push_back(last_identification_);
                     meter_done();
                 } else {
                     short_timeout();
@@ -346,7 +368,13 @@ void TMBusScanDecode::secondary_step(ScanState state) {
             } else if (take_answer(answer)) {
                 if (!accept_telegram(answer)) {
                     if (read_before) {
+                        failed_meters_.push_back(last_identification_);
                         meter_done();
+                    } else if (++collisions_in_a_row_ >= kMaxCollisionsInARow) {
+                        end_ = ScanEnd::Collisions;
+                        Enable_Send_In_Last_Step = true;
+                        Type_To_Send_In_Last_Step = TScanType::saSecondaryAddress;
+                        go(ScanState::Closing);
                     } else {
                         short_timeout();
                         go(digit_state(std::min(Sec_Add_Next_Step + 1, kDigits - 1)));
@@ -369,6 +397,7 @@ void TMBusScanDecode::secondary_step(ScanState state) {
 // Advances digit `digit` (0 = most significant) and selects with the mask.
 void TMBusScanDecode::digit_step(int digit) {
     if (FStopScan) {
+        end_ = ScanEnd::Stopped;
         go(ScanState::Closing);
         return;
     }
@@ -376,6 +405,7 @@ void TMBusScanDecode::digit_step(int digit) {
     for (int later = digit + 1; later < kDigits; ++later) Index_Digits[later] = -1;
     if (Index_Digits[digit] > 9) {
         if (digit == 0) {
+            end_ = ScanEnd::Complete;
             Enable_Send_In_Last_Step = true;
             Type_To_Send_In_Last_Step = TScanType::saSecondaryAddress;
             go(ScanState::Closing);
@@ -385,6 +415,9 @@ void TMBusScanDecode::digit_step(int digit) {
         return;
     }
     clock_.pause(kSecondaryPause);
+    std::uint32_t mask = 0;
+    for (const int d : Index_Digits) mask = mask << 4 | std::uint32_t(d < 0 ? 0xF : d);
+    report(ReportKind::Select, mask, false, TScanType::saSecondaryAddress);
     send(select_frame(reset_c_field(), Index_Digits));
     go(ScanState(int(digit_state(digit)) + 1));
 }
@@ -399,11 +432,18 @@ void TMBusScanDecode::digit_wait_step(int digit) {
             Sec_Add_Next_Step = digit;
             go(ScanState::SecSendReqUd2);
         } else if (is_text(answer, kNoSlave)) {
+            collisions_in_a_row_ = 0;
             go(digit_state(digit));
+        } else if (++collisions_in_a_row_ >= kMaxCollisionsInARow) {
+            end_ = ScanEnd::Collisions;
+            Enable_Send_In_Last_Step = true;
+            Type_To_Send_In_Last_Step = TScanType::saSecondaryAddress;
+            go(ScanState::Closing);
         } else {
             go(digit_state(std::min(digit + 1, kDigits - 1)));
         }
     } else if (timed_out()) {
+        collisions_in_a_row_ = 0;
         go(digit_state(digit));
     }
 }
@@ -437,6 +477,7 @@ void TMBusScanDecode::closing_step(ScanState state) {
             return;
         case ScanState::Closed:
             link_.close();
+            if (FResult == 2) end_ = ScanEnd::NoAnalyzer;
             // The end report goes out before the running flag drops, so that
             // whoever waits for the end has it by then.
             if (Enable_Send_In_Last_Step) {

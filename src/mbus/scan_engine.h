@@ -90,16 +90,34 @@ inline constexpr int kFirstPrimaryAddress = 0;
 inline constexpr int kLastPrimaryAddress = 250;
 
 // One progress report: kind 1 scan start, 2 one address (or meter) done,
-// 3 scan end.
-enum class ReportKind : std::uint8_t { Start = 1, Address = 2, End = 3 };
+// 3 scan end, 4 a select of the secondary search was sent.
+enum class ReportKind : std::uint8_t { Start = 1, Address = 2, End = 3, Select = 4 };
 struct ScanReport {
     ReportKind kind = ReportKind::Start;
     // The primary address, or for the secondary scan the identification
-    // number of the meter read (its BCD digits as hexadecimal digits).
+    // number of the meter read (its BCD digits as hexadecimal digits); for a
+    // select, its mask as eight hexadecimal digits, F for a wildcard.
     std::uint32_t value = 0;
     bool found = false;
     TScanType scan = TScanType::saPrimaryAddress;
+    std::uint32_t tick = 0;  // the engine's clock when the report was made
 };
+
+// How a wired scan ended.
+enum class ScanEnd : std::uint8_t {
+    None,        // no scan has ended yet
+    Complete,    // every address or the whole search was covered
+    Stopped,     // the user stopped it
+    Aborted,     // the user aborted it
+    NoAnalyzer,  // the gateway did not enter analyzer mode
+    Collisions,  // the secondary search met nothing but collisions and gave up
+};
+
+// A secondary search that gets this many collisions in a row, without a single
+// meter or empty mask between them, is on a line that will never resolve (a
+// noisy line, or a device that answers every select): it gives up instead of
+// walking all 10^8 masks.
+inline constexpr int kMaxCollisionsInARow = 200;
 using ScanProgress = std::function<void(const ScanReport&)>;
 
 struct WiredScanSettings {
@@ -114,6 +132,9 @@ struct WiredScanSettings {
     bool Fix_C_Field = false;
     FixedC Fix_C_Field_Value = FixedC::C5x;
     bool Remote = false;  // remote scan: every wait is 10 s longer
+    // The primary addresses scanned, both included.
+    int First_Address = kFirstPrimaryAddress;
+    int Last_Address = kLastPrimaryAddress;
 };
 
 // The states of the wireless scan, by their codes.
@@ -163,6 +184,9 @@ class TMBusScanDecode {
     bool Wireless_Listening() const { return Wireless_Receive_Message; }
     RadioModule Radio_Module() const { return RadioModule_; }
     WirelessState Wireless_Step() const { return wireless_step_; }
+    // Where the last wireless scan that failed stopped (EnableConfiguration
+    // when none failed): at the gateway, or at its radio module.
+    WirelessState Wireless_Failed_Step() const { return wireless_failed_at_; }
     void Stop_Scan() { FStopScan = true; }
     void Abort_Scan() { FAbortScan = true; }
     // One step of the state machine; does nothing while no scan runs.
@@ -176,6 +200,12 @@ class TMBusScanDecode {
     // analyzer mode.
     int Result() const { return FResult; }
     ScanState State() const { return Step_Scan; }
+    // How the last wired scan ended; read it once no scan runs.
+    ScanEnd End() const { return end_; }
+    // Meters that gave one or more telegrams and then failed to give the
+    // next (no answer in time, or a broken frame): their records are partial.
+    // Primary addresses, or identification numbers for the secondary scan.
+    const std::vector<std::uint32_t>& Failed_Meters() const { return failed_meters_; }
     // Clears the running flag without the closing sequence: for a window that
     // closes while a scan runs.
     void Force_Stop() { FInScan = false; }
@@ -210,6 +240,9 @@ class TMBusScanDecode {
     void process_wireless(std::span<const std::uint8_t> datagram);
     // A radio telegram by the module's datagram rule, once the module is known.
     bool is_module_telegram(std::span<const std::uint8_t> datagram) const;
+    // Shaped as the known module's reply to a command (Telit: a short line
+    // ending in CR; Radiocrafts: ending in its prompt).
+    bool is_module_reply(std::span<const std::uint8_t> datagram) const;
 
     ScanClock& clock_;
     ScanLink& link_;
@@ -243,11 +276,15 @@ class TMBusScanDecode {
     std::uint32_t last_identification_ = 0;
 
     std::vector<TSlave_MBus> slaves_;
+    ScanEnd end_ = ScanEnd::None;
+    std::vector<std::uint32_t> failed_meters_;
+    int collisions_in_a_row_ = 0;
 
     // Wireless scan.
     WirelessScanSettings wireless_settings_;
     WirelessMeterCallback wireless_callback_;
-    WirelessState wireless_step_ = WirelessState::EnableConfiguration;
+    std::atomic<WirelessState> wireless_step_{WirelessState::EnableConfiguration};
+    std::atomic<WirelessState> wireless_failed_at_{WirelessState::EnableConfiguration};
     std::atomic<RadioModule> RadioModule_{RadioModule::rmTelit};
     std::atomic<bool> module_known_{false};
     std::atomic<bool> Wireless_Receive_Message{false};

@@ -9,6 +9,8 @@ namespace {
 
 constexpr std::uint32_t kRemoteExtra = 10000;
 constexpr int kDisableAttempts = 3;
+// "OK\r", "ERROR\r" and the like: a Telit reply is a short line.
+constexpr std::size_t kTelitReplyMax = 32;
 
 }  // namespace
 
@@ -31,6 +33,7 @@ bool TMBusScanDecode::Start_Scan_Wireless(const WirelessScanSettings& settings,
         key_request_ = false;
     }
     wireless_step_ = WirelessState::EnableConfiguration;
+    wireless_failed_at_ = WirelessState::EnableConfiguration;
     FStopScan = false;
     FAbortScan = false;
     FInScan = true;
@@ -76,7 +79,15 @@ bool TMBusScanDecode::is_module_telegram(std::span<const std::uint8_t> datagram)
     return module_known_ && split_datagram(datagram, RadioModule_).has_value();
 }
 
+bool TMBusScanDecode::is_module_reply(std::span<const std::uint8_t> datagram) const {
+    if (!module_known_ || datagram.empty()) return true;
+    if (RadioModule_ == RadioModule::rmTelit)
+        return datagram.back() == '\r' && datagram.size() <= kTelitReplyMax;
+    return datagram.back() == kRadiocraftsPrompt;
+}
+
 void TMBusScanDecode::wireless_fail() {
+    wireless_failed_at_ = wireless_step_.load();
     FResult = 2;
     wireless_step_ = WirelessState::Closing;
 }
@@ -112,8 +123,9 @@ void TMBusScanDecode::wireless_exchange_step(bool key_registration) {
     if (arrived && answer_fits(e, answer)) {
         ++Index_Key_Send;
         wireless_step_ = send_state;
-    } else if (arrived && is_module_telegram(answer)) {
-        // A meter's telegram, not the module's answer: keep waiting.
+    } else if (arrived && (is_module_telegram(answer) || !is_module_reply(answer))) {
+        // A meter's telegram or a stray datagram, not the module's answer:
+        // keep waiting for that until the time-out.
     } else if (arrived) {
         wireless_fail();
     } else if (timed_out()) {
@@ -132,7 +144,7 @@ void TMBusScanDecode::wireless_step() {
         wireless_step_ = WirelessState::Closing;
     }
     Bytes answer;
-    switch (wireless_step_) {
+    switch (wireless_step_.load()) {
         case WirelessState::EnableConfiguration:
             Wireless_Receive_Message = false;
             FResult = 1;

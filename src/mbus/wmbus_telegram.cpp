@@ -207,9 +207,10 @@ std::optional<RadioTelegram> split_datagram(std::span<const std::uint8_t> datagr
 }
 
 int rssi_dbm(std::uint8_t raw, RadioModule module) {
+    // Radiocrafts documents its appended RSSI byte as an unsigned count of
+    // half decibels below 0 dBm: P = -RSSI / 2 dBm.
+    if (module == RadioModule::rmRadioCrafts) return -(int(raw) / 2);
     const int value = static_cast<std::int8_t>(raw);
-    if (module == RadioModule::rmRadioCrafts)
-        return value / 2 + 1;  // C++ division rounds toward zero
     return -value - 2;
 }
 

@@ -21,6 +21,9 @@ TEST(CliScan, BadOptionsAreRefusedWithTheirReason) {
         {"--gateway 127.0.0.1 --cut-after x", "--cut-after needs a number of telegrams"},
         {"--gateway 127.0.0.1 --fixed-c 6x", "--fixed-c is 5x or 7x"},
         {"--gateway 127.0.0.1 --primary", "unexpected argument --primary"},
+        {"--gateway 127.0.0.1 --addresses 5-4", "--addresses needs FIRST-LAST within 0-250"},
+        {"--gateway 127.0.0.1 --addresses 0-251", "--addresses needs FIRST-LAST within 0-250"},
+        {"--gateway 127.0.0.1 --addresses x", "--addresses needs FIRST-LAST within 0-250"},
         {"--gateway", "option --gateway needs a value"},
     };
     for (const auto& c : cases) {

@@ -87,24 +87,38 @@ telegram 04 13 03 00 00 00
     EXPECT_EQ(values_of(r.out, "secondary"), (std::vector<std::string>{"20000001", "20000002"}));
     EXPECT_EQ(values_of(r.out, "data"),
               (std::vector<std::string>{"01000000", "02000000", "03000000"}));
-    EXPECT_NE(r.err.find("ID = 20000001\nID = 20000002\n"), std::string::npos) << r.err;
+    // Each meter's line, in order, each followed by a progress line.
+    const auto first = r.err.find("ID = 20000001\nSearch depth: ");
+    ASSERT_NE(first, std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("ID = 20000002\nSearch depth: ", first), std::string::npos) << r.err;
+    EXPECT_NE(r.out.find("\"outcome\": \"complete\""), std::string::npos) << r.out;
     EXPECT_NE(r.err.find("Finish Scan By Secondary Address"), std::string::npos);
 }
 
 TEST(Scan, PrimaryScanOfTheSampleLine) {
+    // A few addresses at the highest speed: the walk over all 251 addresses
+    // is the engine's, covered in virtual time; here the programs and the
+    // datagrams between them are what is tested.
     SimulatedGateway gateway("127.0.62.4", kSampleLine);
-    const test::ProgramResult r = scan("127.0.62.4", {"--baud", "38400"}, 900s);
+    const test::ProgramResult r =
+        scan("127.0.62.4", {"--baud", "38400", "--addresses", "0-4"}, 120s);
     ASSERT_EQ(r.exit_code, 0) << r.err;
     EXPECT_EQ(values_of(r.out, "secondary"),
-              (std::vector<std::string>{"12345678", "12345690", "12345612", "99"}));
+              (std::vector<std::string>{"12345678", "12345690", "12345612"}));
     // Three telegrams of two records of the first meter, two of the third.
-    EXPECT_EQ(values_of(r.out, "data").size(), 6u + 1 + 2 + 1);
+    EXPECT_EQ(values_of(r.out, "data").size(), 6u + 1 + 2);
+    EXPECT_EQ(values_of(r.out, "outcome"), std::vector<std::string>{"complete"});
+    EXPECT_NE(r.out.find("\"complete\": true"), std::string::npos) << r.out;
     std::size_t lines = 0, not_found = 0;
     for (std::size_t at = 0; (at = r.err.find("ID = ", at)) != std::string::npos; ++at) ++lines;
     for (std::size_t at = 0; (at = r.err.find("[NOT FOUND]", at)) != std::string::npos; ++at)
         ++not_found;
-    EXPECT_EQ(lines, 251u);
-    EXPECT_EQ(not_found, 247u);
+    EXPECT_EQ(lines, 5u);
+    EXPECT_EQ(not_found, 2u);
+    // stderr is no terminal here: the progress comes as plain lines, the last
+    // one with every address done.
+    EXPECT_NE(r.err.find("Addresses done: 5/5 - meters found: 3"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find('\r'), std::string::npos);
 }
 
 }  // namespace

@@ -185,7 +185,7 @@ TEST_F(ScanDecodeWindow, PrimaryScanListsEveryAddressThenTheResultTree) {
     QTreeWidgetItem* first = window->TV_Result->topLevelItem(0);
     EXPECT_EQ(first->text(0),
               "Primary Address = 1 - Secondary Address = 12345678 - Manufacturer = KAM(11309) - "
-              "Version = 1 - Type = 4");
+              "Version = 1 - Type = Heat (outlet)");
     EXPECT_EQ(first->checkState(0), Qt::Checked);
     ASSERT_EQ(first->childCount(), 3);
     QTreeWidgetItem* energy = first->child(0);
@@ -291,7 +291,10 @@ TEST_F(ScanDecodeWindow, ExistingFileCancelKeepsNoReplacesYesAppends) {
 TEST_F(ScanDecodeWindow, SilentGatewayBusyEngineAndClosingDuringAScan) {
     make(std::make_unique<VirtualScanDriver>(std::nullopt, std::nullopt));
     scan_to_end();
-    EXPECT_EQ(messages.last(), "Error! Device Analyzer not found");
+    EXPECT_EQ(
+        messages.last().rfind("Error! Device Analyzer not found The gateway at 192.168.2.205", 0),
+        0u)
+        << messages.last();
     EXPECT_EQ(window->style(), 1);
 
     messages.shown.clear();
@@ -383,7 +386,7 @@ TEST_F(ScanDecodeWindow, WirelessGridDetailTreeKeyDialogAndSave) {
     QTreeWidgetItem* meter = window->TV_Detail->topLevelItem(0);
     EXPECT_EQ(meter->text(0),
               "Manufacturer = KAM - Address = 11111111 - Version = 1 - "
-              "Device Type = 7");
+              "Device Type = Water");
     EXPECT_EQ(meter->checkState(0), Qt::Checked);
     ASSERT_EQ(meter->childCount(), 2);
     EXPECT_EQ(meter->child(0)->childCount(), 12);

@@ -225,7 +225,7 @@ TEST(WirelessScan, RadiocraftsSetUpAndItsKeyTable) {
 
     scan.gateway.air();
     ASSERT_EQ(scan.meters().size(), 65u);
-    EXPECT_EQ(scan.meters()[0].RSSI, -39);
+    EXPECT_EQ(scan.meters()[0].RSSI, -88);  // Radiocrafts: minus the byte, halved
     EXPECT_FALSE(scan.meters()[0].Cripted);
 
     const AesKey key{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
@@ -296,6 +296,44 @@ TEST(WirelessScan, SecondStartIsRefusedAndKeysBeforeListeningToo) {
     EXPECT_FALSE(scan.engine.Insert_Wireless_Key(0, AesKey{}));
     scan.until_listening();
     scan.stop();
+}
+
+TEST(WirelessScan, KeyRegistrationSurvivesDatagramsArrivingBesideTheModulesReplies) {
+    // Right after the module's reply to a register command, a datagram comes
+    // in that is no reply: a meter's telegram, one the module's datagram
+    // rule does not take, or noise. The reply waiting is kept and the
+    // registration goes on to its end.
+    const auto file = meters_from(kMeters);
+    const Bytes strays[] = {
+        Bytes{0x05, 0x44, 0x2D, 0x2C, 0x01},  // a short radio frame
+        Bytes(40, 0x2F),                      // noise
+    };
+    for (const Bytes& stray : strays) {
+        for (const char* after : {"ATS465=", "ATS463=", "ATS475="}) {
+            SCOPED_TRACE(after);
+            WirelessScan scan(sim::SimModule::Telit);
+            scan.start();
+            scan.until_listening();
+            scan.gateway.air();
+            ASSERT_TRUE(scan.engine.Insert_Wireless_Key(1, key_of(file[1])));
+            bool sent_stray = false;
+            scan.gateway.run_until([&] {
+                const Bytes& last = scan.gateway.sent.back();
+                if (!sent_stray && std::string(last.begin(), last.end()).starts_with(after)) {
+                    sent_stray = true;
+                    scan.gateway.advance(25);  // the reply is in
+                    scan.engine.Answer_Received(stray);
+                    for (const Bytes& d : scan.gateway.radio->broadcast())
+                        scan.engine.Answer_Received(d);
+                }
+                return scan.engine.Wireless_Listening();
+            });
+            EXPECT_TRUE(sent_stray);
+            EXPECT_TRUE(scan.engine.Wireless_Listening());
+            EXPECT_EQ(scan.engine.Result(), 1);
+            EXPECT_EQ(scan.gateway.radio->keys_registered(), 1);
+        }
+    }
 }
 
 }  // namespace

@@ -72,7 +72,7 @@ TEST(WirelessDatagram, LengthRuleAndSignalOfEachModule) {
         {RadioModule::rmTelit, 2, 0x50, true, -82, 45},        // 47 bytes = L + 3
         {RadioModule::rmTelit, 1, 0x50, false, 0, 0},          // 46 bytes
         {RadioModule::rmTelit, 3, 0x50, false, 0, 0},          // 48 bytes
-        {RadioModule::rmRadioCrafts, 0, 0xB0, true, -39, 44},  // 45 bytes = L + 1
+        {RadioModule::rmRadioCrafts, 0, 0xB0, true, -88, 44},  // 45 bytes = L + 1
         {RadioModule::rmRadioCrafts, 1, 0xB0, false, 0, 0},
     };
     for (const auto& c : cases) {
@@ -96,8 +96,9 @@ TEST(WirelessDatagram, SignalStrength) {
         std::uint8_t raw;
         int dbm;
     } cases[] = {
-        {RadioModule::rmRadioCrafts, 0xB0, -39}, {RadioModule::rmRadioCrafts, 0xB1, -38},
-        {RadioModule::rmRadioCrafts, 0x01, 1},   {RadioModule::rmRadioCrafts, 0x80, -63},
+        {RadioModule::rmRadioCrafts, 0xB0, -88}, {RadioModule::rmRadioCrafts, 0xB1, -88},
+        {RadioModule::rmRadioCrafts, 0x01, 0},   {RadioModule::rmRadioCrafts, 0x80, -64},
+        {RadioModule::rmRadioCrafts, 0x5C, -46}, {RadioModule::rmRadioCrafts, 0xFF, -127},
         {RadioModule::rmTelit, 0x50, -82},       {RadioModule::rmTelit, 0xFF, -1},
         {RadioModule::rmTelit, 0x7F, -129},      {RadioModule::rmTelit, 0x80, 126},
     };
@@ -293,7 +294,7 @@ TEST(WirelessMeters, KeyDecryptsFromTheNextTelegramAndDropsLeaveTheMeterAlone) {
     ASSERT_TRUE(process_datagram(rc, RadioModule::rmRadioCrafts, meters, t0));
     ASSERT_EQ(meters.size(), 1u);
     EXPECT_TRUE(meters[0].Cripted);
-    EXPECT_EQ(meters[0].RSSI, -39);
+    EXPECT_EQ(meters[0].RSSI, -88);  // 0xB0: -176 / 2 dBm
 
     meters[0].Enable_Key = true;
     meters[0].Key = kMode7Key;

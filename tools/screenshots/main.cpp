@@ -15,6 +15,7 @@
 #include "gui/boot_tcp.h"
 #include "gui/main_window.h"
 #include "gui/ui_common.h"
+#include "scan_pages.h"
 #include "shots.h"
 
 namespace {
@@ -82,14 +83,19 @@ bool render(const screenshots::Shot& shot, const QDir& out) {
         Session session = Session::start(dir, shot.variant);
         gui::TFVireoneFirmWare main(session);
         QWidget* window = &main;
-        if (std::string(shot.window) != main.objectName().toStdString()) {
+        // The scan window's pages need a line to scan: a window of its own
+        // over the simulated gateway.
+        const std::unique_ptr<QWidget> scan = screenshots::scan_window_at(session, shot.page);
+        if (scan) {
+            window = scan.get();
+        } else if (std::string(shot.window) != main.objectName().toStdString()) {
             window = main.findChild<QWidget*>(QString::fromLatin1(shot.window));
         }
         if (!window) {
             std::fprintf(stderr, "%s: no window %s\n", shot.file, shot.window);
         } else {
             window->show();
-            prepare_page(window, shot.page);
+            if (!scan) prepare_page(window, shot.page);
             QApplication::processEvents();
             const QImage image = window->grab().toImage().convertToFormat(QImage::Format_RGB888);
             ok = image.save(out.filePath(QString::fromLatin1(shot.file)), "PNG", 9);

@@ -21,6 +21,9 @@ inline constexpr Shot kShots[] = {
     {"knx-access-13.png", 13, "TFKNXAccess", "", "KNX access table"},
     {"update-address-13.png", 13, "TFBootTCP", "address", "Update Device: the device's address"},
     {"update-options-13.png", 13, "TFBootTCP", "options", "Update Device: what to send"},
+    {"scan-wired-10.png", 10, "TFScanDecode", "wired-scan", "Scan & Decode during a wired scan"},
+    {"scan-wireless-10.png", 10, "TFScanDecode", "wireless-grid",
+     "Scan & Decode: the meters heard on the radio"},
 };
 
 }  // namespace vireon::screenshots
