@@ -167,8 +167,8 @@ INSTANTIATE_TEST_SUITE_P(
                    "Volume m3 - Accumulation of abs Value Only if Negative Contributions "
                    "(Backward Flow)",
                    2, 96, "AB"},
-        // Binary variable-length data stays a number (0).
-        RecordCase{"0D FD 0C E2 35 33", "Model Version", 19, 7, "0"},
+        // Binary variable-length data is its number, least significant byte first.
+        RecordCase{"0D FD 0C E2 35 33", "Model Version", 19, 7, "13109"},
         // Dates and times the meter marks invalid.
         RecordCase{"04 6D AA 0D 7F 1C", "Time Point Date and Time (Type F)", 20, 0,
                    "Invalid date and time"},
