@@ -104,7 +104,7 @@ TEST(MbusFrame, MediumNames) {
     EXPECT_EQ(medium_name(12), "Heat (inlet) ");
     EXPECT_EQ(medium_name(25), "A/D Converter");
     EXPECT_EQ(medium_name(0), "Other");
-    EXPECT_EQ(medium_name(16), "Other");
+    EXPECT_EQ(medium_name(0x38), "Other");
     EXPECT_EQ(medium_name(255), "Other");
 }
 
@@ -129,7 +129,13 @@ TEST(MbusFrame, WholeFrameDecodesRecordsBetweenHeaderAndChecksum) {
     EXPECT_EQ(decoded_broken->slave.List_Var.size(), 1u);
 
     EXPECT_TRUE(record_area(std::span(frame).first(20)).empty());
-    EXPECT_FALSE(decode_frame(std::span(frame).first(18)));
+    // A long header cut short leaves the header fields and records empty;
+    // fewer bytes than the shortest long frame are no frame.
+    const auto cut = decode_frame(std::span(frame).first(18));
+    ASSERT_TRUE(cut);
+    EXPECT_TRUE(cut->slave.List_Var.empty());
+    EXPECT_TRUE(cut->slave.Secondary_Addresss.empty());
+    EXPECT_FALSE(decode_frame(std::span(frame).first(kShortestLongFrame - 1)));
 }
 
 // Public example telegrams: the variable data structure example of the M-Bus

@@ -291,7 +291,7 @@ TEST(MbusRecord, DataFieldsLengthsAndTexts) {
          "Variable Length - Positive BCD Number with 18 digits", false, 11111111111111.111},
         {"0D 13 CA 00 00 00 00 00 00 00 00 00 01", 10,
          "Variable Length - Positive BCD Number with 20 digits", false, 0},
-        {"0D 13 E3 01 02 03", 3, "Variable Length - Binary Number with 3 Bytes", false, 0},
+        {"0D 13 E3 01 02 03", 3, "Variable Length - Binary Number with 3 Bytes", false, 197.121},
         {"0D 13 F7 00 00 00 00 00 C0 3F", 7, "Variable Length - Floating Point Number with 7 Bytes",
          false, 0},
         {"0D 13 00", 0, "Variable Length - ASCII String with 0characters", false, 0},

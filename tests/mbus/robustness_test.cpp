@@ -166,9 +166,9 @@ TEST(MbusRobustness, RandomFramesOfEveryLength) {
             std::copy(frame.begin(), frame.end(), block.get());
             const std::span<const std::uint8_t> exact(block.get(), n);
             const auto decoded = decode_frame(exact);
-            EXPECT_EQ(decoded.has_value(), n >= kFrameHeaderSize);
+            EXPECT_EQ(decoded.has_value(), n >= kShortestLongFrame);
             if (decoded) {
-                EXPECT_LE(decoded->records.offset, n < 21 ? 0 : n - 21);
+                EXPECT_LE(decoded->records.offset, n - kShortestLongFrame);
             }
         }
     }

@@ -49,7 +49,9 @@ TEST(MbusInvalidValues, BcdWithNonDecimalDigitsHasNoValue) {
         const TVariable_MBus r = decode_one(c.record);
         EXPECT_EQ(r.value_valid, c.valid) << c.record;
         EXPECT_EQ(r.ValueStr, c.text) << c.record;
-        if (!c.valid) EXPECT_EQ(r.value, 0.0) << c.record;
+        if (!c.valid) {
+            EXPECT_EQ(r.value, 0.0) << c.record;
+        }
     }
 }
 
