@@ -384,6 +384,11 @@ constexpr MediumRow kMedia[] = {
     {0x37, "Radio converter (meter side)"},
 };
 constexpr std::string_view kOtherMedium = "Other";
+static_assert([] {
+    for (std::size_t i = 0; i < std::size(kMedia); ++i)
+        if (kMedia[i].code != static_cast<int>(i)) return false;
+    return true;
+}());
 
 constexpr std::string_view kFunctionTexts[] = {
     "Istantaneous value",
@@ -593,8 +598,8 @@ std::string_view extension_fb_text(std::uint8_t code) {
 }
 
 std::string_view medium_name(int medium) {
-    for (const MediumRow& row : kMedia)
-        if (row.code == medium) return row.name;
+    // The list runs without gaps from code 0.
+    if (medium >= 0 && medium < static_cast<int>(std::size(kMedia))) return kMedia[medium].name;
     return kOtherMedium;
 }
 

@@ -1,9 +1,9 @@
 #include "mbus/wmbus_telegram.h"
 
+#include <openssl/crypto.h>
+
 #include <algorithm>
 #include <array>
-
-#include <openssl/crypto.h>
 
 #include "mbus/mbus_frame.h"
 
@@ -29,17 +29,24 @@ enum class Header : std::uint8_t { None, Short, Long, Unknown };
 
 // Long headers carry the application layer's own identification; short and
 // absent headers (and manufacturer-specific CIs) leave the link layer's.
+struct CiHeader {
+    std::uint8_t ci;
+    Header header;
+};
+constexpr CiHeader kCiHeaders[] = {
+    {0x51, Header::None},  {0x53, Header::Long},  {0x5A, Header::Short}, {0x5B, Header::Long},
+    {0x60, Header::Long},  {0x61, Header::Short}, {0x64, Header::Long},  {0x65, Header::Short},
+    {0x69, Header::None},  {0x6A, Header::Short}, {0x6B, Header::Long},  {0x6E, Header::Short},
+    {0x6F, Header::Long},  {0x70, Header::None},  {0x71, Header::None},  {0x72, Header::Long},
+    {0x73, Header::Long},  {0x74, Header::Short}, {0x75, Header::Long},  {0x78, Header::None},
+    {0x79, Header::None},  {0x7A, Header::Short}, {0x7B, Header::Short}, {0x7C, Header::Long},
+    {0x7D, Header::Short}, {0x7E, Header::Long},  {0x7F, Header::Short}, {0x80, Header::Long},
+    {0x8A, Header::Short}, {0x8B, Header::Long},
+};
+
 Header header_of(std::uint8_t ci) {
-    switch (ci) {
-        case 0x53: case 0x5B: case 0x60: case 0x64: case 0x6B: case 0x6F: case 0x72:
-        case 0x73: case 0x75: case 0x7C: case 0x7E: case 0x80: case 0x8B:
-            return Header::Long;
-        case 0x5A: case 0x61: case 0x65: case 0x6A: case 0x6E: case 0x74: case 0x7A:
-        case 0x7B: case 0x7D: case 0x7F: case 0x8A:
-            return Header::Short;
-        case 0x51: case 0x69: case 0x70: case 0x71: case 0x78: case 0x79:
-            return Header::None;
-    }
+    for (const CiHeader& row : kCiHeaders)
+        if (row.ci == ci) return row.header;
     return Header::Unknown;
 }
 
@@ -55,9 +62,9 @@ struct Layers {
     std::size_t tpl = 0;
     bool ell_encrypted = false;  // the extended link layer encrypts what follows
     bool afl = false;
-    bool fragment = false;  // one piece of a fragmented message
-    unsigned control = 0;   // fragmentation control field
-    std::size_t mcl = 0;    // positions of the message control, counter, MAC and
+    bool fragment = false;    // one piece of a fragmented message
+    unsigned control = 0;     // fragmentation control field
+    std::size_t mcl = 0;      // positions of the message control, counter, MAC and
     std::size_t counter = 0;  // length fields (0 when absent)
     std::size_t mac = 0;
     std::size_t mac_length = 0;
@@ -272,8 +279,8 @@ Mode7 decrypt_mode7(std::span<std::uint8_t> f, const AesKey& key, const Layers& 
 
 // Decrypts what the key opens and returns where readable records start;
 // nullopt for an unreadable telegram.
-std::optional<std::size_t> open_frame(std::span<std::uint8_t> f, const Layers& l,
-                                      const AesKey* key, ProcessedTelegram& out) {
+std::optional<std::size_t> open_frame(std::span<std::uint8_t> f, const Layers& l, const AesKey* key,
+                                      ProcessedTelegram& out) {
     if (l.tpl == 0 || l.ell_encrypted || l.fragment) return std::nullopt;
     const std::size_t tpl = l.tpl;
     std::size_t cf = 0;
@@ -383,8 +390,8 @@ ProcessedTelegram process_frame(std::span<const std::uint8_t> frame, const AesKe
     out.encrypted = false;
     DecodeOptions wireless = options;
     wireless.wireless = true;
-    out.end = decode_records(std::span<const std::uint8_t>(bytes).subspan(*start), out.records,
-                             wireless);
+    out.end =
+        decode_records(std::span<const std::uint8_t>(bytes).subspan(*start), out.records, wireless);
     return out;
 }
 

@@ -2,6 +2,8 @@
 // errors and short frames, and the device type names.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <random>
 #include <string>
 
 #include "mbus/hex.h"
@@ -30,18 +32,18 @@ TEST(MbusInvalidValues, BcdWithNonDecimalDigitsHasNoValue) {
         bool valid;
         const char* text;
     } cases[] = {
-        {"0C 13 FF FF FF FF", false, "Invalid BCD"},   // all F
+        {"0C 13 FF FF FF FF", false, "Invalid BCD"},  // all F
         {"0C 13 78 56 34 12", true, "12345.678"},
-        {"0B 13 23 01 F0", true, "-0.123"},           // sign nibble
-        {"0B 13 23 01 FF", false, "Invalid BCD"},     // sign and an F digit
-        {"0A 13 0A 00", false, "Invalid BCD"},        // low nibble A
-        {"0A 13 00 A0", false, "Invalid BCD"},        // top nibble A is no sign
-        {"0A 13 F0 00", false, "Invalid BCD"},        // F below the top nibble
+        {"0B 13 23 01 F0", true, "-0.123"},        // sign nibble
+        {"0B 13 23 01 FF", false, "Invalid BCD"},  // sign and an F digit
+        {"0A 13 0A 00", false, "Invalid BCD"},     // low nibble A
+        {"0A 13 00 A0", false, "Invalid BCD"},     // top nibble A is no sign
+        {"0A 13 F0 00", false, "Invalid BCD"},     // F below the top nibble
         {"09 13 99", true, "0.099"},
         {"0E 13 00 00 00 00 00 EE", false, "Invalid BCD"},
-        {"0D 13 C2 FF FF", false, "Invalid BCD"},     // variable-length positive BCD
+        {"0D 13 C2 FF FF", false, "Invalid BCD"},  // variable-length positive BCD
         {"0D 13 C2 34 12", true, "1.234"},
-        {"0D 13 D2 34 12", true, "-1.234"},           // variable-length negative BCD
+        {"0D 13 D2 34 12", true, "-1.234"},  // variable-length negative BCD
         // A date keeps its own text for a value it does not have.
         {"02 6C FF FF", true, "Invalid date"},
     };
@@ -79,8 +81,8 @@ TEST(MbusVariableLength, BinaryNumbers) {
         {"four bytes", "0D 13 E4 39 30 00 00", "12.345", 4},
         {"no VIF scale", "0D FD 17 E2 00 01", "256", 2},
         {"eight bytes", "0D FD 17 E8 FF FF FF FF FF FF FF FF", "18446744073709551615", 8},
-        {"twelve bytes, high ones zero", "0D FD 17 EC 01 02 00 00 00 00 00 00 00 00 00 00",
-         "513", 12},
+        {"twelve bytes, high ones zero", "0D FD 17 EC 01 02 00 00 00 00 00 00 00 00 00 00", "513",
+         12},
         {"twelve bytes", "0D FD 17 EC 01 02 03 04 05 06 07 08 09 0A 0B 0C",
          "0x0C0B0A090807060504030201", 12},
         {"sixteen bytes (0xF0)", "0D FD 17 F0 01" + zeros16.substr(2), "1", 16},
@@ -101,6 +103,85 @@ TEST(MbusVariableLength, BinaryNumbers) {
     ASSERT_EQ(list.size(), 2u);
     EXPECT_EQ(list[0].nbyte, 48);
     EXPECT_EQ(list[1].ValueStr, "12.345");
+}
+
+// A second reading of the BCD and binary rules, compared over generated
+// records (VIF 0xFD 0x17: no scale, so the value text is the number).
+std::string model_bcd_text(const std::vector<std::uint8_t>& data) {
+    std::string digits;
+    bool negative = false;
+    for (std::size_t i = data.size(); i-- > 0;) {
+        const int high = data[i] >> 4;
+        const int low = data[i] & 0x0F;
+        if (i + 1 == data.size() && high == 0x0F) {
+            negative = true;
+        } else {
+            if (high > 9) return "Invalid BCD";
+            digits += static_cast<char>('0' + high);
+        }
+        if (low > 9) return "Invalid BCD";
+        digits += static_cast<char>('0' + low);
+    }
+    const std::size_t first = digits.find_first_not_of('0');
+    if (first == std::string::npos) return "0";
+    return (negative ? "-" : "") + digits.substr(first);
+}
+
+std::string model_binary_text(const std::vector<std::uint8_t>& data) {
+    for (std::size_t i = 8; i < data.size(); ++i) {
+        if (data[i] != 0) {
+            std::string text = "0x";
+            char pair[3];
+            for (std::size_t k = data.size(); k-- > 0;) {
+                std::snprintf(pair, sizeof pair, "%02X", data[k]);
+                text += pair;
+            }
+            return text;
+        }
+    }
+    unsigned long long n = 0;
+    for (std::size_t i = 0; i < data.size() && i < 8; ++i)
+        n |= static_cast<unsigned long long>(data[i]) << (8 * i);
+    return std::to_string(n);
+}
+
+TEST(MbusInvalidValues, AgreeWithASecondReadingOverGeneratedRecords) {
+    std::mt19937 rng(31);
+    const int bcd_lengths[][2] = {{0x09, 1}, {0x0A, 2}, {0x0B, 3}, {0x0C, 4}, {0x0E, 6}};
+    int invalid = 0;
+    for (int n = 0; n < 5000; ++n) {
+        const auto& [dif, length] = bcd_lengths[rng() % 5];
+        std::vector<std::uint8_t> data(static_cast<std::size_t>(length));
+        for (auto& b : data) {
+            const auto r = rng() % 16;
+            // Mostly decimal digits, sometimes a sign or another nibble.
+            b = static_cast<std::uint8_t>(r < 12   ? ((rng() % 10) << 4 | rng() % 10)
+                                          : r < 14 ? 0xF0 | rng() % 10
+                                                   : rng() % 256);
+        }
+        std::vector<std::uint8_t> record{static_cast<std::uint8_t>(dif), 0xFD, 0x17};
+        record.insert(record.end(), data.begin(), data.end());
+        std::vector<TVariable_MBus> list;
+        decode_records(record, list);
+        ASSERT_EQ(list.size(), 1u);
+        const std::string expected = model_bcd_text(data);
+        ASSERT_EQ(list[0].ValueStr, expected) << n;
+        ASSERT_EQ(list[0].value_valid, expected != "Invalid BCD") << n;
+        invalid += list[0].value_valid ? 0 : 1;
+    }
+    EXPECT_GT(invalid, 500);
+    for (int n = 0; n < 2000; ++n) {
+        const std::size_t length = rng() % 16;
+        std::vector<std::uint8_t> data(length);
+        for (auto& b : data) b = rng() % 3 == 0 ? 0 : static_cast<std::uint8_t>(rng());
+        std::vector<std::uint8_t> record{0x0D, 0xFD, 0x17,
+                                         static_cast<std::uint8_t>(0xE0 + length)};
+        record.insert(record.end(), data.begin(), data.end());
+        std::vector<TVariable_MBus> list;
+        decode_records(record, list);
+        ASSERT_EQ(list.size(), 1u);
+        ASSERT_EQ(list[0].ValueStr, model_binary_text(data)) << n;
+    }
 }
 
 std::vector<std::uint8_t> frame_of(const std::string& body) {
@@ -133,8 +214,7 @@ TEST(MbusShortFrames, ApplicationErrorsAndShortHeaders) {
         {"0x6F long header", "08 05 6F 78563412 2D2C 01 07 11 00 0000 02", 2,
          "Buffer too long, truncated", 0},
         {"0x78 records without header", "08 05 78 04 13 39 30 00 00", -2, "", 1},
-        {"0x7A short header", "08 05 7A 11 00 0000 04 13 39 30 00 00 02 FD 17 00 01", -2, "",
-         2},
+        {"0x7A short header", "08 05 7A 11 00 0000 04 13 39 30 00 00 02 FD 17 00 01", -2, "", 2},
         {"0x72 without records", "08 05 72 78563412 2D2C 01 07 11 00 0000", -2, "", 0},
     };
     for (const auto& c : cases) {

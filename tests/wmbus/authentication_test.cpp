@@ -21,8 +21,7 @@ const AesKey kKey = {0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07,
 const AesKey kOtherKey = {0x0F, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07,
                           0x08, 0x09, 0x0A, 0x0B, 0x0C, 0x0D, 0x0E, 0x00};
 
-const std::string kCipher =
-    "6540C9506F71E1AEFA090474A980CFF49F8BAF459ABC4AA2477EDFB09773829F";
+const std::string kCipher = "6540C9506F71E1AEFA090474A980CFF49F8BAF459ABC4AA2477EDFB09773829F";
 
 // Genuine telegrams of meter 12345678 (KAM... link layer 2D2C): extended link
 // layer, authentication layer (message control, counter, MAC of the length
@@ -34,23 +33,28 @@ struct Genuine {
 const Genuine kGenuine[] = {
     {"type 5, 8-byte MAC",
      "43 44 2D2C 78563412 01 07 8C 20 11 90 0F 002C 25 01000000 2035EF1FC7734E47"
-     " 7A 11 00 20 07 10 " + kCipher},
+     " 7A 11 00 20 07 10 " +
+         kCipher},
     {"type 3, 2-byte MAC",
      "3D 44 2D2C 78563412 01 07 8C 20 11 90 09 002C 23 01000000 7CB8"
-     " 7A 11 00 20 07 10 " + kCipher},
+     " 7A 11 00 20 07 10 " +
+         kCipher},
     {"type 4, 4-byte MAC",
      "3F 44 2D2C 78563412 01 07 8C 20 11 90 0B 002C 24 01000000 4CDCD9A6"
-     " 7A 11 00 20 07 10 " + kCipher},
+     " 7A 11 00 20 07 10 " +
+         kCipher},
     {"type 7, 16-byte MAC",
      "4B 44 2D2C 78563412 01 07 8C 20 11 90 17 002C 27 01000000"
-     " F15B14C41360DA0845786ACA185A164B 7A 11 00 20 07 10 " + kCipher},
+     " F15B14C41360DA0845786ACA185A164B 7A 11 00 20 07 10 " +
+         kCipher},
     {"message length field",
      "45 44 2D2C 78563412 01 07 8C 20 11 90 11 003C 25 05000000 ADF80A9B35334515 2600"
      " 7A 11 00 20 07 10"
      " B4B79BFC33ABE92559C6E8A81129372B904777CE579F952AF515022C9C23590D"},
     {"no extended link layer",
      "40 44 2D2C 78563412 01 07 90 0F 002C 25 01000000 2035EF1FC7734E47"
-     " 7A 11 00 20 07 10 " + kCipher},
+     " 7A 11 00 20 07 10 " +
+         kCipher},
     {"long transport header",
      "4B 44 2D2C 78563412 01 07 8C 20 11 90 0F 002C 25 02000000 8B7A45A13D468A48"
      " 72 11223344 A511 05 07 11 00 20 07 10"
@@ -95,8 +99,7 @@ TEST(WirelessAuthentication, ForgedVariantsAreRefused) {
         {"MAC zeroed", afl + "01000000 0000000000000000" + tpl + kCipher},
         {"MAC all ones", afl + "01000000 FFFFFFFFFFFFFFFF" + tpl + kCipher},
         {"counter changed", afl + "02000000 2035EF1FC7734E47" + tpl + kCipher},
-        {"access number changed",
-         afl + "01000000 2035EF1FC7734E47 7A 12 00 20 07 10 " + kCipher},
+        {"access number changed", afl + "01000000 2035EF1FC7734E47 7A 12 00 20 07 10 " + kCipher},
         {"status changed", afl + "01000000 2035EF1FC7734E47 7A 11 04 20 07 10 " + kCipher},
         {"ciphertext changed", afl + "01000000 2035EF1FC7734E47" + tpl +
                                    "6540C9506F71E1AEFA090474A980CFF4"
@@ -106,10 +109,10 @@ TEST(WirelessAuthentication, ForgedVariantsAreRefused) {
          "43 44 2D2C 78563413 01 07 8C 20 11 90 0F 002C 25 01000000 2035EF1FC7734E47" + tpl +
              kCipher},
         // The MAC cut to 4 bytes with the authentication type to match.
-        {"MAC truncated", "3F 44 2D2C 78563412 01 07 8C 20 11 90 0B 002C 24 01000000 2035EF1F" +
-                              tpl + kCipher},
-        {"MAC truncated to 2", "3D 44 2D2C 78563412 01 07 8C 20 11 90 09 002C 23 01000000 2035" +
-                                   tpl + kCipher},
+        {"MAC truncated",
+         "3F 44 2D2C 78563412 01 07 8C 20 11 90 0B 002C 24 01000000 2035EF1F" + tpl + kCipher},
+        {"MAC truncated to 2",
+         "3D 44 2D2C 78563412 01 07 8C 20 11 90 09 002C 23 01000000 2035" + tpl + kCipher},
         // A telegram that drops its MAC, or claims no authentication.
         {"no MAC field",
          "3B 44 2D2C 78563412 01 07 8C 20 11 90 07 0028 20 01000000" + tpl + kCipher},
@@ -133,7 +136,7 @@ TEST(WirelessAuthentication, ForgedVariantsAreRefused) {
 TEST(WirelessAuthentication, RefusedTelegramsAreCountedAndKeepTheRecords) {
     const Bytes genuine = hex_bytes(kGenuine[0].hex);
     Bytes forged = genuine;
-    forged[25] ^= 0x01;  // a MAC byte
+    forged[25] ^= 0x01;                      // a MAC byte
     const auto datagram = [](Bytes frame) {  // Radiocrafts: frame and signal byte
         frame.push_back(0xB0);
         frame[0] = static_cast<std::uint8_t>(frame.size() - 1);

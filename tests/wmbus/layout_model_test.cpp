@@ -75,7 +75,9 @@ Expected model(const Bytes& f) {
     if (ci == 0x72) cf = i + 11;
     if (cf == 0 || cf + 2 > f.size()) return e;
     const int mode = (f[cf + 1]) & 0x1F;
-    auto idle_at = [&](std::size_t p) { return p + 1 < f.size() && f[p] == 0x2F && f[p + 1] == 0x2F; };
+    auto idle_at = [&](std::size_t p) {
+        return p + 1 < f.size() && f[p] == 0x2F && f[p + 1] == 0x2F;
+    };
     if (mode == 0) e.readable = true;
     if (mode == 5) e.readable = idle_at(cf + 2);
     if (mode == 7) e.readable = idle_at(cf + ((f[cf + 1] & 0x20) ? 7 : 3));
@@ -91,9 +93,9 @@ Bytes generate(std::mt19937& rng) {
             f.insert(f.end(), {0x8C, 0x20, byte()});
             break;
         case 2:
-            f.insert(f.end(), {0x8D, 0x20, byte(), byte(), byte(), byte(),
-                               static_cast<std::uint8_t>(pick(4) == 0 ? 0x20 : 0x00), byte(),
-                               byte()});
+            f.insert(f.end(),
+                     {0x8D, 0x20, byte(), byte(), byte(), byte(),
+                      static_cast<std::uint8_t>(pick(4) == 0 ? 0x20 : 0x00), byte(), byte()});
             break;
     }
     if (pick(3) == 0) {
@@ -127,7 +129,8 @@ Bytes generate(std::mt19937& rng) {
     if (pick(2) == 0) f.insert(f.end(), {0x2F, 0x2F, 0x2F, 0x2F});
     const int rest = pick(40);
     for (int k = 0; k < rest; ++k) f.push_back(byte());
-    if (pick(6) == 0) f.resize(11 + static_cast<std::size_t>(pick(static_cast<int>(f.size()) - 10)));
+    if (pick(6) == 0)
+        f.resize(11 + static_cast<std::size_t>(pick(static_cast<int>(f.size()) - 10)));
     f[0] = static_cast<std::uint8_t>(f.size() - 1);
     return f;
 }
