@@ -29,7 +29,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     }
     const auto frame = vireon::decode_frame(input);
-    if (frame.has_value() != (size >= vireon::kShortestLongFrame)) std::abort();
+    if (size >= vireon::kFrameHeaderSize && !frame) std::abort();
+    if (size < vireon::kShortestLongFrame && frame) std::abort();
     if (frame && frame->application_error && !frame->slave.List_Var.empty()) std::abort();
     return 0;
 }

@@ -25,7 +25,8 @@ int cmd_decode(Args& args, std::ostream& out, std::ostream& err) {
     const auto decoded = decode_frame(bytes);
     if (!decoded) {
         err << "vireon-cli decode: " << bytes.size() << " bytes are too short for a long frame ("
-            << kShortestLongFrame << " bytes needed)\n";
+            << (bytes.size() < kShortestLongFrame ? kShortestLongFrame : kFrameHeaderSize)
+            << " bytes needed)\n";
         return kExitFailed;
     }
     {

@@ -138,17 +138,13 @@ std::optional<DecodedFrame> decode_frame(std::span<const std::uint8_t> frame,
                                          const DecodeOptions& options) {
     std::optional<DecodedFrame> decoded;
     if (frame.size() < kShortestLongFrame) return decoded;
+    const std::size_t header = header_size(frame[6]);
+    if (header == 12 && frame.size() < kFrameHeaderSize) return decoded;
     DecodedFrame& d = decoded.emplace();
     d.ci = frame[6];
     d.accepted = frame.size() > 21 ? accept_telegram(frame) : well_formed(frame);
-    const std::size_t header = header_size(d.ci);
     std::span<const std::uint8_t> data;
     if (header == 12) {
-        // The fixed data header; a frame too short for it has no fields.
-        if (frame.size() < kFrameHeaderSize + 2) {
-            d.slave.Primary_Addresss = frame[5];
-            return decoded;
-        }
         fill_header(frame, d.slave);
         data = record_area(frame);
     } else {

@@ -56,7 +56,8 @@ struct DecodedFrame {
     RecordsResult records;
     std::optional<ApplicationError> application_error;
 };
-// nullopt for fewer than kShortestLongFrame bytes.
+// nullopt for fewer than kShortestLongFrame bytes, or fewer than
+// kFrameHeaderSize when the CI announces the fixed data header.
 std::optional<DecodedFrame> decode_frame(std::span<const std::uint8_t> frame,
                                          const DecodeOptions& options = {});
 

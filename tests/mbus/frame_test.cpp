@@ -129,13 +129,7 @@ TEST(MbusFrame, WholeFrameDecodesRecordsBetweenHeaderAndChecksum) {
     EXPECT_EQ(decoded_broken->slave.List_Var.size(), 1u);
 
     EXPECT_TRUE(record_area(std::span(frame).first(20)).empty());
-    // A long header cut short leaves the header fields and records empty;
-    // fewer bytes than the shortest long frame are no frame.
-    const auto cut = decode_frame(std::span(frame).first(18));
-    ASSERT_TRUE(cut);
-    EXPECT_TRUE(cut->slave.List_Var.empty());
-    EXPECT_TRUE(cut->slave.Secondary_Addresss.empty());
-    EXPECT_FALSE(decode_frame(std::span(frame).first(kShortestLongFrame - 1)));
+    EXPECT_FALSE(decode_frame(std::span(frame).first(18)));
 }
 
 // Public example telegrams: the variable data structure example of the M-Bus
