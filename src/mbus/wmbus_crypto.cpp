@@ -48,7 +48,7 @@ bool aes128_cbc_decrypt(const AesKey& key, const AesBlock& iv, std::span<std::ui
     if (ok)
         std::copy(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(data.size()),
                   data.begin());
-    OPENSSL_cleanse(out.data(), out.size());
+    OPENSSL_cleanse(out.data(), data.size() + 16);  // only what was written
     return ok;
 }
 
