@@ -75,4 +75,30 @@ void BM_ProcessMode5Telegram(benchmark::State& state) {
 }
 BENCHMARK(BM_ProcessMode5Telegram);
 
+// Mode 7: the MAC is verified (two derived keys, one CMAC over the telegram)
+// before the payload is decrypted.
+void BM_ProcessMode7Telegram(benchmark::State& state) {
+    std::vector<std::uint8_t> datagram = {
+        0x43, 0x44, 0x2D, 0x2C, 0x78, 0x56, 0x34, 0x12, 0x01, 0x07, 0x8C, 0x20, 0x11, 0x90,
+        0x0F, 0x00, 0x2C, 0x25, 0x01, 0x00, 0x00, 0x00, 0x20, 0x35, 0xEF, 0x1F, 0xC7, 0x73,
+        0x4E, 0x47, 0x7A, 0x11, 0x00, 0x20, 0x07, 0x10, 0x65, 0x40, 0xC9, 0x50, 0x6F, 0x71,
+        0xE1, 0xAE, 0xFA, 0x09, 0x04, 0x74, 0xA9, 0x80, 0xCF, 0xF4, 0x9F, 0x8B, 0xAF, 0x45,
+        0x9A, 0xBC, 0x4A, 0xA2, 0x47, 0x7E, 0xDF, 0xB0, 0x97, 0x73, 0x82, 0x9F, 0x00, 0x50};
+    const vireon::AesKey key{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
+    std::vector<vireon::TSlave_wMBus> meters;
+    vireon::process_datagram(datagram, vireon::RadioModule::rmTelit, meters, {});
+    meters.at(0).Enable_Key = true;
+    meters.at(0).Key = key;
+    const auto now = std::chrono::system_clock::now();
+    for (auto _ : state) {
+        const auto outcome =
+            vireon::process_datagram(datagram, vireon::RadioModule::rmTelit, meters, now);
+        benchmark::DoNotOptimize(outcome);
+    }
+    if (meters[0].Cripted || meters[0].Authentication_Failures != 0)
+        state.SkipWithError("the telegram did not verify and decrypt");
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_ProcessMode7Telegram);
+
 }  // namespace

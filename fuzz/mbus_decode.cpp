@@ -24,9 +24,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             // Only a text may be empty; numbers and dates always have a value text.
             if (r.Real_Wireless_Var && r.ValueStr.empty() && !(r.dimension == 13 && r.nbyte == 0))
                 std::abort();
+            // A value that is none never reads as a number.
+            if (!r.value_valid && r.value != 0) std::abort();
         }
     }
     const auto frame = vireon::decode_frame(input);
-    if (frame.has_value() != (size >= vireon::kFrameHeaderSize)) std::abort();
+    if (size >= vireon::kFrameHeaderSize && !frame) std::abort();
+    if (size < vireon::kShortestLongFrame && frame) std::abort();
+    if (frame && frame->application_error && !frame->slave.List_Var.empty()) std::abort();
     return 0;
 }

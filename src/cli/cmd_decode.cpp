@@ -25,7 +25,8 @@ int cmd_decode(Args& args, std::ostream& out, std::ostream& err) {
     const auto decoded = decode_frame(bytes);
     if (!decoded) {
         err << "vireon-cli decode: " << bytes.size() << " bytes are too short for a long frame ("
-            << kFrameHeaderSize << " bytes of header needed)\n";
+            << (bytes.size() < kShortestLongFrame ? kShortestLongFrame : kFrameHeaderSize)
+            << " bytes needed)\n";
         return kExitFailed;
     }
     {
@@ -34,6 +35,11 @@ int cmd_decode(Args& args, std::ostream& out, std::ostream& err) {
         put_header(o.key("header"), decoded->slave);
         o.flag("last", decoded->records.last);
         put_records(o.key("records"), decoded->slave.List_Var);
+        if (decoded->application_error) {
+            Object e(o.key("application_error"));
+            e.number("code", decoded->application_error->code);
+            e.text("text", decoded->application_error->text);
+        }
     }
     out << "\n";
     const DecodeEnd end = decoded->records.end;

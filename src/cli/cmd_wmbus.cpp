@@ -56,6 +56,7 @@ int cmd_wmbus(Args& args, std::ostream& out, std::ostream& err) {
         put_wireless_identity(o.key("ala"), t.ala);
         o.flag("encrypted", t.encrypted);
         o.flag("dropped", t.dropped);
+        o.flag("authentication_failed", t.authentication_failed);
         put_records(o.key("records"), t.records, true);
     }
     out << "\n";

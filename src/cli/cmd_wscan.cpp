@@ -216,6 +216,8 @@ int cmd_wscan(Args& args, std::ostream& out, std::ostream& err) {
             mo.flag("encrypted", m.Cripted);
             mo.flag("key", m.Enable_Key);  // whether a key was entered; never the key
             put_records(mo.key("records"), m.List_Var, true);
+            mo.flag("authentication_failed", m.Authentication_Failed);
+            mo.number("authentication_failures", m.Authentication_Failures);
         }
         list << ']';
     }

@@ -42,6 +42,7 @@ void put_record(std::ostream& out, const TVariable_MBus& r, bool wireless) {
     o.number("vife_index", r.Type_Data_Vife);
     o.text("description", r.Desc_Type_Data);
     o.text("value", r.ValueStr);
+    if (!r.value_valid) o.flag("value_valid", false);
     o.text("vif_ascii", r.VIF_ASCII);
     o.number("nbyte", r.nbyte);
     o.flag("is_bcd", r.Is_BCD);

@@ -916,6 +916,9 @@ void TFScanDecode::show_meter_detail(std::size_t position) {
                     "Version = " + QString::number(m.ala.version) + " - " +
                     "Device Type = " + medium_text(m.ala.device_type);
     if (m.Cripted) label += " - CRIPTED!!";
+    if (wireless_meter_status(m) == WirelessMeterStatus::AuthenticationFailed)
+        label += " - " + text_of(session_, kTextAuthenticationFailed) + " (" +
+                 QString::number(m.Authentication_Failures) + ")";
     auto* meter = new QTreeWidgetItem(QStringList{label});
     meter->setFlags(meter->flags() | Qt::ItemIsUserCheckable);
     meter->setCheckState(0, m.Enable ? Qt::Checked : Qt::Unchecked);

@@ -84,14 +84,84 @@ std::span<const std::uint8_t> record_area(std::span<const std::uint8_t> frame) {
     return frame.subspan(kFrameHeaderSize, frame.size() - 2 - kFrameHeaderSize);
 }
 
+namespace {
+
+// A frame of any length whose start, lengths, stop byte and checksum agree.
+bool well_formed(std::span<const std::uint8_t> frame) {
+    const std::size_t n = frame.size();
+    if (n < kShortestLongFrame || frame[0] != 0x68 || frame[3] != 0x68 || frame[1] != frame[2] ||
+        frame[n - 1] != 0x16 || std::size_t{frame[1]} + 6 != n)
+        return false;
+    unsigned sum = 0;
+    for (std::size_t i = 4; i + 2 < n; ++i) sum += frame[i];
+    return static_cast<std::uint8_t>(sum) == frame[n - 2];
+}
+
+// Bytes of the transport header after the CI of a wired frame: 12 for a
+// long header, 4 for a short one, none for the CIs without a header.
+std::size_t header_size(std::uint8_t ci) {
+    switch (ci) {
+        case 0x70:
+        case 0x71:
+        case 0x78:
+            return 0;
+        case 0x6E:
+        case 0x74:
+        case 0x7A:
+            return 4;
+    }
+    return 12;  // 0x72 and every other CI: the fixed data header
+}
+
+constexpr std::string_view kApplicationErrors[] = {
+    "Unspecified error",
+    "Unimplemented CI-field",
+    "Buffer too long, truncated",
+    "Too many records",
+    "Premature end of record",
+    "More than 10 DIFE's",
+    "More than 10 VIFE's",
+    "Reserved",
+    "Application too busy for handling readout request",
+    "Too many readouts",
+};
+
+}  // namespace
+
+std::string_view application_error_text(int code) {
+    if (code >= 0 && code < static_cast<int>(std::size(kApplicationErrors)))
+        return kApplicationErrors[code];
+    return "Reserved";
+}
+
 std::optional<DecodedFrame> decode_frame(std::span<const std::uint8_t> frame,
                                          const DecodeOptions& options) {
     std::optional<DecodedFrame> decoded;
-    if (frame.size() < kFrameHeaderSize) return decoded;
+    if (frame.size() < kShortestLongFrame) return decoded;
+    const std::size_t header = header_size(frame[6]);
+    if (header == 12 && frame.size() < kFrameHeaderSize) return decoded;
     DecodedFrame& d = decoded.emplace();
-    d.accepted = accept_telegram(frame);
-    fill_header(frame, d.slave);
-    d.records = decode_records(record_area(frame), d.slave.List_Var, options);
+    d.ci = frame[6];
+    d.accepted = frame.size() > 21 ? accept_telegram(frame) : well_formed(frame);
+    std::span<const std::uint8_t> data;
+    if (header == 12) {
+        fill_header(frame, d.slave);
+        data = record_area(frame);
+    } else {
+        d.slave.Primary_Addresss = frame[5];
+        const std::size_t end = frame.size() - 2;
+        const std::size_t start = 7 + header;
+        if (header == 4 && start <= end) d.slave.Status = frame[8];
+        if (start < end) data = frame.subspan(start, end - start);
+    }
+    if (d.ci == 0x70 || d.ci == 0x6E || d.ci == 0x6F) {
+        ApplicationError error;
+        if (!data.empty()) error.code = data[0];
+        error.text = application_error_text(error.code < 0 ? 0 : error.code);
+        d.application_error = error;
+        return decoded;
+    }
+    d.records = decode_records(data, d.slave.List_Var, options);
     return decoded;
 }
 

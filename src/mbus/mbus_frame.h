@@ -33,12 +33,31 @@ std::string manufacturer_letters(std::uint16_t field);
 // The identification number in upper-case hexadecimal, at least two digits.
 std::string secondary_address_text(std::uint32_t identification);
 
-// A whole frame: acceptance, header and records.
+// The smallest long frame: 0x68 L L 0x68 C A CI CS 0x16.
+inline constexpr std::size_t kShortestLongFrame = 9;
+
+// An application error a meter reports (CI 0x70, or 0x6E/0x6F with a short
+// or long header): the first byte after the header, and its text.
+struct ApplicationError {
+    int code = -1;  // -1 when the telegram carries no code
+    std::string_view text;
+};
+// Text of an application error code of EN 13757-3; "Reserved" for the others.
+std::string_view application_error_text(int code);
+
+// A whole frame: acceptance, header and records. Frames shorter than the
+// fixed data header (a short or no transport header, an application error)
+// are decoded as far as they go: the header fields they do not carry stay
+// empty.
 struct DecodedFrame {
-    bool accepted = false;
+    bool accepted = false;  // start, lengths, stop and checksum agree
+    std::uint8_t ci = 0;
     TSlave_MBus slave;  // records in slave.List_Var
     RecordsResult records;
+    std::optional<ApplicationError> application_error;
 };
+// nullopt for fewer than kShortestLongFrame bytes, or fewer than
+// kFrameHeaderSize when the CI announces the fixed data header.
 std::optional<DecodedFrame> decode_frame(std::span<const std::uint8_t> frame,
                                          const DecodeOptions& options = {});
 

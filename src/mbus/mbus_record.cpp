@@ -76,6 +76,48 @@ bool is_ascii(const RawRecord& raw) {
     return raw.lvar >= 0 && lvar_info(static_cast<std::uint8_t>(raw.lvar)).kind == LvarKind::Ascii;
 }
 
+bool is_bcd_data(const RawRecord& raw, const DataFieldRow& field) {
+    if (field.kind == DataFieldKind::Bcd) return true;
+    if (raw.lvar < 0) return false;
+    const LvarKind kind = lvar_info(static_cast<std::uint8_t>(raw.lvar)).kind;
+    return kind == LvarKind::PositiveBcd || kind == LvarKind::NegativeBcd;
+}
+
+bool is_binary(const RawRecord& raw) {
+    return raw.lvar >= 0 && lvar_info(static_cast<std::uint8_t>(raw.lvar)).kind == LvarKind::Binary;
+}
+
+// Variable-length binary data: an unsigned number, least significant byte
+// first, when it fits 64 bits; else its bytes in hexadecimal, most
+// significant first.
+void set_binary_value(std::span<const std::uint8_t> data, int exponent,
+                      const DecodeOptions& options, TVariable_MBus& out, bool has_text) {
+    std::size_t used = data.size();
+    while (used > 0 && data[used - 1] == 0) --used;
+    if (used > 8) {
+        out.value = 0;
+        if (has_text) return;
+        std::string& text = out.ValueStr;
+        text = "0x";
+        for (std::size_t i = data.size(); i-- > 0;) {
+            const std::uint8_t byte[1] = {data[i]};
+            append_hex(text, byte);
+        }
+        return;
+    }
+    std::uint64_t number = 0;
+    for (std::size_t i = 0; i < used; ++i) number |= std::uint64_t{data[i]} << (8 * i);
+    out.value = mbus_scale(static_cast<double>(number), exponent);
+    if (has_text) return;
+    if (number < 1'000'000'000'000'000ULL)
+        append_scaled(out.ValueStr, static_cast<std::int64_t>(number), exponent, out.value,
+                      options.decimal_separator);
+    else if (exponent == 0)
+        out.ValueStr = std::to_string(number);
+    else
+        append_number(out.ValueStr, out.value, options.decimal_separator);
+}
+
 // The unscaled value of the data bytes.
 double raw_value(const RawRecord& raw, const DataFieldRow& field) {
     switch (field.kind) {
@@ -86,8 +128,8 @@ double raw_value(const RawRecord& raw, const DataFieldRow& field) {
         case DataFieldKind::Bcd:
             return mbus_bcd(raw.data);
         case DataFieldKind::Variable:
-            // Only BCD of up to 18 digits has a value; text, binary and
-            // floating-point variable-length data count as 0.
+            // BCD of up to 18 digits has a value; text and floating-point
+            // variable-length data count as 0 (binary has its own path).
             if (raw.lvar >= 192 && raw.lvar <= 201) return mbus_bcd(raw.data);
             if (raw.lvar >= 208 && raw.lvar <= 217) return -mbus_bcd(raw.data);
             return 0;
@@ -230,6 +272,18 @@ void interpret_record(const RawRecord& raw, const DecodeOptions& options, TVaria
 
     out.type_data = primary.index < 0 ? 65535 : static_cast<std::uint16_t>(primary.index);
     out.Type_Data_Vife = static_cast<std::uint16_t>(vife_index);
+    out.value_valid = true;
+    if (is_bcd_data(raw, field) && !mbus_bcd_valid(raw.data)) {
+        // Not a number: a meter's mark for a value it does not have.
+        out.value_valid = false;
+        out.value = 0;
+        if (!has_text) text = kInvalidBcdText;
+        return;
+    }
+    if (is_binary(raw)) {
+        set_binary_value(raw.data, exponent, options, out, has_text);
+        return;
+    }
     const double unscaled = raw_value(raw, field);
     out.value = mbus_scale(unscaled, exponent);
     if (!has_text) {

@@ -323,28 +323,72 @@ struct MediumRow {
     int code;
     std::string_view name;
 };
+// Device types of EN 13757-3; the texts of the first ones are the product's
+// long-standing ones.
 constexpr MediumRow kMedia[] = {
-    {1, "Oil"},
-    {2, "Electricity"},
-    {3, "Gas"},
-    {4, "Heat (outlet)"},
-    {5, "Steam"},
-    {6, "Hot Water"},
-    {7, "Water"},
-    {8, "Heat Cost Allocator."},
-    {9, "Compressed Air"},
-    {10, "Cooling load meter (outlet)"},
-    {11, "Cooling load meter (inlet)"},
-    {12, "Heat (inlet) "},
-    {13, "Heat/Cooling load meter"},
-    {14, "Bus/System"},
-    {15, "Unknown Medium"},
-    {22, "Cold Water"},
-    {23, "Dual Water"},
-    {24, "Pressure"},
-    {25, "A/D Converter"},
+    {0x00, "Other"},
+    {0x01, "Oil"},
+    {0x02, "Electricity"},
+    {0x03, "Gas"},
+    {0x04, "Heat (outlet)"},
+    {0x05, "Steam"},
+    {0x06, "Hot Water"},
+    {0x07, "Water"},
+    {0x08, "Heat Cost Allocator."},
+    {0x09, "Compressed Air"},
+    {0x0A, "Cooling load meter (outlet)"},
+    {0x0B, "Cooling load meter (inlet)"},
+    {0x0C, "Heat (inlet) "},
+    {0x0D, "Heat/Cooling load meter"},
+    {0x0E, "Bus/System"},
+    {0x0F, "Unknown Medium"},
+    {0x10, "Reserved (consumption meter)"},
+    {0x11, "Reserved (consumption meter)"},
+    {0x12, "Reserved (consumption meter)"},
+    {0x13, "Reserved (consumption meter)"},
+    {0x14, "Calorific value"},
+    {0x15, "Hot Water (90 °C and above)"},
+    {0x16, "Cold Water"},
+    {0x17, "Dual Water"},
+    {0x18, "Pressure"},
+    {0x19, "A/D Converter"},
+    {0x1A, "Smoke detector"},
+    {0x1B, "Room sensor"},
+    {0x1C, "Gas detector"},
+    {0x1D, "Reserved (sensor)"},
+    {0x1E, "Reserved (sensor)"},
+    {0x1F, "Reserved (sensor)"},
+    {0x20, "Breaker (electricity)"},
+    {0x21, "Valve (gas or water)"},
+    {0x22, "Reserved (switching device)"},
+    {0x23, "Reserved (switching device)"},
+    {0x24, "Reserved (switching device)"},
+    {0x25, "Customer unit (display device)"},
+    {0x26, "Reserved (customer unit)"},
+    {0x27, "Reserved (customer unit)"},
+    {0x28, "Waste water"},
+    {0x29, "Garbage"},
+    {0x2A, "Carbon dioxide"},
+    {0x2B, "Reserved (environmental meter)"},
+    {0x2C, "Reserved (environmental meter)"},
+    {0x2D, "Reserved (environmental meter)"},
+    {0x2E, "Reserved (environmental meter)"},
+    {0x2F, "Reserved (environmental meter)"},
+    {0x30, "Reserved (system device)"},
+    {0x31, "Communication controller"},
+    {0x32, "Unidirectional repeater"},
+    {0x33, "Bidirectional repeater"},
+    {0x34, "Reserved (system device)"},
+    {0x35, "Reserved (system device)"},
+    {0x36, "Radio converter (system side)"},
+    {0x37, "Radio converter (meter side)"},
 };
 constexpr std::string_view kOtherMedium = "Other";
+static_assert([] {
+    for (std::size_t i = 0; i < std::size(kMedia); ++i)
+        if (kMedia[i].code != static_cast<int>(i)) return false;
+    return true;
+}());
 
 constexpr std::string_view kFunctionTexts[] = {
     "Istantaneous value",
@@ -554,8 +598,8 @@ std::string_view extension_fb_text(std::uint8_t code) {
 }
 
 std::string_view medium_name(int medium) {
-    for (const MediumRow& row : kMedia)
-        if (row.code == medium) return row.name;
+    // The list runs without gaps from code 0.
+    if (medium >= 0 && medium < static_cast<int>(std::size(kMedia))) return kMedia[medium].name;
     return kOtherMedium;
 }
 

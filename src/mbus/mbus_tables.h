@@ -90,6 +90,8 @@ std::string_view vife_phase_text(std::uint8_t code);
 const DataFieldRow& data_field_row(std::uint8_t code);  // code 0..15
 const LvarInfo& lvar_info(std::uint8_t lvar);
 
+// Name of a medium (device type) code of EN 13757-3, 0x00..0x37; "Other"
+// for any other code.
 std::string_view medium_name(int medium);
 std::string_view function_field_text(int function_field);  // 0..3
 std::string_view weekday_name(int day);                    // 0..7; 0 gives ""

@@ -87,6 +87,9 @@ struct TVariable_MBus {
     bool Real_Wireless_Var = true;  // false only for idle fillers kept in wireless telegrams
 
     double value = 0;  // the scaled numeric value behind ValueStr
+    // False when the data hold no number (BCD with non-decimal digits):
+    // ValueStr then says so and value is 0.
+    bool value_valid = true;
 
     // Diagnostics: the first eight data bytes as two little-endian words,
     // the number of DIFEs and VIFEs and the first VIFE.

@@ -17,6 +17,11 @@ float mbus_real(std::span<const std::uint8_t> bytes);
 // the power of its position; a most significant nibble 0xF is left out and
 // negates the value. At most 9 bytes.
 double mbus_bcd(std::span<const std::uint8_t> bytes);
+// Whether BCD bytes hold a number: every digit decimal, except that the most
+// significant nibble may be 0xF (the minus sign). A meter marks a value it
+// does not have with other nibbles (all 0xF, for one), which is no number.
+bool mbus_bcd_valid(std::span<const std::uint8_t> bytes);
+inline constexpr std::string_view kInvalidBcdText = "Invalid BCD";
 
 // value x 10^exponent; negative exponents divide so that decimal results
 // such as 12345 x 10^-3 come out as the nearest double to 12.345.

@@ -48,25 +48,29 @@ bool aes128_cbc_decrypt(const AesKey& key, const AesBlock& iv, std::span<std::ui
     if (ok)
         std::copy(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(data.size()),
                   data.begin());
-    OPENSSL_cleanse(out.data(), out.size());
+    OPENSSL_cleanse(out.data(), data.size() + 16);  // only what was written
     return ok;
 }
 
 AesBlock aes_cmac(const AesKey& key, std::span<const std::uint8_t> message) {
     AesBlock tag{};
     if (cmac_mac() == nullptr) return tag;
-    std::unique_ptr<EVP_MAC_CTX, MacCtxFree> ctx(EVP_MAC_CTX_new(cmac_mac()));
+    // One context per thread: the cipher is set once, each call sets its key.
+    thread_local std::unique_ptr<EVP_MAC_CTX, MacCtxFree> ctx(EVP_MAC_CTX_new(cmac_mac()));
+    thread_local bool cipher_set = false;
     if (!ctx) return tag;
     char cipher_name[] = "AES-128-CBC";
     const OSSL_PARAM params[] = {
         OSSL_PARAM_construct_utf8_string(OSSL_MAC_PARAM_CIPHER, cipher_name, 0),
         OSSL_PARAM_construct_end()};
     std::size_t length = 0;
-    if (EVP_MAC_init(ctx.get(), key.data(), key.size(), params) != 1 ||
+    if (EVP_MAC_init(ctx.get(), key.data(), key.size(), cipher_set ? nullptr : params) != 1 ||
         EVP_MAC_update(ctx.get(), message.data(), message.size()) != 1 ||
         EVP_MAC_final(ctx.get(), tag.data(), &length, tag.size()) != 1 || length != tag.size()) {
         tag.fill(0);
+        return tag;
     }
+    cipher_set = true;
     return tag;
 }
 

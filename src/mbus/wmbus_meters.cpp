@@ -34,16 +34,27 @@ std::optional<DatagramOutcome> process_datagram(std::span<const std::uint8_t> da
     }
 
     ProcessedTelegram processed = process_frame(telegram->frame, key, options);
+    TSlave_wMBus& meter = meters[outcome.position];
     if (processed.dropped) {
         outcome.dropped = true;
+        if (processed.authentication_failed) {
+            outcome.authentication_failed = true;
+            ++meter.Authentication_Failures;
+            meter.Authentication_Failed = true;
+        }
         return outcome;
     }
-    TSlave_wMBus& meter = meters[outcome.position];
+    meter.Authentication_Failed = false;
     meter.DateTime = now;
     meter.RSSI = telegram->rssi;
     meter.Cripted = processed.encrypted;
     meter.List_Var = std::move(processed.records);
     return outcome;
+}
+
+WirelessMeterStatus wireless_meter_status(const TSlave_wMBus& meter) {
+    if (meter.Authentication_Failed) return WirelessMeterStatus::AuthenticationFailed;
+    return meter.Cripted ? WirelessMeterStatus::Encrypted : WirelessMeterStatus::Readable;
 }
 
 }  // namespace vireon

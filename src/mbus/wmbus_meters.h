@@ -27,13 +27,26 @@ struct TSlave_wMBus {
     AesKey Key{};  // held for decryption only; never printed or logged
     std::int32_t RadioCrafts_Ind_Tab_Decript = -1;
     std::vector<TVariable_MBus> List_Var;
+    // Telegrams refused because their MAC did not verify under the key, and
+    // whether the last telegram heard was one of them. Records stay those of
+    // the last genuine telegram.
+    std::uint32_t Authentication_Failures = 0;
+    bool Authentication_Failed = false;
 };
+
+// What the window and the command line show for a meter.
+enum class WirelessMeterStatus : std::uint8_t { Readable, Encrypted, AuthenticationFailed };
+WirelessMeterStatus wireless_meter_status(const TSlave_wMBus& meter);
+
+// Text index of "authentication failed".
+inline constexpr int kTextAuthenticationFailed = 1405;
 
 // What one datagram did.
 struct DatagramOutcome {
     std::size_t position = 0;  // the meter's place in the list
     bool added = false;        // a new meter was appended
-    bool dropped = false;      // the telegram was dropped; the meter is unchanged
+    bool dropped = false;      // the telegram was dropped; the records are unchanged
+    bool authentication_failed = false;  // dropped because its MAC did not verify
 };
 
 // Applies one radio datagram to `meters`: nullopt when the datagram is no

@@ -1,5 +1,7 @@
 #include "mbus/wmbus_telegram.h"
 
+#include <openssl/crypto.h>
+
 #include <algorithm>
 #include <array>
 
@@ -22,95 +24,56 @@ WirelessIdentity link_identity(std::span<const std::uint8_t> f) {
     return id;
 }
 
-// The long transport header after the CI: identification number 11..14,
-// manufacturer 15..16, version 17, device type 18.
-std::optional<WirelessIdentity> long_header_identity(std::span<const std::uint8_t> f) {
-    if (f.size() < 19) return std::nullopt;
-    WirelessIdentity id;
-    id.address = static_cast<std::uint32_t>(f[11]) | static_cast<std::uint32_t>(f[12]) << 8 |
-                 static_cast<std::uint32_t>(f[13]) << 16 | static_cast<std::uint32_t>(f[14]) << 24;
-    id.manufacturer = static_cast<std::uint16_t>(f[15] | f[16] << 8);
-    id.version = f[17];
-    id.device_type = f[18];
-    id.manufacturer_code = manufacturer_letters(id.manufacturer);
-    return id;
+// How much of a transport layer header a CI announces (EN 13757-7).
+enum class Header : std::uint8_t { None, Short, Long, Unknown };
+
+// Long headers carry the application layer's own identification; short and
+// absent headers (and manufacturer-specific CIs) leave the link layer's.
+struct CiHeader {
+    std::uint8_t ci;
+    Header header;
+};
+constexpr CiHeader kCiHeaders[] = {
+    {0x51, Header::None},  {0x53, Header::Long},  {0x5A, Header::Short}, {0x5B, Header::Long},
+    {0x60, Header::Long},  {0x61, Header::Short}, {0x64, Header::Long},  {0x65, Header::Short},
+    {0x69, Header::None},  {0x6A, Header::Short}, {0x6B, Header::Long},  {0x6E, Header::Short},
+    {0x6F, Header::Long},  {0x70, Header::None},  {0x71, Header::None},  {0x72, Header::Long},
+    {0x73, Header::Long},  {0x74, Header::Short}, {0x75, Header::Long},  {0x78, Header::None},
+    {0x79, Header::None},  {0x7A, Header::Short}, {0x7B, Header::Short}, {0x7C, Header::Long},
+    {0x7D, Header::Short}, {0x7E, Header::Long},  {0x7F, Header::Short}, {0x80, Header::Long},
+    {0x8A, Header::Short}, {0x8B, Header::Long},
+};
+
+Header header_of(std::uint8_t ci) {
+    for (const CiHeader& row : kCiHeaders)
+        if (row.ci == ci) return row.header;
+    return Header::Unknown;
 }
 
-bool plain_start(std::span<const std::uint8_t> f, std::size_t pos) {
-    return pos + 1 < f.size() && f[pos] == kIdle && f[pos + 1] == kIdle;
+std::uint32_t le32(std::span<const std::uint8_t> f, std::size_t p) {
+    return static_cast<std::uint32_t>(f[p]) | static_cast<std::uint32_t>(f[p + 1]) << 8 |
+           static_cast<std::uint32_t>(f[p + 2]) << 16 | static_cast<std::uint32_t>(f[p + 3]) << 24;
 }
 
-// A transport layer with a configuration field: readable in mode 0, or in
-// mode 5 once its payload is plain. The records must start inside the frame.
-std::optional<std::size_t> tpl_start(std::span<const std::uint8_t> f, std::size_t mode_pos,
-                                     std::size_t start) {
-    if (mode_pos >= f.size() || start > f.size()) return std::nullopt;
-    const int mode = f[mode_pos] & 0x0F;
-    if (mode == 0 || (mode == 5 && plain_start(f, start))) return start;
-    return std::nullopt;
-}
-
-std::optional<std::size_t> plain_at(std::span<const std::uint8_t> f, std::size_t start) {
-    return plain_start(f, start) ? std::optional<std::size_t>(start) : std::nullopt;
-}
-
-std::optional<std::size_t> always_at(std::span<const std::uint8_t> f, std::size_t start) {
-    return start <= f.size() ? std::optional<std::size_t>(start) : std::nullopt;
-}
-
-// Where the records of a readable layout start; nullopt for every other one.
-std::optional<std::size_t> readable_start(std::span<const std::uint8_t> f) {
-    switch (f[10]) {
-        case 0x7A:
-            return tpl_start(f, 14, 15);
-        case 0x72:
-            return plain_at(f, 23);
-        case 0x8C:
-            if (f.size() <= 13) return std::nullopt;
-            switch (f[13]) {
-                case 0x78:
-                    return always_at(f, 14);
-                case 0x7A:
-                    return tpl_start(f, 17, 18);
-                case 0x72:
-                    return tpl_start(f, 25, 26);
-                case 0x90:
-                    if (f.size() <= 14) return std::nullopt;
-                    return plain_at(f, std::size_t{f[14]} + 21);
-            }
-            return std::nullopt;
-        case 0x8D:
-            if (f.size() <= 19) return std::nullopt;
-            switch (f[19]) {
-                case 0x78:
-                    return always_at(f, 20);
-                case 0x7A:
-                    return tpl_start(f, 23, 24);
-                case 0x72:
-                    return tpl_start(f, 31, 32);
-            }
-            return std::nullopt;
-    }
-    return std::nullopt;
-}
-
-// CI 0x8C, then a short transport header (CI 0x7A at 13) whose configuration
-// field asks for mode 5: CBC under the meter's key with the IV of manufacturer,
-// identification number, version, device type and eight access numbers.
-void decrypt_mode5(std::span<std::uint8_t> f, const AesKey& key, ProcessedTelegram& out) {
-    if (f.size() < 20 || f[10] != 0x8C || f[13] != 0x7A) return;
-    if ((f[17] & 0x05) != 0x05 || (f[18] == kIdle && f[19] == kIdle)) return;
-    const std::size_t length = 16 * std::size_t{static_cast<std::uint8_t>(f[16] >> 4)};
-    if (length == 0 || 18 + length > f.size()) return;
-    AesBlock iv;
-    std::copy(f.begin() + 2, f.begin() + 10, iv.begin());
-    std::fill(iv.begin() + 8, iv.end(), f[14]);
-    if (aes128_cbc_decrypt(key, iv, f.subspan(18, length))) out.decrypted = true;
-}
+// The layers in front of the application data: an optional extended link
+// layer, an optional authentication and fragmentation layer, then the
+// transport layer whose CI is at `tpl` (0 when the frame ends first).
+struct Layers {
+    std::size_t tpl = 0;
+    bool ell_encrypted = false;  // the extended link layer encrypts what follows
+    bool afl = false;
+    bool fragment = false;    // one piece of a fragmented message
+    unsigned control = 0;     // fragmentation control field
+    std::size_t mcl = 0;      // positions of the message control, counter, MAC and
+    std::size_t counter = 0;  // length fields (0 when absent)
+    std::size_t mac = 0;
+    std::size_t mac_length = 0;
+    std::size_t length = 0;
+};
 
 // Length of the message authentication code by authentication type;
 // -1 for a type without a known length.
-int mac_length(int authentication_type) {
+int mac_size(int authentication_type) {
     switch (authentication_type) {
         case 0:
             return 0;
@@ -130,64 +93,248 @@ int mac_length(int authentication_type) {
     return -1;
 }
 
-// CI 0x8C, then the authentication and fragmentation layer (CI 0x90) and a
-// short transport header in mode 7: the key for this telegram is derived with
-// AES-CMAC from the message counter and identification number, the payload is
-// CBC with a zero IV. A plaintext that does not start 2F 2F means a wrong key:
-// the telegram is dropped.
-void decrypt_mode7(std::span<std::uint8_t> f, const AesKey& key, ProcessedTelegram& out) {
-    if (f.size() < 17 || f[10] != 0x8C || f[13] != 0x90) return;
-    const unsigned control = f[15] | f[16] << 8;
-    std::size_t p = 17;
+// Walks the authentication and fragmentation layer at `p`; false when it does
+// not fit the frame.
+bool read_afl(std::span<const std::uint8_t> f, std::size_t p, Layers& l) {
+    if (p + 4 > f.size()) return false;
+    const std::size_t end = p + 2 + f[p + 1];
+    if (end > f.size()) return false;
+    l.afl = true;
+    l.control = f[p + 2] | f[p + 3] << 8;
+    l.fragment = (l.control & (1u << 14)) != 0;
+    std::size_t q = p + 4;
     int authentication_type = 0;
-    std::array<std::uint8_t, 4> counter{};
-    if (control & (1u << 13)) {
-        if (p >= f.size()) return;
-        authentication_type = f[p] & 0x0F;
-        p += 1;
+    if (l.control & (1u << 13)) {
+        l.mcl = q;
+        if (q >= end) return false;
+        authentication_type = f[q] & 0x0F;
+        q += 1;
     }
-    if (control & (1u << 9)) p += 2;
-    if (control & (1u << 11)) {
-        if (p + 4 > f.size()) return;
-        std::copy(f.begin() + static_cast<std::ptrdiff_t>(p),
-                  f.begin() + static_cast<std::ptrdiff_t>(p + 4), counter.begin());
-        p += 4;
+    if (l.control & (1u << 9)) q += 2;
+    if (l.control & (1u << 11)) {
+        l.counter = q;
+        q += 4;
     }
-    if (control & (1u << 10)) {
-        const int length = mac_length(authentication_type);
-        if (length < 0) return;
-        p += static_cast<std::size_t>(length);
+    if (l.control & (1u << 10)) {
+        const int length = mac_size(authentication_type);
+        if (length < 0) return false;  // the layer cannot be walked
+        l.mac = q;
+        l.mac_length = static_cast<std::size_t>(length);
+        q += l.mac_length;
     }
-    if (control & (1u << 12)) p += 2;
-    // CI, access number, status, configuration field (2).
-    if (p + 5 > f.size() || f[p] != 0x7A) return;
-    const std::uint8_t config_low = f[p + 3];
-    const std::uint8_t config_high = f[p + 4];
-    if ((config_high & 0x1F) != 7) return;
-    const std::size_t payload = p + 4 + ((config_high & 0x20) ? 6 : 2);
-    const std::size_t length = 16 * std::size_t{static_cast<std::uint8_t>(config_low >> 4)};
-    if (length == 0 || payload + length > f.size()) return;
-    if (f[payload] == kIdle && f[payload + 1] == kIdle) return;  // already plain
+    if (l.control & (1u << 12)) {
+        l.length = q;
+        q += 2;
+    }
+    if (q > end) return false;
+    l.tpl = end;
+    return true;
+}
 
-    std::array<std::uint8_t, 16> input{};
-    input[0] = 0x00;
-    std::copy(counter.begin(), counter.end(), input.begin() + 1);
-    std::copy(f.begin() + 4, f.begin() + 8, input.begin() + 5);
-    std::fill(input.begin() + 9, input.end(), 0x07);
-    AesKey derived = aes_cmac(key, input);
+Layers read_layers(std::span<const std::uint8_t> f) {
+    Layers l;
+    std::size_t p = 10;
+    switch (f[p]) {
+        case 0x8C:  // CI, communication control, access number
+            p += 3;
+            break;
+        case 0x8D:  // ... session number (its top three bits: encryption), payload CRC
+            if (p + 9 > f.size()) return l;
+            l.ell_encrypted = (f[p + 6] >> 5) != 0;
+            p += 9;
+            break;
+        case 0x8E:  // ... manufacturer and address of the other party
+            p += 11;
+            break;
+        case 0x8F:  // ... both of the above
+            if (p + 17 > f.size()) return l;
+            l.ell_encrypted = (f[p + 14] >> 5) != 0;
+            p += 17;
+            break;
+    }
+    if (p >= f.size()) return l;
+    if (f[p] == 0x90) {
+        Layers with_afl = l;
+        if (!read_afl(f, p, with_afl) || with_afl.tpl >= f.size()) return l;
+        return with_afl;
+    }
+    l.tpl = p;
+    return l;
+}
 
+// The application layer's identification of a long header at `tpl`.
+std::optional<WirelessIdentity> long_header_identity(std::span<const std::uint8_t> f,
+                                                     std::size_t tpl) {
+    if (tpl == 0 || header_of(f[tpl]) != Header::Long || tpl + 9 > f.size()) return std::nullopt;
+    WirelessIdentity id;
+    id.address = le32(f, tpl + 1);
+    id.manufacturer = static_cast<std::uint16_t>(f[tpl + 5] | f[tpl + 6] << 8);
+    id.version = f[tpl + 7];
+    id.device_type = f[tpl + 8];
+    id.manufacturer_code = manufacturer_letters(id.manufacturer);
+    return id;
+}
+
+bool plain_start(std::span<const std::uint8_t> f, std::size_t pos) {
+    return pos + 1 < f.size() && f[pos] == kIdle && f[pos + 1] == kIdle;
+}
+
+// Mode 5: CBC under the meter's key; the IV is the manufacturer,
+// identification number, version and device type of the header that carries
+// the access number (the long header's own, else the link layer's), then
+// eight access numbers. Only a plaintext that starts 2F 2F replaces the data.
+bool decrypt_mode5(std::span<std::uint8_t> f, const AesKey& key, std::size_t tpl,
+                   std::size_t payload, std::size_t blocks) {
+    const std::size_t length = 16 * blocks;
+    if (length == 0 || payload + length > f.size()) return false;
+    AesBlock iv;
+    if (f[tpl] == 0x72) {
+        iv[0] = f[tpl + 5];
+        iv[1] = f[tpl + 6];
+        std::copy(f.begin() + static_cast<std::ptrdiff_t>(tpl + 1),
+                  f.begin() + static_cast<std::ptrdiff_t>(tpl + 5), iv.begin() + 2);
+        iv[6] = f[tpl + 7];
+        iv[7] = f[tpl + 8];
+        std::fill(iv.begin() + 8, iv.end(), f[tpl + 9]);
+    } else {
+        std::copy(f.begin() + 2, f.begin() + 10, iv.begin());
+        std::fill(iv.begin() + 8, iv.end(), f[tpl + 1]);
+    }
     std::array<std::uint8_t, 240> plain;  // at most 15 blocks
+    std::span<std::uint8_t> text(plain.data(), length);
+    std::copy(f.begin() + static_cast<std::ptrdiff_t>(payload),
+              f.begin() + static_cast<std::ptrdiff_t>(payload + length), text.begin());
+    if (!aes128_cbc_decrypt(key, iv, text) || text[0] != kIdle || text[1] != kIdle) return false;
+    std::copy(text.begin(), text.end(), f.begin() + static_cast<std::ptrdiff_t>(payload));
+    return true;
+}
+
+// A key of this telegram, derived from the meter's key: AES-CMAC of the
+// constant (0x00 encryption, 0x01 authentication), the message counter, the
+// identification number (at `id`) and seven bytes 0x07.
+AesKey derive_key(const AesKey& key, std::uint8_t constant, std::span<const std::uint8_t> f,
+                  const Layers& l, std::size_t id) {
+    std::array<std::uint8_t, 16> input{};
+    input[0] = constant;
+    if (l.counter != 0)
+        std::copy(f.begin() + static_cast<std::ptrdiff_t>(l.counter),
+                  f.begin() + static_cast<std::ptrdiff_t>(l.counter + 4), input.begin() + 1);
+    std::copy(f.begin() + static_cast<std::ptrdiff_t>(id),
+              f.begin() + static_cast<std::ptrdiff_t>(id + 4), input.begin() + 5);
+    std::fill(input.begin() + 9, input.end(), 0x07);
+    return aes_cmac(key, input);
+}
+
+// The MAC of the authentication layer: AES-CMAC under the derived MAC key of
+// the message control, the message counter, the message length (each when
+// present) and everything from the transport layer's CI to the end, cut to
+// the length its authentication type gives. A telegram without a MAC, or with
+// one that is not an AES-CMAC, cannot be authenticated.
+bool mac_verifies(std::span<const std::uint8_t> f, const AesKey& key, const Layers& l,
+                  std::size_t id) {
+    if (l.mcl == 0 || l.mac == 0 || l.mac_length < 2) return false;
+    const int type = f[l.mcl] & 0x0F;
+    if (type < 3 || type > 7) return false;  // 8 is a GMAC
+    std::array<std::uint8_t, 7 + 256> message;
+    std::size_t n = 0;
+    message[n++] = f[l.mcl];
+    if (l.counter != 0)
+        for (std::size_t i = 0; i < 4; ++i) message[n++] = f[l.counter + i];
+    if (l.length != 0)
+        for (std::size_t i = 0; i < 2; ++i) message[n++] = f[l.length + i];
+    const std::size_t rest = f.size() - l.tpl;
+    if (rest > 256) return false;
+    std::copy(f.begin() + static_cast<std::ptrdiff_t>(l.tpl), f.end(), message.begin() + n);
+    n += rest;
+    AesKey mac_key = derive_key(key, 0x01, f, l, id);
+    const AesBlock tag = aes_cmac(mac_key, std::span<const std::uint8_t>(message.data(), n));
+    mac_key.fill(0);
+    return CRYPTO_memcmp(tag.data(), f.data() + l.mac, l.mac_length) == 0;
+}
+
+// Mode 7: the authenticated layer's MAC must verify before anything is
+// decrypted; then CBC with a zero IV under the derived encryption key.
+enum class Mode7 : std::uint8_t { Decrypted, NotAuthentic, WrongKey };
+
+Mode7 decrypt_mode7(std::span<std::uint8_t> f, const AesKey& key, const Layers& l,
+                    std::size_t payload, std::size_t blocks) {
+    if (!l.afl) return Mode7::NotAuthentic;
+    // The meter's identification: a long header's own, else the link layer's.
+    std::size_t id = 4;
+    if (header_of(f[l.tpl]) == Header::Long && !mac_verifies(f, key, l, id)) id = l.tpl + 1;
+    if (!mac_verifies(f, key, l, id)) return Mode7::NotAuthentic;
+    const std::size_t length = 16 * blocks;
+    if (length == 0 || payload + length > f.size()) return Mode7::WrongKey;
+    AesKey derived = derive_key(key, 0x00, f, l, id);
+    std::array<std::uint8_t, 240> plain;
     std::span<std::uint8_t> text(plain.data(), length);
     std::copy(f.begin() + static_cast<std::ptrdiff_t>(payload),
               f.begin() + static_cast<std::ptrdiff_t>(payload + length), text.begin());
     const bool ok = aes128_cbc_decrypt(derived, AesBlock{}, text);
     derived.fill(0);
-    if (ok && text[0] == kIdle && text[1] == kIdle) {
-        std::copy(text.begin(), text.end(), f.begin() + static_cast<std::ptrdiff_t>(payload));
-        out.decrypted = true;
-    } else {
-        out.dropped = true;
+    if (!ok || text[0] != kIdle || text[1] != kIdle) return Mode7::WrongKey;
+    std::copy(text.begin(), text.end(), f.begin() + static_cast<std::ptrdiff_t>(payload));
+    return Mode7::Decrypted;
+}
+
+// Decrypts what the key opens and returns where readable records start;
+// nullopt for an unreadable telegram.
+std::optional<std::size_t> open_frame(std::span<std::uint8_t> f, const Layers& l, const AesKey* key,
+                                      ProcessedTelegram& out) {
+    if (l.tpl == 0 || l.ell_encrypted || l.fragment) return std::nullopt;
+    const std::size_t tpl = l.tpl;
+    std::size_t cf = 0;
+    switch (f[tpl]) {
+        case 0x78:
+            return tpl + 1;
+        case 0x7A:
+            cf = tpl + 3;
+            break;
+        case 0x72:
+            cf = tpl + 11;
+            break;
+        default:
+            return std::nullopt;
     }
+    if (cf + 2 > f.size()) return std::nullopt;
+    const unsigned config = f[cf] | f[cf + 1] << 8;
+    const int mode = (config >> 8) & 0x1F;
+    const std::size_t blocks = (config >> 4) & 0x0F;
+    const std::size_t payload = cf + 2;
+    switch (mode) {
+        case 0:
+            return payload;
+        case 5:
+            if (plain_start(f, payload)) return payload;  // decrypted by the radio module
+            if (key != nullptr && decrypt_mode5(f, *key, tpl, payload, blocks)) {
+                out.decrypted = true;
+                return payload;
+            }
+            return std::nullopt;
+        case 7: {
+            // The configuration field extension follows; bit 13 adds four bytes.
+            const std::size_t start = cf + 1 + ((config & (1u << 13)) ? 6 : 2);
+            if (key == nullptr) {
+                // Without a key only a telegram the radio module opened is readable.
+                if (plain_start(f, start)) return start;
+                return std::nullopt;
+            }
+            switch (decrypt_mode7(f, *key, l, start, blocks)) {
+                case Mode7::Decrypted:
+                    out.decrypted = true;
+                    return start;
+                case Mode7::NotAuthentic:
+                    out.authentication_failed = true;
+                    out.dropped = true;
+                    return std::nullopt;
+                case Mode7::WrongKey:
+                    out.dropped = true;
+                    return std::nullopt;
+            }
+            return std::nullopt;
+        }
+    }
+    return std::nullopt;
 }
 
 }  // namespace
@@ -219,27 +366,28 @@ std::optional<ProcessedTelegram> identify_frame(std::span<const std::uint8_t> fr
     ProcessedTelegram out;
     out.c = frame[1];
     out.lla = link_identity(frame);
-    const std::uint8_t ci = frame[10];
-    std::optional<WirelessIdentity> ala;
-    if (ci != 0x7A && ci != 0x8C && ci != 0x8D) ala = long_header_identity(frame);
+    const auto ala = long_header_identity(frame, read_layers(frame).tpl);
     out.ala = ala ? *ala : out.lla;
     return out;
 }
 
 ProcessedTelegram process_frame(std::span<const std::uint8_t> frame, const AesKey* key,
                                 const DecodeOptions& options) {
-    auto identified = identify_frame(frame);
-    if (!identified) return {};
-    ProcessedTelegram out = std::move(*identified);
+    if (frame.size() < kWirelessHeaderSize) return {};
+    ProcessedTelegram out;
+    out.c = frame[1];
+    out.lla = link_identity(frame);
+    const Layers layers = read_layers(frame);
+    const auto ala = long_header_identity(frame, layers.tpl);
+    out.ala = ala ? *ala : out.lla;
 
-    std::vector<std::uint8_t> bytes(frame.begin(), frame.end());
-    if (key != nullptr) {
-        decrypt_mode5(bytes, *key, out);
-        decrypt_mode7(bytes, *key, out);
-        if (out.dropped) return out;
-    }
-    const auto start = readable_start(bytes);
-    if (!start) return out;
+    // Decryption works on a copy on the stack: a frame holds at most 256 bytes.
+    std::array<std::uint8_t, 256> buffer;
+    if (frame.size() > buffer.size()) return out;
+    std::copy(frame.begin(), frame.end(), buffer.begin());
+    const std::span<std::uint8_t> bytes(buffer.data(), frame.size());
+    const auto start = open_frame(bytes, layers, key, out);
+    if (!start || *start > bytes.size()) return out;
     out.encrypted = false;
     DecodeOptions wireless = options;
     wireless.wireless = true;

@@ -1,9 +1,10 @@
 #pragma once
 // One wireless M-Bus telegram as the radio module delivers it: the datagram
 // rule of each module, its signal strength, the link- and application-layer
-// identification, decryption of the two extended-link-layer layouts the
-// configurator handles itself (modes 5 and 7), the readable-layout rule and
-// the decoded records. Every byte read lies inside the frame.
+// identification (the application layer's only from a long transport header),
+// decryption of modes 5 and 7 (mode 7 only once its MAC verifies), the
+// readable layouts and the decoded records. Every byte read lies inside the
+// frame.
 
 #include <cstddef>
 #include <cstdint>
@@ -60,14 +61,17 @@ struct ProcessedTelegram {
     WirelessIdentity lla;
     WirelessIdentity ala;
     bool decrypted = false;  // the configurator decrypted it with the given key
-    bool dropped = false;    // mode 7 with a wrong key: the meter must not change
+    bool dropped = false;    // mode 7 refused: the meter's records must not change
+    bool authentication_failed = false;  // mode 7 whose MAC does not verify under the key
     bool encrypted = true;   // not readable: encrypted, or a layout that is not decoded
     std::vector<TVariable_MBus> records;
     RecordsResult end;
 };
 
 // Processes `frame` (from its L field to the end of its record area). With a
-// key, the mode 5 and mode 7 layouts behind CI 0x8C are decrypted.
+// key, mode 5 behind a short or long header and mode 7 behind the
+// authentication layer are decrypted; a mode 7 telegram whose MAC does not
+// verify is refused (dropped, authentication_failed) and never decoded.
 ProcessedTelegram process_frame(std::span<const std::uint8_t> frame, const AesKey* key,
                                 const DecodeOptions& options = {});
 

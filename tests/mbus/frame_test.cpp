@@ -104,7 +104,7 @@ TEST(MbusFrame, MediumNames) {
     EXPECT_EQ(medium_name(12), "Heat (inlet) ");
     EXPECT_EQ(medium_name(25), "A/D Converter");
     EXPECT_EQ(medium_name(0), "Other");
-    EXPECT_EQ(medium_name(16), "Other");
+    EXPECT_EQ(medium_name(0x38), "Other");
     EXPECT_EQ(medium_name(255), "Other");
 }
 

@@ -167,8 +167,8 @@ INSTANTIATE_TEST_SUITE_P(
                    "Volume m3 - Accumulation of abs Value Only if Negative Contributions "
                    "(Backward Flow)",
                    2, 96, "AB"},
-        // Binary variable-length data stays a number (0).
-        RecordCase{"0D FD 0C E2 35 33", "Model Version", 19, 7, "0"},
+        // Binary variable-length data is its number, least significant byte first.
+        RecordCase{"0D FD 0C E2 35 33", "Model Version", 19, 7, "13109"},
         // Dates and times the meter marks invalid.
         RecordCase{"04 6D AA 0D 7F 1C", "Time Point Date and Time (Type F)", 20, 0,
                    "Invalid date and time"},
@@ -291,7 +291,7 @@ TEST(MbusRecord, DataFieldsLengthsAndTexts) {
          "Variable Length - Positive BCD Number with 18 digits", false, 11111111111111.111},
         {"0D 13 CA 00 00 00 00 00 00 00 00 00 01", 10,
          "Variable Length - Positive BCD Number with 20 digits", false, 0},
-        {"0D 13 E3 01 02 03", 3, "Variable Length - Binary Number with 3 Bytes", false, 0},
+        {"0D 13 E3 01 02 03", 3, "Variable Length - Binary Number with 3 Bytes", false, 197.121},
         {"0D 13 F7 00 00 00 00 00 C0 3F", 7, "Variable Length - Floating Point Number with 7 Bytes",
          false, 0},
         {"0D 13 00", 0, "Variable Length - ASCII String with 0characters", false, 0},

@@ -166,9 +166,15 @@ TEST(MbusRobustness, RandomFramesOfEveryLength) {
             std::copy(frame.begin(), frame.end(), block.get());
             const std::span<const std::uint8_t> exact(block.get(), n);
             const auto decoded = decode_frame(exact);
-            EXPECT_EQ(decoded.has_value(), n >= kFrameHeaderSize);
+            // Long enough for the fixed data header, or for a frame without it.
+            if (n >= kFrameHeaderSize) {
+                EXPECT_TRUE(decoded);
+            }
+            if (n < kShortestLongFrame) {
+                EXPECT_FALSE(decoded);
+            }
             if (decoded) {
-                EXPECT_LE(decoded->records.offset, n < 21 ? 0 : n - 21);
+                EXPECT_LE(decoded->records.offset, n - kShortestLongFrame);
             }
         }
     }

@@ -32,16 +32,17 @@ const Bytes kMode5 = hex_bytes(
 const AesKey kMode5Key = key_of("0102030405060708090A0B0C0D0E0F11");
 
 // Mode 7: authentication and fragmentation layer with message control
-// (authentication type 5, 8-byte MAC), message counter 1 and a MAC, then a
+// (authentication type 5, 8-byte MAC), message counter 1 and its MAC, then a
 // short transport header with configuration field 0x0720 and two blocks.
 const Bytes kMode7 = hex_bytes(
-    "43 44 2D2C 78563412 01 07 8C 20 11 90 0F 002C 25 01000000 0000000000000000"
+    "43 44 2D2C 78563412 01 07 8C 20 11 90 0F 002C 25 01000000 2035EF1FC7734E47"
     " 7A 11 00 20 07 10"
     " 6540C9506F71E1AEFA090474A980CFF49F8BAF459ABC4AA2477EDFB09773829F");
 const AesKey kMode7Key = key_of("000102030405060708090A0B0C0D0E0F");
 const AesKey kWrongKey = key_of("FFEEDDCCBBAA99887766554433221100");
 
 const std::string kRecords = "2F2F 0C14 27048502 046D 32371F15 02FD17 0000";
+const std::string kBare = "0C14 27048502 046D 32371F15 02FD17 0000";
 
 std::vector<std::string> real_data(const std::vector<TVariable_MBus>& records) {
     std::vector<std::string> out;
@@ -147,7 +148,22 @@ TEST(WirelessTelegram, ReadableLayouts) {
         {"7A mode 5 encrypted", "7A 01 00 2005 " + enc32, false},
         {"7A mode 7", "7A 01 00 2007 " + kRecords, false},
         {"72 plain", "72 " + long_tpl + "01 00 0000 " + kRecords, true},
-        {"72 not plain", "72 " + long_tpl + "01 00 0000 " + enc32, false},
+        {"72 mode 5 encrypted", "72 " + long_tpl + "01 00 2005 " + enc32, false},
+        {"72 mode 5 plain", "72 " + long_tpl + "01 00 2005 " + kRecords, true},
+        // Mode 0 needs no idle fillers in front of its records.
+        {"7A mode 0 bare records", "7A 01 00 0000 " + kBare, true},
+        {"72 mode 0 bare records", "72 " + long_tpl + "01 00 0000 " + kBare, true},
+        {"78 bare", "78 " + kBare, true},
+        {"8C 90 72 mode 0", ell2 + "90 02 0000 72 " + long_tpl + "01 00 0000 " + kBare, true},
+        {"8C 90 78", ell2 + "90 02 0000 78 " + kRecords, true},
+        // Security mode is five bits: 16 (0x10) is no mode 0, 21 no mode 5.
+        {"7A mode 16", "7A 01 00 2010 " + kRecords, false},
+        {"7A mode 21", "7A 01 00 2015 " + kRecords, false},
+        {"72 mode 16", "72 " + long_tpl + "01 00 2010 " + kBare, false},
+        {"8C 7A mode 16", ell2 + "7A 01 00 0010 " + kBare, false},
+        // A fragment of a longer message, and an encrypting extended link layer.
+        {"8C 90 fragment", ell2 + "90 02 0040 7A 01 00 0000 " + kRecords, false},
+        {"8D encrypted link layer", "8D 20 11 01020320 0506 7A 01 00 0000 " + kRecords, false},
         {"8C 78", ell2 + "78 " + kRecords, true},
         {"8C 7A mode 0", ell2 + "7A 01 00 0000 " + kRecords, true},
         {"8C 7A mode 5 plain", ell2 + "7A 01 00 2005 " + kRecords, true},
@@ -162,6 +178,7 @@ TEST(WirelessTelegram, ReadableLayouts) {
         {"8D 7A mode 5 encrypted", ell8 + "7A 01 00 2005 " + enc32, false},
         {"8D 72 mode 5 plain", ell8 + "72 " + long_tpl + "01 00 2005 " + kRecords, true},
         {"unknown CI", "A0 " + kRecords, false},
+        {"manufacturer CI", "A2 " + kBare, false},
         // The layout needs more bytes than the frame holds.
         {"8C 72 cut in the header", ell2 + "72 11223344", false},
         {"8D cut before its CI", "8D 20 11 0102", false},
@@ -202,17 +219,40 @@ TEST(WirelessTelegram, Mode5DecryptsThePublishedExample) {
     EXPECT_TRUE(process_frame(cut, &kMode5Key).encrypted);
 }
 
-TEST(WirelessTelegram, Mode5WithoutExtendedLinkLayerIsLeftToTheModule) {
-    // The same ciphertext behind a plain short header (CI 0x7A): the
-    // configurator does not decrypt it, even with the right key.
-    const Bytes bare =
-        with_l(hex_bytes("44 9315 78563412 33 03 7A 2A 00 1005 5923C95AAA26D1B2E7493B013EC4A6F6"));
-    const auto t = process_frame(bare, &kMode5Key);
-    EXPECT_FALSE(t.decrypted);
-    EXPECT_TRUE(t.encrypted);
-    // Already decrypted by the radio module: readable.
+TEST(WirelessTelegram, Mode5BehindShortAndLongHeaders) {
+    // The published ciphertext behind a bare short header (IV from the link
+    // layer) and behind a long header of another sender (IV from the long
+    // header, whose fields are the meter's).
+    const std::string cipher = "5923C95AAA26D1B2E7493B013EC4A6F6";
+    const struct {
+        const char* name;
+        std::string body;
+        bool readable;
+    } cases[] = {
+        {"7A", "44 9315 78563412 33 03 7A 2A 00 1005 " + cipher, true},
+        {"72", "44 A511 01000000 02 37 72 78563412 9315 33 03 2A 00 1005 " + cipher, true},
+        {"8C 72", "44 A511 01000000 02 37 8C 20 2A 72 78563412 9315 33 03 2A 00 1005 " + cipher,
+         true},
+        // The IV of a long header is not the link layer's.
+        {"72 other meter in header",
+         "44 9315 78563412 33 03 72 01000000 A511 02 37 2A 00 1005 " + cipher, false},
+        {"7A other manufacturer", "44 9415 78563412 33 03 7A 2A 00 1005 " + cipher, false},
+    };
+    for (const auto& c : cases) {
+        const auto t = process_frame(with_l(hex_bytes(c.body)), &kMode5Key);
+        EXPECT_EQ(t.decrypted, c.readable) << c.name;
+        EXPECT_EQ(!t.encrypted, c.readable) << c.name;
+        EXPECT_FALSE(t.dropped) << c.name;
+        if (c.readable) {
+            EXPECT_EQ(real_data(t.records), (std::vector<std::string>{"27048502", "32371F15"}))
+                << c.name;
+        }
+        EXPECT_TRUE(process_frame(with_l(hex_bytes(c.body)), nullptr).encrypted) << c.name;
+    }
+    // Already decrypted by the radio module: readable, with or without a key.
     const Bytes by_module = with_l(hex_bytes("44 9315 78563412 33 03 7A 2A 00 1005 " + kRecords));
     EXPECT_FALSE(process_frame(by_module, &kMode5Key).encrypted);
+    EXPECT_FALSE(process_frame(by_module, nullptr).encrypted);
 }
 
 TEST(WirelessTelegram, Mode7DecryptsOrDrops) {
@@ -282,12 +322,9 @@ TEST(WirelessMeters, KeyDecryptsFromTheNextTelegramAndDropsLeaveTheMeterAlone) {
     std::vector<TSlave_wMBus> meters;
     const auto t0 = std::chrono::system_clock::time_point(std::chrono::seconds(1));
     const auto t1 = t0 + std::chrono::seconds(1);
-    // Radiocrafts frames end one byte before the datagram's end; give the
-    // frame one spare byte so the payload fits.
-    Bytes frame = kMode7;
-    frame.push_back(0x00);
-    frame[0] = static_cast<std::uint8_t>(frame.size());
-    Bytes rc = frame;
+    // Radiocrafts frames end one byte before the datagram's end; the L field
+    // is outside the MAC.
+    Bytes rc = kMode7;
     rc.push_back(0xB0);
     rc[0] = static_cast<std::uint8_t>(rc.size() - 1);
 
@@ -311,6 +348,63 @@ TEST(WirelessMeters, KeyDecryptsFromTheNextTelegramAndDropsLeaveTheMeterAlone) {
     EXPECT_FALSE(meters[0].Cripted);
     EXPECT_EQ(meters[0].DateTime, t1);
     EXPECT_EQ(meters[0].List_Var.size(), records.size());
+}
+
+}  // namespace
+}  // namespace vireon
+
+namespace vireon {
+namespace {
+
+// The application layer is known from a long transport header only; a short
+// header, no header and manufacturer-specific data leave the link layer's
+// identification, whatever bytes follow the CI.
+TEST(WirelessMeters, IdentityByTransportHeader) {
+    const std::string link = "44 2D2C 78563412 01 07 ";
+    const std::string header = "11223344 A511 05 37 ";
+    const struct {
+        const char* name;
+        std::string body;
+        bool long_header;
+    } cases[] = {
+        {"7A", "7A 01 00 0000 ", false},
+        {"78", "78 ", false},
+        {"A2", "A2 ", false},
+        {"B7", "B7 ", false},
+        {"8C 7A", "8C 20 11 7A 01 00 0000 ", false},
+        {"8C 78", "8C 20 11 78 ", false},
+        {"8D 7A", "8D 20 11 01020304 0506 7A 01 00 0000 ", false},
+        {"72", "72 " + header + "01 00 0000 ", true},
+        {"53", "53 " + header + "01 00 0000 ", true},
+        {"5B", "5B " + header + "01 00 0000 ", true},
+        {"8B", "8B " + header + "01 00 0000 ", true},
+        {"8C 72", "8C 20 11 72 " + header + "01 00 0000 ", true},
+        {"8C 90 72", "8C 20 11 90 02 0000 72 " + header + "01 00 0000 ", true},
+        {"8D 72", "8D 20 11 01020304 0506 72 " + header + "01 00 0000 ", true},
+    };
+    for (const auto& c : cases) {
+        std::vector<TSlave_wMBus> meters;
+        // Ten telegrams whose bytes after the headers differ.
+        for (int i = 0; i < 10; ++i) {
+            Bytes frame = with_l(hex_bytes(link + c.body + kBare));
+            for (std::size_t b = frame.size() - 17; b < frame.size(); ++b)
+                frame[b] = static_cast<std::uint8_t>(frame[b] + i);
+            frame.push_back(0xB0);
+            frame[0] = static_cast<std::uint8_t>(frame.size() - 1);
+            ASSERT_TRUE(process_datagram(frame, RadioModule::rmRadioCrafts, meters, {})) << c.name;
+        }
+        ASSERT_EQ(meters.size(), 1u) << c.name;
+        const auto& m = meters[0];
+        EXPECT_EQ(m.lla.address, 0x12345678u) << c.name;
+        if (c.long_header) {
+            EXPECT_EQ(m.ala.address, 0x44332211u) << c.name;
+            EXPECT_EQ(m.ala.manufacturer, 0x11A5) << c.name;
+            EXPECT_EQ(m.ala.version, 0x05) << c.name;
+            EXPECT_EQ(m.ala.device_type, 0x37) << c.name;
+        } else {
+            EXPECT_TRUE(m.ala.same_meter(m.lla)) << c.name;
+        }
+    }
 }
 
 }  // namespace

@@ -34,7 +34,7 @@ Bytes cbc_encrypt(const Key16& key, const std::array<std::uint8_t, 16>& iv, cons
     return out;
 }
 
-Key16 cmac(const Key16& key, const std::array<std::uint8_t, 16>& message) {
+Key16 cmac(const Key16& key, std::span<const std::uint8_t> message) {
     Key16 tag{};
     EVP_MAC* mac = EVP_MAC_fetch(nullptr, "CMAC", nullptr);
     EVP_MAC_CTX* ctx = EVP_MAC_CTX_new(mac);
@@ -183,6 +183,7 @@ Bytes wireless_frame(const SimWirelessMeter& meter, std::uint8_t access, std::ui
     plain.insert(plain.end(), meter.records.begin(), meter.records.end());
     while (plain.size() % 16) plain.push_back(kIdle);
     const auto blocks = static_cast<std::uint8_t>(plain.size() / 16);
+    std::size_t mac_at = 0;
     switch (meter.security) {
         case SimSecurity::Plain:
             f.insert(f.end(), {0x7A, access, 0x00, 0x00, 0x00});
@@ -199,9 +200,12 @@ Bytes wireless_frame(const SimWirelessMeter& meter, std::uint8_t access, std::ui
             break;
         }
         case SimSecurity::Mode7: {
-            // Message control (authentication type 0) and message counter.
-            f.insert(f.end(), {0x8C, 0x20, access, 0x90, 0x07, 0x00, 0x28, 0x00});
+            // Message control (authentication type 5: 8-byte AES-CMAC), message
+            // counter and MAC; the MAC is filled in once the frame is complete.
+            f.insert(f.end(), {0x8C, 0x20, access, 0x90, 0x0F, 0x00, 0x2C, 0x25});
             put_le(f, counter, 4);
+            mac_at = f.size();
+            f.resize(f.size() + 8);
             f.insert(f.end(),
                      {0x7A, access, 0x00, static_cast<std::uint8_t>(blocks << 4), 0x07, 0x10});
             std::array<std::uint8_t, 16> input{};
@@ -216,6 +220,21 @@ Bytes wireless_frame(const SimWirelessMeter& meter, std::uint8_t access, std::ui
     }
     f.push_back(kIdle);
     f[0] = static_cast<std::uint8_t>(f.size() - 1);
+    if (mac_at != 0) {
+        // Over message control, counter and everything from the transport CI on,
+        // under the key derived with the authentication constant.
+        std::array<std::uint8_t, 16> input{};
+        input[0] = 0x01;
+        std::copy(f.begin() + 18, f.begin() + 22, input.begin() + 1);
+        std::copy(f.begin() + 4, f.begin() + 8, input.begin() + 5);
+        std::fill(input.begin() + 9, input.end(), 0x07);
+        Bytes message{f[17]};
+        message.insert(message.end(), f.begin() + 18, f.begin() + 22);
+        message.insert(message.end(), f.begin() + static_cast<std::ptrdiff_t>(mac_at + 8),
+                       f.end());
+        const Key16 tag = cmac(cmac(*meter.key, input), message);
+        std::copy(tag.begin(), tag.begin() + 8, f.begin() + static_cast<std::ptrdiff_t>(mac_at));
+    }
     return f;
 }
 
