@@ -1,5 +1,6 @@
 #include "editors/config_check.h"
 
+#include "compiler/config_warnings.h"
 #include "editors/devicenet.h"
 #include "editors/dmx_defaults.h"
 #include "editors/frame_tables.h"
@@ -198,11 +199,16 @@ std::string FileFinding::render(const TextTable& texts) const {
     return "";
 }
 
-std::vector<FileFinding> check_configuration(int variant, const fs::path& dir) {
+std::vector<FileFinding> check_configuration(int variant, const fs::path& dir,
+                                             CheckFindings which) {
     std::vector<FileFinding> findings;
     for (const CheckedFile* f : checked_files_of(variant)) {
         CheckOutcome outcome = f->run(dir / f->file, variant);
         if (outcome.failed()) findings.push_back({f->file, std::move(outcome)});
+    }
+    if (which == CheckFindings::ErrorsAndWarnings) {
+        for (FileFinding& w : configuration_warnings(variant, dir))
+            findings.push_back(std::move(w));
     }
     return findings;
 }
