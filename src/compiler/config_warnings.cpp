@@ -209,14 +209,17 @@ std::optional<Key> modbus_key(const Rows& t, int r) {
     return k;
 }
 
+// Both CAN tables keep the frame type right after the COB-ID; an 11-bit and
+// a 29-bit identifier of one number are different frames.
 std::optional<Key> can_key(const Rows& t, int r) {
-    const auto id = parse_int(trim(cell(t, r, "CobID")));
+    const std::string& text = t.grid->cell(r, t.schema->key_column);
+    const auto id = parse_int(trim(text));
     if (!id) return std::nullopt;
-    const bool extended = can_type_extended(cell(t, r, "Type"));
+    const bool extended = can_type_extended(t.grid->cell(r, t.schema->key_column + 1));
     Key k;
     k.value = std::to_string(*id) + (extended ? "x" : "");
     k.label = Message(kKeyCobId);
-    k.label.literal(std::string(trim(cell(t, r, "CobID"))));
+    k.label.literal(std::string(trim(text)));
     return k;
 }
 
@@ -379,7 +382,7 @@ void table_warnings(int variant_code, const fs::path& dir, const KnxSizes& sizes
     if (has_step(variant_code, StepButton::DNet_Net)) {
         DNetNetwork n;
         if (n.load(dir / dnet::NetFile).file != XmlLoad::Malformed) {
-            Rows t{dnet::NetFile, "row", &n.schema, &n.grid, rows_to(n.extent())};
+            Rows t{dnet::NetFile, "DNET_Net", &n.schema, &n.grid, rows_to(n.extent())};
             duplicates(t, dnet_key, out);
         }
     }
