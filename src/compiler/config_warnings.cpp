@@ -90,10 +90,15 @@ void overlapping_fills(const MemoryMap& map, std::vector<FileFinding>& out) {
 
 // Sending rows whose bits no row fills. Where the product's field side is a
 // bus slave without a table of its own (PROFINET, EtherNet/IP, BACnet ...),
-// that bus fills what KNX sends, so only the tables' own sends are looked at.
+// that bus fills what KNX sends, so there KNX sends are not looked at.
+// A side that fills nothing yet is a configuration in the making, not a
+// contradiction: its sends are looked at once the other side fills bytes.
 void unfilled_sends(const MemoryMap& map, std::vector<FileFinding>& out) {
-    bool field_tables = false;
-    for (const MemoryRange& r : map.ranges) field_tables |= r.info().side == MemorySide::Field;
+    bool field_fills = false, knx_fills = false;
+    for (const MemoryRange& r : map.ranges) {
+        if (r.use != MemoryUse::Fills) continue;
+        (r.info().side == MemorySide::Field ? field_fills : knx_fills) = true;
+    }
     std::vector<bool> filled(std::size_t(map.size) * 8, false);
     for (const MemoryRange& r : map.ranges) {
         if (r.use != MemoryUse::Fills) continue;
@@ -101,7 +106,7 @@ void unfilled_sends(const MemoryMap& map, std::vector<FileFinding>& out) {
     }
     for (const MemoryRange& r : map.ranges) {
         if (r.use != MemoryUse::Sends || r.info().rule == UseRule::ByDmxDirection) continue;
-        if (r.info().side == MemorySide::Knx && !field_tables) continue;
+        if (!(r.info().side == MemorySide::Knx ? field_fills : knx_fills)) continue;
         long long b = r.bit_begin();
         while (b < r.bit_end()) {
             if (filled[std::size_t(b)]) {

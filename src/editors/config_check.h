@@ -65,7 +65,8 @@ enum class CheckFindings { Errors, ErrorsAndWarnings };
 
 // Runs every check of the variant over the folder; returns only the files
 // that fail, in step order, and with ErrorsAndWarnings then the warnings
-// (compiler/config_warnings.h), file by file in step order.
+// (compiler/config_warnings.h) of the files that pass, file by file in step
+// order.
 std::vector<FileFinding> check_configuration(int variant, const std::filesystem::path& dir,
                                              CheckFindings which = CheckFindings::Errors);
 
