@@ -1,6 +1,8 @@
 #include "gui/memory_map.h"
 
 #include <QApplication>
+#include <QStringList>
+#include <algorithm>
 #include <QHBoxLayout>
 #include <QHelpEvent>
 #include <QLabel>
@@ -27,8 +29,8 @@ constexpr int kTitle = 1343, kSavePng = 1344, kClose = 1345, kFills = 1346, kSen
               kMemory = 1353, kSaveFailed = 1354, kBytesUsedOf = 1355, kPngFilter = 1358,
               kOverlapLegend = 1359, kHint = 1360, kWarningsTitle = 1341, kGoOn = 1342;
 
-constexpr QColor kReadLimit(30, 90, 200);
-constexpr QColor kWriteLimit(20, 150, 60);
+const QColor kReadLimit(30, 90, 200);
+const QColor kWriteLimit(20, 150, 60);
 
 // The section of its file a table is: the page of its window.
 int page_of(int table) {
