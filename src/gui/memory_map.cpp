@@ -376,7 +376,7 @@ void add_memory_map(TFVireoneFirmWare& main) {
     button->setStyleSheet(flat_button_style());
     // Beside the KNX access step, whose table every product with a memory has.
     if (QPushButton* knx = main.button("Btn_KNX_Access"))
-        button->setGeometry(436, knx->y(), 170, 36);
+        button->setGeometry(258, knx->y(), 170, 36);
     button->setText(button_caption(session.texts[kTitle]));
     button->show();
     main.register_language_window("Btn_MemoryMap", [button, &session] {

@@ -5,11 +5,13 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
+#include <QTimer>
 #include <QMouseEvent>
 
 #include "core/session.h"
 #include "gui/main_window.h"
 #include "gui/memory_map.h"
+#include "gui/table_window.h"
 #include "message_recorder.h"
 #include "temp_dir.h"
 
@@ -101,6 +103,33 @@ TEST(MemoryMapWindow, HoverListsRowsOverlapsAreMarkedDoubleClickOpensTheRow) {
     EXPECT_EQ(opened[0].step, StepButton::KNX_Access);
     EXPECT_EQ(opened[0].page, 0);
     EXPECT_EQ(opened[0].row, 3);
+}
+
+TEST(MemoryMapWindow, DoubleClickInTheProgramOpensTheTableWindowAtTheRow) {
+    Fixture f(13);
+    write_text(f.file("KNX_SetAccess.xml"), knx_file(knx_row("Write", 0, 1, "1/1/1") +
+                                                     knx_row("Write", 10, 1, "1/1/2") +
+                                                     knx_row("Write", 20, 2, "1/1/3")));
+    TFVireoneFirmWare main(f.session);
+    MessageRecorder messages;
+    auto* w = main.findChild<TFMemoryMap*>("TFMemoryMap");
+    ASSERT_NE(w, nullptr);
+    w->show();
+    QString window;
+    int row = -1;
+    // Once the table window runs (and has chosen its row), look and close it.
+    QTimer::singleShot(0, [&] {
+        QTimer::singleShot(0, [&] {
+            if (auto* t = qobject_cast<gui::TableWindow*>(QApplication::activeModalWidget())) {
+                window = t->objectName();
+                row = t->current_row();
+                t->reject();
+            }
+        });
+    });
+    double_click(w->grid(), w->grid()->cell_rect(21).center());
+    EXPECT_EQ(window.toStdString(), "TFKNXAccess");
+    EXPECT_EQ(row, 3);
 }
 
 TEST(MemoryMapWindow, AreaLimitsAndSecondPageOfAFile) {
