@@ -1,6 +1,8 @@
 // The exchange-memory map and the warnings of a configuration with full
 // tables: variant 13 with 1024 KNX rows, variant 6 with every CANopen table
 // full (500 + 500 SDO server, 256 + 256 SDO client, 30 + 30 PDO rows).
+#include "compiler/memory_map.h"
+
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -8,7 +10,6 @@
 #include <string>
 
 #include "compiler/config_warnings.h"
-#include "compiler/memory_map.h"
 #include "support/knx_table.h"
 
 namespace {
@@ -70,7 +71,8 @@ fs::path variant6() {
         pdo += "</Receive_PDO><Transmit_PDO>";
         for (int i = 0; i < 30; ++i) {
             pdo += "<row COB-ID=\"" + std::to_string(0x180 + i) + "\" Dimension=\"8\"" +
-                   positions(3000 + 8 * i, 8) + " Send_Time=\"100\" On_Change=\"Y\" Mnemonic=\"\"/>";
+                   positions(3000 + 8 * i, 8) +
+                   " Send_Time=\"100\" On_Change=\"Y\" Mnemonic=\"\"/>";
         }
         std::ofstream(d / "PDO_CANopen.xml")
             << "<PDO_CANopen>" << pdo << "</Transmit_PDO></PDO_CANopen>";

@@ -23,12 +23,11 @@ namespace fs = std::filesystem;
 // Texts of the warnings.
 constexpr int kOverlapBytes = 1310, kOverlapBits = 1311, kSameRow = 1312, kSameKey = 1313,
               kNotFilled = 1314, kOwnNode = 1315, kTpAndFp = 1316, kStationName = 1317,
-              kPortZero = 1318, kAnd = 1319, kBytes = 1320, kBits = 1321, kRow = 1322,
-              kByte = 1323, kSlave = 1324, kMeter = 1325, kValue = 1326, kStatus = 1327,
-              kIdent = 1328, kDmx = 1329, kKeySlave = 1330, kKeyFunction = 1331,
-              kKeyAddress = 1332, kKeyCobId = 1333, kKeyPgn = 1334, kKeySource = 1335,
-              kKeyMacId = 1336, kKeyGroup = 1337, kDifferentLengths = 1338, kInput = 1356,
-              kOutput = 1357;
+              kPortZero = 1318, kAnd = 1319, kBytes = 1320, kBits = 1321, kRow = 1322, kByte = 1323,
+              kSlave = 1324, kMeter = 1325, kValue = 1326, kStatus = 1327, kIdent = 1328,
+              kDmx = 1329, kKeySlave = 1330, kKeyFunction = 1331, kKeyAddress = 1332,
+              kKeyCobId = 1333, kKeyPgn = 1334, kKeySource = 1335, kKeyMacId = 1336,
+              kKeyGroup = 1337, kDifferentLengths = 1338, kInput = 1356, kOutput = 1357;
 
 FileFinding warning(std::string_view file, Message m) {
     m.kind = MessageKind::Warning;
@@ -356,15 +355,19 @@ void table_warnings(int variant_code, const fs::path& dir, const KnxSizes& sizes
             if (!p.values.has("CANopen_IDDev")) return std::nullopt;
             return std::string(p.values.value("CANopen_IDDev"));
         }();
-        for (CanopenFile file : {CanopenFile::SdoServer, CanopenFile::SdoClient, CanopenFile::Pdo}) {
+        for (CanopenFile file :
+             {CanopenFile::SdoServer, CanopenFile::SdoClient, CanopenFile::Pdo}) {
             CanopenTables c(file);
             if (c.load(dir / std::string(canopen_file_name(file))).file == XmlLoad::Malformed)
                 continue;
             for (int s = 0; s < 2; ++s) {
                 const TableSchema& schema = c.schema[std::size_t(s)];
                 const Grid& g = c.grid[std::size_t(s)];
-                Rows t{canopen_file_name(file), canopen_sections(file)[std::size_t(s)].element,
-                       &schema, &g, {}};
+                Rows t{canopen_file_name(file),
+                       canopen_sections(file)[std::size_t(s)].element,
+                       &schema,
+                       &g,
+                       {}};
                 int extent = 0;
                 while (extent + 1 < g.rows() &&
                        !canopen_key_blank(g.cell(extent + 1, schema.key_column).c_str()))
@@ -416,7 +419,8 @@ void pargen_warnings(int variant_code, const fs::path& dir, std::vector<FileFind
 }
 
 bool all_digits(std::string_view s) {
-    return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+    return !s.empty() &&
+           std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 }  // namespace
@@ -437,15 +441,15 @@ bool profinet_station_name_valid(std::string_view name) {
         }
     }
     // "n.n.n.n" with numbers of up to three digits reads as an IP address.
-    if (labels.size() == 4 &&
-        std::all_of(labels.begin(), labels.end(),
-                    [](std::string_view l) { return all_digits(l) && l.size() <= 3; }))
+    if (labels.size() == 4 && std::all_of(labels.begin(), labels.end(), [](std::string_view l) {
+            return all_digits(l) && l.size() <= 3;
+        }))
         return false;
     // "port-xyz" and "port-xyz-abcde" name the ports of a device.
     const std::string_view first = labels.front();
     if (first.size() >= 8 && first.substr(0, 5) == "port-" && all_digits(first.substr(5, 3)) &&
-        (first.size() == 8 || (first.size() == 14 && first[8] == '-' &&
-                               all_digits(first.substr(9, 5)))))
+        (first.size() == 8 ||
+         (first.size() == 14 && first[8] == '-' && all_digits(first.substr(9, 5)))))
         return false;
     return true;
 }

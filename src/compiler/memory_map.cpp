@@ -221,7 +221,8 @@ void map_canopen(MemoryMap& map, const fs::path& dir) {
         for (int s = 0; s < 2; ++s) {
             const TableSchema& schema = tables.schema[std::size_t(s)];
             const Grid& g = tables.grid[std::size_t(s)];
-            const int count_column = schema.column_of(f == CanopenFile::Pdo ? "Dimension" : "NByte");
+            const int count_column =
+                schema.column_of(f == CanopenFile::Pdo ? "Dimension" : "NByte");
             const int first_address = schema.column_of("Address_B1");
             const int most = f == CanopenFile::Pdo ? 8 : 4;
             for (int r = 1; r < g.rows(); ++r) {
@@ -439,8 +440,8 @@ std::string json_string(std::string_view s) {
 }  // namespace
 
 std::string memory_map_json(const MemoryMap& map) {
-    std::string out = "{\"variant\": " + std::to_string(map.variant) +
-                      ", \"size\": " + std::to_string(map.size);
+    std::string out =
+        "{\"variant\": " + std::to_string(map.variant) + ", \"size\": " + std::to_string(map.size);
     if (map.read_limit > 0) out += ", \"read_limit\": " + std::to_string(map.read_limit);
     if (map.write_limit > 0) out += ", \"write_limit\": " + std::to_string(map.write_limit);
     out += ", \"ranges\": [";

@@ -1,8 +1,6 @@
 #include "gui/memory_map.h"
 
 #include <QApplication>
-#include <QStringList>
-#include <algorithm>
 #include <QHBoxLayout>
 #include <QHelpEvent>
 #include <QLabel>
@@ -10,9 +8,11 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QStringList>
 #include <QTimer>
 #include <QToolTip>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "compiler/config_warnings.h"
 #include "core/text_table.h"
@@ -36,7 +36,8 @@ const QColor kWriteLimit(20, 150, 60);
 int page_of(int table) {
     const auto& tables = memory_tables();
     int page = 0;
-    for (int i = 0; i < table; ++i) page += tables[std::size_t(i)].file == tables[std::size_t(table)].file;
+    for (int i = 0; i < table; ++i)
+        page += tables[std::size_t(i)].file == tables[std::size_t(table)].file;
     return page;
 }
 
@@ -75,7 +76,8 @@ void MemoryGrid::set_map(const MemoryMap& map) {
         for (int b = r.start; b < r.start + r.length && b < size_; ++b) {
             // A field table's colour wins over the DMX line and KNX rows.
             int& t = table_[std::size_t(b)];
-            if (t < 0 || (r.info().side == MemorySide::Field && r.info().rule != UseRule::ByDmxDirection))
+            if (t < 0 ||
+                (r.info().side == MemorySide::Field && r.info().rule != UseRule::ByDmxDirection))
                 t = r.table;
             if (counted && ++fills[std::size_t(b)] > 1) overlap_[std::size_t(b)] = true;
         }
@@ -242,7 +244,8 @@ void TFMemoryMap::Set_Lang() {
     Btn_Close->setText(qs(t[kClose]));
     std::vector<bool> used(std::size_t(map_.size), false);
     for (const MemoryRange& r : map_.ranges) {
-        for (int b = r.start; b < r.start + r.length && b < map_.size; ++b) used[std::size_t(b)] = true;
+        for (int b = r.start; b < r.start + r.length && b < map_.size; ++b)
+            used[std::size_t(b)] = true;
     }
     const auto count = std::count(used.begin(), used.end(), true);
     L_Summary->setText(qs(t[kMemory]) + QString::number(count) + qs(t[kBytesUsedOf]) +
@@ -253,7 +256,8 @@ void TFMemoryMap::Set_Lang() {
     for (const MemoryRange& r : map_.ranges) {
         if (shown[std::size_t(r.table)]) continue;
         shown[std::size_t(r.table)] = true;
-        legend += QStringLiteral("<span style=\"background-color:%1\">&nbsp;&nbsp;&nbsp;</span> %2 &nbsp; ")
+        legend += QStringLiteral(
+                      "<span style=\"background-color:%1\">&nbsp;&nbsp;&nbsp;</span> %2 &nbsp; ")
                       .arg(MemoryGrid::table_colour(r.table).name(),
                            qs(std::string(r.info().section)).toHtmlEscaped());
     }
@@ -323,8 +327,9 @@ bool TFMemoryMap::save_png(const QString& path) {
 
 void TFMemoryMap::Btn_SavePngClick() {
     const TextTable& t = session_.texts;
-    const QString folder =
-        session_.conf.is_open() ? QString::fromStdString(session_.conf.Conf_Path.string()) : QString();
+    const QString folder = session_.conf.is_open()
+                               ? QString::fromStdString(session_.conf.Conf_Path.string())
+                               : QString();
     const QString path = ask_save_path(
         this, {qs(t[kSavePng]), folder, QStringLiteral("memory_map.png"), qs(t[kPngFilter])});
     if (path.isEmpty()) return;

@@ -94,7 +94,8 @@ TEST(CliMemmap, RefusesWhatItCannotMap) {
         {"memmap --variant 13", 2},
         {"memmap --variant 13 " + shell_quoted(dir.path() / "missing"), 2},
     };
-    for (const auto& c : cases) EXPECT_EQ(run_vireon_cli(c.arguments).exit_code, c.exit_code) << c.arguments;
+    for (const auto& c : cases)
+        EXPECT_EQ(run_vireon_cli(c.arguments).exit_code, c.exit_code) << c.arguments;
     write_text(dir / "KNX_SetAccess.xml", "<BACnet_to_KNX><KNX_in_Write>");
     EXPECT_EQ(run_vireon_cli("memmap --variant 13 " + shell_quoted(dir.path())).exit_code, 1)
         << "a file that is no XML";

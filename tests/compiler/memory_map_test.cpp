@@ -1,5 +1,7 @@
 // The exchange-memory map, the warnings of the check and the refused
 // CANopen object entry on two rows.
+#include "compiler/memory_map.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -18,7 +20,6 @@
 #include "compiler/config_warnings.h"
 #include "compiler/frame_records.h"
 #include "compiler/knx_records.h"
-#include "compiler/memory_map.h"
 #include "compiler/modbus_records.h"
 #include "core/text_table.h"
 #include "core/variants.h"
@@ -48,11 +49,11 @@ std::vector<std::string> findings(int variant, const TempDir& dir, Severity seve
 }
 
 std::string modbus_row(const Row& overrides) {
-    Row row{{"Enable", "Y"},      {"Slave_ID", "1"},  {"Type", "HOLDING REGISTER"},
-            {"Address", "100"},   {"NPoint", "2"},    {"PollTime", "1000"},
-            {"MaxError", "0"},    {"Position", "0"},  {"Bit", "0"},
-            {"Swap", "N"},        {"OnChange", "N"},  {"OnCMD", "N"},
-            {"UseFC1516", "N"},   {"Mnemonic", ""}};
+    Row row{{"Enable", "Y"},    {"Slave_ID", "1"}, {"Type", "HOLDING REGISTER"},
+            {"Address", "100"}, {"NPoint", "2"},   {"PollTime", "1000"},
+            {"MaxError", "0"},  {"Position", "0"}, {"Bit", "0"},
+            {"Swap", "N"},      {"OnChange", "N"}, {"OnCMD", "N"},
+            {"UseFC1516", "N"}, {"Mnemonic", ""}};
     for (const auto& [k, v] : overrides) row[k] = v;
     std::string xml = "<row";
     for (const auto& [k, v] : row) xml += " " + k + "=\"" + v + "\"";
@@ -117,182 +118,223 @@ TEST(ConfigurationWarnings, ContradictionsAndTheirCleanCounterparts) {
     const std::string ga_read = knx_row({{"APCI", "Read"}, {"Position", "0"}, {"Length", "2"}});
     const WarningCase cases[] = {
         // DeviceNet.
-        {"same MAC ID on two slaves", 7,
+        {"same MAC ID on two slaves",
+         7,
          {{"DNETM_Net.xml", net_file({"5", "5"})}},
          {"DNETM_Net.xml: The same key twice: MAC ID 5: DNET_Net row 1 and DNET_Net row 2"}},
         {"different MAC IDs", 7, {{"DNETM_Net.xml", net_file({"5", "6"})}}, {}},
-        {"two input bytes to offset 0", 7,
+        {"two input bytes to offset 0",
+         7,
          {{"DNETM_Net.xml", net_file({"5", "6"})},
           {"DNETM_DefOff.xml", offset_file({{"0", "None"}, {"0", "None"}})}},
          {"DNETM_DefOff.xml: Two rows fill the same bytes: slave 1 input byte 1 and slave 2 "
           "input byte 1, bytes 0"}},
-        {"input bytes apart", 7,
+        {"input bytes apart",
+         7,
          {{"DNETM_Net.xml", net_file({"5", "6"})},
           {"DNETM_DefOff.xml", offset_file({{"0", "None"}, {"1", "None"}})}},
          {}},
         // CANopen.
-        {"two receive PDOs with one COB-ID", 6,
-         {{"PDO_CANopen.xml",
-           pdo_file(xml_row(pdo_row(false), {{"COB-ID", "0x205"}}) +
-                    xml_row(pdo_row(false), {{"COB-ID", "0x205"}, {"Address_B1", "200"},
-                                             {"Address_B2", "201"}, {"Address_B3", "202"}}))}},
+        {"two receive PDOs with one COB-ID",
+         6,
+         {{"PDO_CANopen.xml", pdo_file(xml_row(pdo_row(false), {{"COB-ID", "0x205"}}) +
+                                       xml_row(pdo_row(false), {{"COB-ID", "0x205"},
+                                                                {"Address_B1", "200"},
+                                                                {"Address_B2", "201"},
+                                                                {"Address_B3", "202"}}))}},
          {"PDO_CANopen.xml: The same key twice: COB-ID 0x205: Receive_PDO row 1 and "
           "Receive_PDO row 2"}},
-        {"receive PDOs with their own COB-IDs", 6,
-         {{"PDO_CANopen.xml",
-           pdo_file(xml_row(pdo_row(false), {{"COB-ID", "0x205"}}) +
-                    xml_row(pdo_row(false), {{"COB-ID", "0x206"}, {"Address_B1", "200"},
-                                             {"Address_B2", "201"}, {"Address_B3", "202"}}))}},
+        {"receive PDOs with their own COB-IDs",
+         6,
+         {{"PDO_CANopen.xml", pdo_file(xml_row(pdo_row(false), {{"COB-ID", "0x205"}}) +
+                                       xml_row(pdo_row(false), {{"COB-ID", "0x206"},
+                                                                {"Address_B1", "200"},
+                                                                {"Address_B2", "201"},
+                                                                {"Address_B3", "202"}}))}},
          {}},
-        {"SDO client polls the gateway's own node", 6,
+        {"SDO client polls the gateway's own node",
+         6,
          {{"ParGen.xml", pargen({{"CANopen_IDDev", "5"}})},
           {"SDO_Client_CANopen.xml", client_file(xml_row(sdo_client_row(false)))}},
          {"SDO_Client_CANopen.xml: The SDO client addresses the gateway's own node ID 5: "
           "SDO_Read row 1"}},
-        {"SDO client polls another node", 6,
+        {"SDO client polls another node",
+         6,
          {{"ParGen.xml", pargen({{"CANopen_IDDev", "6"}})},
           {"SDO_Client_CANopen.xml", client_file(xml_row(sdo_client_row(false)))}},
          {}},
         // CAN.
-        {"receive COB-ID twice with different lengths", 5,
+        {"receive COB-ID twice with different lengths",
+         5,
          {{"CAN_Rec_Frames.xml",
-           can_file("Receive_Frames",
-                    xml_row(can_receive_row(), {{"COBID", "123"}}) +
-                        xml_row(can_receive_row(), {{"COBID", "123"}, {"Dim", "1"},
-                                                    {"Byte1", "20"}}))}},
+           can_file(
+               "Receive_Frames",
+               xml_row(can_receive_row(), {{"COBID", "123"}}) +
+                   xml_row(can_receive_row(), {{"COBID", "123"}, {"Dim", "1"}, {"Byte1", "20"}}))}},
          {"CAN_Rec_Frames.xml: The same key twice: COB-ID 123: Receive_Frames row 1 and "
           "Receive_Frames row 2"}},
-        {"one COB-ID as 11-bit and as 29-bit frame", 5,
+        {"one COB-ID as 11-bit and as 29-bit frame",
+         5,
          {{"CAN_Rec_Frames.xml",
            can_file("Receive_Frames",
                     xml_row(can_receive_row(), {{"COBID", "123"}}) +
                         xml_row(can_receive_row(), {{"COBID", "123"},
                                                     {"CAN_Type", "2.0B (29 bits)"},
-                                                    {"Byte1", "20"}, {"Byte2", "21"}}))}},
+                                                    {"Byte1", "20"},
+                                                    {"Byte2", "21"}}))}},
          {}},
-        {"KNX write sends bytes no frame fills", 5,
+        {"KNX write sends bytes no frame fills",
+         5,
          {{"KNX_SetAccess.xml", knx_file({{{"Position", "50"}, {"Length", "2"}}})},
           {"CAN_Rec_Frames.xml", can_file("Receive_Frames", xml_row(can_receive_row()))}},
          {"KNX_SetAccess.xml: Bytes sent that no row fills: KNX_in_Write row 1, bytes 50..51"}},
-        {"KNX write sends what a frame fills", 5,
+        {"KNX write sends what a frame fills",
+         5,
          {{"KNX_SetAccess.xml", knx_file({{{"Position", "10"}, {"Length", "2"}}})},
           {"CAN_Rec_Frames.xml", can_file("Receive_Frames", xml_row(can_receive_row()))}},
          {}},
         // Modbus.
-        {"identical read row twice", 1,
+        {"identical read row twice",
+         1,
          {{"ModbusM_SetAccess.xml", modbus_file(modbus_row({}) + modbus_row({}))}},
          {"ModbusM_SetAccess.xml: The same row twice: Modbus_Read row 1 and Modbus_Read row 2",
           "ModbusM_SetAccess.xml: Two rows fill the same bytes: Modbus_Read row 1 and "
           "Modbus_Read row 2, bytes 0..3"}},
-        {"read rows overlapping", 1,
+        {"read rows overlapping",
+         1,
          {{"ModbusM_SetAccess.xml",
            modbus_file(modbus_row({}) + modbus_row({{"Address", "7"}, {"Position", "2"}}))}},
          {"ModbusM_SetAccess.xml: Two rows fill the same bytes: Modbus_Read row 1 and "
           "Modbus_Read row 2, bytes 2..3"}},
-        {"same slave, function and address at another place", 1,
+        {"same slave, function and address at another place",
+         1,
          {{"ModbusM_SetAccess.xml",
            modbus_file(modbus_row({}) + modbus_row({{"Position", "4"}, {"NPoint", "1"}}))}},
          {"ModbusM_SetAccess.xml: The same key twice: Slave ID 1, function HOLDING REGISTER, "
           "address 100: Modbus_Read row 1 and Modbus_Read row 2"}},
-        {"read rows side by side", 1,
+        {"read rows side by side",
+         1,
          {{"ModbusM_SetAccess.xml",
            modbus_file(modbus_row({}) + modbus_row({{"Address", "7"}, {"Position", "4"}}))}},
          {}},
-        {"coil bits side by side in one byte", 1,
+        {"coil bits side by side in one byte",
+         1,
          {{"ModbusM_SetAccess.xml",
-           modbus_file(modbus_row({{"Type", "COIL STATUS"}, {"NPoint", "3"}}) +
-                       modbus_row({{"Type", "COIL STATUS"}, {"NPoint", "5"}, {"Bit", "3"},
-                                   {"Address", "7"}}))}},
+           modbus_file(
+               modbus_row({{"Type", "COIL STATUS"}, {"NPoint", "3"}}) +
+               modbus_row(
+                   {{"Type", "COIL STATUS"}, {"NPoint", "5"}, {"Bit", "3"}, {"Address", "7"}}))}},
          {}},
-        {"coil bits on one bit", 1,
+        {"coil bits on one bit",
+         1,
          {{"ModbusM_SetAccess.xml",
-           modbus_file(modbus_row({{"Type", "COIL STATUS"}, {"NPoint", "4"}}) +
-                       modbus_row({{"Type", "COIL STATUS"}, {"NPoint", "5"}, {"Bit", "3"},
-                                   {"Address", "7"}}))}},
+           modbus_file(
+               modbus_row({{"Type", "COIL STATUS"}, {"NPoint", "4"}}) +
+               modbus_row(
+                   {{"Type", "COIL STATUS"}, {"NPoint", "5"}, {"Bit", "3"}, {"Address", "7"}}))}},
          {"ModbusM_SetAccess.xml: Two rows fill the same bits: Modbus_Read row 1 and "
           "Modbus_Read row 2, bits 0.3"}},
-        {"Modbus write sends what KNX fills", 1,
+        {"Modbus write sends what KNX fills",
+         1,
          {{"KNX_SetAccess.xml", kKnxRead0},
           {"ModbusM_SetAccess.xml", modbus_file("", modbus_row({{"NPoint", "1"}}))}},
          {}},
-        {"Modbus write sends what nothing fills", 1,
+        {"Modbus write sends what nothing fills",
+         1,
          {{"KNX_SetAccess.xml", knx_file({{{"APCI", "Read"}, {"Position", "100"}}})},
           {"ModbusM_SetAccess.xml", modbus_file("", modbus_row({{"NPoint", "1"}}))}},
          {"ModbusM_SetAccess.xml: Bytes sent that no row fills: Modbus_Write row 1, bytes 0..1"}},
-        {"Modbus write while KNX fills nothing yet", 1,
+        {"Modbus write while KNX fills nothing yet",
+         1,
          {{"ModbusM_SetAccess.xml", modbus_file("", modbus_row({{"NPoint", "1"}}))}},
          {}},
-        {"TCP port 0", 3,
+        {"TCP port 0",
+         3,
          {{"ModbusTCPM_SetAccess.xml",
            modbus_file(modbus_row({{"IP_Address", "10.0.0.2"}, {"Port", "0"}}), "",
                        "PROFINET_Master_to_Modbus_TCP_Master")}},
          {"ModbusTCPM_SetAccess.xml: TCP port 0: Modbus_Read row 1"}},
-        {"TCP port 502", 3,
+        {"TCP port 502",
+         3,
          {{"ModbusTCPM_SetAccess.xml",
            modbus_file(modbus_row({{"IP_Address", "10.0.0.2"}, {"Port", "502"}}), "",
                        "PROFINET_Master_to_Modbus_TCP_Master")}},
          {}},
         // NMEA 2000.
-        {"Transport Protocol and Fast Packet both ticked", 25,
+        {"Transport Protocol and Fast Packet both ticked",
+         25,
          {{"NMEA_Rec_Frames.xml",
            frames_file(FrameKind::NmeaReceive, nmea_rec_row("127250", "Y", "Y"))}},
          {"NMEA_Rec_Frames.xml: Transport Protocol and Fast Packet both ticked: Receive row 1"}},
-        {"Fast Packet alone", 25,
+        {"Fast Packet alone",
+         25,
          {{"NMEA_Rec_Frames.xml",
            frames_file(FrameKind::NmeaReceive, nmea_rec_row("127250", "N", "Y"))}},
          {}},
-        {"PGN and source address twice", 25,
+        {"PGN and source address twice",
+         25,
          {{"NMEA_Rec_Frames.xml",
-           frames_file(FrameKind::NmeaReceive, nmea_rec_row("127250", "N", "Y") +
-                                                   nmea_rec_row("127250", "N", "N"))}},
+           frames_file(FrameKind::NmeaReceive,
+                       nmea_rec_row("127250", "N", "Y") + nmea_rec_row("127250", "N", "N"))}},
          {"NMEA_Rec_Frames.xml: The same key twice: PGN 127250, source address 1: Receive row 1 "
           "and Receive row 2"}},
         // PROFINET and the parameters.
-        {"PROFINET station name with upper case and _", 12,
+        {"PROFINET station name with upper case and _",
+         12,
          {{"ParGen.xml", pargen({{"PROFINET_NAME_STA", "Gateway_1"}})}},
          {"ParGen.xml: The PROFINET name of station breaks the naming rule (lower-case letters, "
           "digits, \"-\" and \".\"; labels of at most 63 characters, at most 240 in all; not "
           "\"port-xyz\" nor an IP address): \"Gateway_1\""}},
-        {"PROFINET station name by the rule", 12,
+        {"PROFINET station name by the rule",
+         12,
          {{"ParGen.xml", pargen({{"PROFINET_NAME_STA", "gateway-1.hall"}})}},
          {}},
-        {"the SNMP name of variant 15 is no station name", 15,
+        {"the SNMP name of variant 15 is no station name",
+         15,
          {{"ParGen.xml", pargen({{"PROFINET_NAME_STA", "Gateway_1"}})}},
          {}},
-        {"parameter TCP port 0", 4,
+        {"parameter TCP port 0",
+         4,
          {{"ParGen.xml", pargen({{"Modbus_TCP_Slave_Port", "0"}})}},
          {"ParGen.xml: TCP port 0: Modbus_TCP_Slave_Port"}},
         // KNX.
-        {"group address and direction twice with different lengths", 13,
+        {"group address and direction twice with different lengths",
+         13,
          {{"KNX_SetAccess.xml",
            knx_file({{{"Length", "2"}}, {{"Position", "4"}, {"Length", "4"}}})}},
          {"KNX_SetAccess.xml: The same key twice: group address 1/1/1 Write with different "
           "lengths: KNX_in_Write row 1 and KNX_in_Write row 2"}},
-        {"one group address sent from two places of one length", 13,
-         {{"KNX_SetAccess.xml", knx_file({{{"Length", "2"}}, {{"Position", "4"}, {"Length", "2"}}})}},
-         {}},
-        {"two KNX reads into one byte", 13,
+        {"one group address sent from two places of one length",
+         13,
          {{"KNX_SetAccess.xml",
-           knx_file({{{"APCI", "Read"}, {"Destination_Address", "1/1/1"}},
-                     {{"APCI", "Read"}, {"Destination_Address", "1/1/2"}}})}},
+           knx_file({{{"Length", "2"}}, {{"Position", "4"}, {"Length", "2"}}})}},
+         {}},
+        {"two KNX reads into one byte",
+         13,
+         {{"KNX_SetAccess.xml", knx_file({{{"APCI", "Read"}, {"Destination_Address", "1/1/1"}},
+                                          {{"APCI", "Read"}, {"Destination_Address", "1/1/2"}}})}},
          {"KNX_SetAccess.xml: Two rows fill the same bytes: KNX_in_Write row 1 and KNX_in_Write "
           "row 2, bytes 0"}},
-        {"KNX bit reads on one bit", 13,
+        {"KNX bit reads on one bit",
+         13,
          {{"KNX_SetAccess.xml",
            knx_file({{{"APCI", "Read"}, {"Bit_Mode", "2"}, {"Length", "3"}},
                      {{"APCI", "Read"}, {"Bit_Mode", "4"}, {"Destination_Address", "1/1/2"}}})}},
          {"KNX_SetAccess.xml: Two rows fill the same bits: KNX_in_Write row 1 and KNX_in_Write "
           "row 2, bits 0.4"}},
-        {"KNX bit reads side by side", 13,
+        {"KNX bit reads side by side",
+         13,
          {{"KNX_SetAccess.xml",
            knx_file({{{"APCI", "Read"}, {"Bit_Mode", "2"}, {"Length", "2"}},
                      {{"APCI", "Read"}, {"Bit_Mode", "4"}, {"Destination_Address", "1/1/2"}}})}},
          {}},
-        {"a KNX read and a KNX write on one byte", 13,
+        {"a KNX read and a KNX write on one byte",
+         13,
          {{"KNX_SetAccess.xml",
            knx_file({{{"APCI", "Read"}}, {{"Destination_Address", "1/1/2"}}})}},
          {}},
-        {"the field bus fills what KNX sends on EtherNet/IP", 13,
+        {"the field bus fills what KNX sends on EtherNet/IP",
+         13,
          {{"KNX_SetAccess.xml", knx_file({{{"Position", "300"}}})}},
          {}},
     };
@@ -388,8 +430,8 @@ TEST(CanopenObjectEntries, AnEntryOnTwoRowsIsRefusedWithBothRows) {
         TempDir dir;
         write_text(dir / "SDO_Server_CANopen.xml", c.file);
         const auto errors = findings(6, dir, Severity::Error);
-        EXPECT_EQ(errors, c.error.empty() ? std::vector<std::string>{}
-                                          : std::vector<std::string>{c.error});
+        EXPECT_EQ(errors,
+                  c.error.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.error});
         EXPECT_EQ(Compile_Configuration(6, dir.path()).ok(), c.error.empty());
     }
 }
@@ -429,29 +471,32 @@ TEST(MemoryMap, RowsOfEveryKind) {
         Files files;
         std::vector<Span> expected;
     } cases[] = {
-        {"KNX byte and bit rows by APCI; disabled rows take nothing", 13,
-         {{"KNX_SetAccess.xml",
-           knx_file({{{"APCI", "Read"}, {"Position", "3"}, {"Length", "2"}},
-                     {{"Position", "7"}, {"Bit_Mode", "5"}, {"Length", "4"}},
-                     {{"Enable", "N"}, {"Position", "9"}},
-                     {{"APCI", "0"}, {"Position", "20"}},
-                     {{"APCI", "128"}, {"Position", "21"}}})}},
+        {"KNX byte and bit rows by APCI; disabled rows take nothing",
+         13,
+         {{"KNX_SetAccess.xml", knx_file({{{"APCI", "Read"}, {"Position", "3"}, {"Length", "2"}},
+                                          {{"Position", "7"}, {"Bit_Mode", "5"}, {"Length", "4"}},
+                                          {{"Enable", "N"}, {"Position", "9"}},
+                                          {{"APCI", "0"}, {"Position", "20"}},
+                                          {{"APCI", "128"}, {"Position", "21"}}})}},
          {{"KNX_SetAccess.xml", "KNX_in_Write", 1, 0, F, 3, 2, -1, 0},
           {"KNX_SetAccess.xml", "KNX_in_Write", 2, 0, S, 7, 2, 5, 4},
           {"KNX_SetAccess.xml", "KNX_in_Write", 4, 0, F, 20, 1, -1, 0},
           {"KNX_SetAccess.xml", "KNX_in_Write", 5, 0, S, 21, 1, -1, 0}}},
-        {"Modbus registers and bits", 1,
+        {"Modbus registers and bits",
+         1,
          {{"ModbusM_SetAccess.xml",
-           modbus_file(modbus_row({{"Position", "10"}, {"NPoint", "3"}}) +
-                           modbus_row({{"Enable", "N"}}) +
-                           modbus_row({{"Type", "INPUT STATUS"}, {"Position", "20"},
-                                       {"NPoint", "10"}, {"Bit", "7"}}),
-                       modbus_row({{"Type", "COIL STATUS"}, {"Position", "30"},
-                                   {"NPoint", "1"}}))}},
+           modbus_file(
+               modbus_row({{"Position", "10"}, {"NPoint", "3"}}) + modbus_row({{"Enable", "N"}}) +
+                   modbus_row({{"Type", "INPUT STATUS"},
+                               {"Position", "20"},
+                               {"NPoint", "10"},
+                               {"Bit", "7"}}),
+               modbus_row({{"Type", "COIL STATUS"}, {"Position", "30"}, {"NPoint", "1"}}))}},
          {{"ModbusM_SetAccess.xml", "Modbus_Read", 1, 0, F, 10, 6, -1, 0},
           {"ModbusM_SetAccess.xml", "Modbus_Read", 3, 0, F, 20, 3, 7, 10},
           {"ModbusM_SetAccess.xml", "Modbus_Write", 1, 0, S, 30, 1, 0, 1}}},
-        {"CAN bytes joined where they follow each other", 5,
+        {"CAN bytes joined where they follow each other",
+         5,
          {{"CAN_Rec_Frames.xml",
            can_file("Receive_Frames",
                     xml_row(can_receive_row(), {{"Dim", "4"}, {"Byte3", "12"}, {"Byte4", "40"}}))},
@@ -459,7 +504,8 @@ TEST(MemoryMap, RowsOfEveryKind) {
          {{"CAN_Rec_Frames.xml", "Receive_Frames", 1, 1, F, 10, 3, -1, 0},
           {"CAN_Rec_Frames.xml", "Receive_Frames", 1, 4, F, 40, 1, -1, 0},
           {"CAN_Send_Frames.xml", "Transmit_Frames", 1, 1, S, 5, 1, -1, 0}}},
-        {"CANopen directions; PDOs beyond the KNX memory", 6,
+        {"CANopen directions; PDOs beyond the KNX memory",
+         6,
          {{"SDO_Server_CANopen.xml",
            server_file(xml_row(sdo_server_row()),
                        xml_row(sdo_server_row(), {{"Address_B1", "1"}, {"Address_B2", "2"}}))},
@@ -468,12 +514,13 @@ TEST(MemoryMap, RowsOfEveryKind) {
          {{"SDO_Server_CANopen.xml", "SDO_Read", 1, 1, S, 10, 2, -1, 0},
           {"SDO_Server_CANopen.xml", "SDO_Write", 1, 1, F, 1, 2, -1, 0},
           {"PDO_CANopen.xml", "Transmit_PDO", 1, 1, S, 5999, 1, -1, 0}}},
-        {"DeviceNet input and output bytes", 7,
-         {{"DNETM_Net.xml", net_file({"5"})},
-          {"DNETM_DefOff.xml", offset_file({{"8", "9"}})}},
+        {"DeviceNet input and output bytes",
+         7,
+         {{"DNETM_Net.xml", net_file({"5"})}, {"DNETM_DefOff.xml", offset_file({{"8", "9"}})}},
          {{"DNETM_DefOff.xml", "Byte_IN", 1, 1, F, 8, 1, -1, 0},
           {"DNETM_DefOff.xml", "Byte_OUT", 1, 1, S, 9, 1, -1, 0}}},
-        {"frames one after another from 0 in each direction", 9,
+        {"frames one after another from 0 in each direction",
+         9,
          {{"J1939_Rec_Frames.xml",
            frames_file(FrameKind::J1939Receive,
                        "<row DP=\"0\" PGN=\"65262\" SA=\"1\" TP=\"N\" TP_Start=\"\" TP_NByte=\"\"/>"
@@ -485,10 +532,12 @@ TEST(MemoryMap, RowsOfEveryKind) {
          {{"J1939_Rec_Frames.xml", "Receive", 1, 0, F, 0, 8, -1, 0},
           {"J1939_Rec_Frames.xml", "Receive", 2, 0, F, 8, 20, -1, 0},
           {"J1939_Send_Frames.xml", "Transmit", 1, 0, S, 0, 3, -1, 0}}},
-        {"DMX line sends every channel with direction OUT", 11,
+        {"DMX line sends every channel with direction OUT",
+         11,
          {{"ParGen.xml", pargen({{"DMX_DMX", "1"}, {"DMX_Num_Channels", "24"}})}},
          {{"DMX_Default_Values.xml", "DMX", 0, 0, S, 0, 24, -1, 0}}},
-        {"DMX line fills every channel with direction IN", 11,
+        {"DMX line fills every channel with direction IN",
+         11,
          {{"ParGen.xml", pargen({{"DMX_DMX", "0"}, {"DMX_Num_Channels", "24"}})}},
          {{"DMX_Default_Values.xml", "DMX", 0, 0, F, 0, 24, -1, 0}}},
     };
@@ -572,12 +621,13 @@ class Generator {
             const int length = bits ? pick(1, 12) : pick(1, 4);
             const int first_bit = bits ? pick(0, 7) : -1;
             const int bytes = bits ? (length + first_bit + 7) / 8 : length;
-            knx.push_back({{"Enable", pick(0, 9) == 0 ? "N" : "Y"},
-                           {"APCI", read ? "Read" : "Write"},
-                           {"Destination_Address", "1/1/" + std::to_string(i)},
-                           {"Position", std::to_string(pick(0, std::min(limit, memory - bytes) - 1))},
-                           {"Bit_Mode", bits ? std::to_string(first_bit) : "NO"},
-                           {"Length", std::to_string(length)}});
+            knx.push_back(
+                {{"Enable", pick(0, 9) == 0 ? "N" : "Y"},
+                 {"APCI", read ? "Read" : "Write"},
+                 {"Destination_Address", "1/1/" + std::to_string(i)},
+                 {"Position", std::to_string(pick(0, std::min(limit, memory - bytes) - 1))},
+                 {"Bit_Mode", bits ? std::to_string(first_bit) : "NO"},
+                 {"Length", std::to_string(length)}});
         }
         out.push_back({"KNX_SetAccess.xml", knx_file(knx)});
         if (variant_ == 1 || variant_ == 1001 || variant_ == 3 || variant_ == 1003) {
@@ -691,13 +741,13 @@ std::set<long long> addressed_bits(int variant, const TempDir& dir) {
     }
     if (const auto link = modbus_link(variant)) {
         auto m = std::make_unique<ModbusRecords>();
-        const auto doc = document(dir, link == ModbusLink::Tcp ? "ModbusTCPM_SetAccess.xml"
-                                                               : "ModbusM_SetAccess.xml");
+        const auto doc = document(
+            dir, link == ModbusLink::Tcp ? "ModbusTCPM_SetAccess.xml" : "ModbusM_SetAccess.xml");
         EXPECT_FALSE(Read_Modbus_Access(doc.get(), *link, *m));
         for (std::uint32_t i = 0; i < m->count; ++i) {
             const ModbusRecord& r = m->records[i];
-            const bool bit_code = r.function == 1 || r.function == 2 || r.function == 5 ||
-                                  r.function == 15;
+            const bool bit_code =
+                r.function == 1 || r.function == 2 || r.function == 5 || r.function == 15;
             if (bit_code) {
                 const long long first = 8LL * r.position + r.bit;
                 for (long long b = first; b < first + r.npoint; ++b) bits.insert(b);
@@ -743,7 +793,8 @@ std::set<long long> addressed_bits(int variant, const TempDir& dir) {
         const bool nmea = variant == 25;
         const auto rec = dir / (nmea ? "NMEA_Rec_Frames.xml" : "J1939_Rec_Frames.xml");
         const auto snd = dir / (nmea ? "NMEA_Send_Frames.xml" : "J1939_Send_Frames.xml");
-        EXPECT_FALSE(nmea ? Read_NMEA_Frames(rec, snd, {}, *f) : Read_J1939_Frames(rec, snd, {}, *f));
+        EXPECT_FALSE(nmea ? Read_NMEA_Frames(rec, snd, {}, *f)
+                          : Read_J1939_Frames(rec, snd, {}, *f));
         for (std::uint32_t i = 0; i < f->receive_count; ++i)
             bytes(f->receive[i].position, f->receive[i].byte_count);
         for (std::uint32_t i = 0; i < f->transmit_count; ++i)
@@ -759,8 +810,9 @@ TEST(MemoryMap, AgreesWithTheCompiledImageForEveryProduct) {
             SCOPED_TRACE("variant " + std::to_string(code) + " seed " + std::to_string(seed));
             TempDir dir;
             const MemoryMap empty = build_memory_map(code, dir.path());
-            write_files(dir, Generator(code, seed).files(empty.size > 1439 ? 1439 : empty.size,
-                                                         empty.read_limit, empty.write_limit));
+            write_files(dir, Generator(code, seed)
+                                 .files(empty.size > 1439 ? 1439 : empty.size, empty.read_limit,
+                                        empty.write_limit));
             ASSERT_EQ(findings(code, dir, Severity::Error), std::vector<std::string>{});
             if (compiler_supports(code)) {
                 ASSERT_TRUE(Compile_Configuration(code, dir.path()).ok());

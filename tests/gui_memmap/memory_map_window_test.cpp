@@ -3,10 +3,10 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
 #include <QTimer>
-#include <QMouseEvent>
 
 #include "core/session.h"
 #include "gui/main_window.h"
@@ -27,8 +27,8 @@ using test::write_text;
 
 std::string knx_row(const std::string& apci, int position, int length, const char* dest,
                     const char* bit_mode = "No") {
-    return "<row Enable=\"Y\" Source_Address=\"1.1.1\" Destination_Address=\"" +
-           std::string(dest) + "\" APCI=\"" + apci +
+    return "<row Enable=\"Y\" Source_Address=\"1.1.1\" Destination_Address=\"" + std::string(dest) +
+           "\" APCI=\"" + apci +
            "\" Priority=\"Low\" Format=\"None\" MultiplicationFactor=\"\" Extended=\"N\" "
            "ReTest=\"N\" On_Command=\"N\" On_Change=\"Y\" On_Timer=\"N\" Poll_Time=\"\" "
            "Position=\"" +
@@ -65,9 +65,9 @@ struct Opened {
 TEST(MemoryMapWindow, HoverListsRowsOverlapsAreMarkedDoubleClickOpensTheRow) {
     Fixture f(13);
     // Rows 1 and 2 read into byte 4; row 3 writes bytes 10..11.
-    write_text(f.file("KNX_SetAccess.xml"), knx_file(knx_row("Read", 4, 1, "1/1/1") +
-                                                     knx_row("Read", 4, 2, "1/1/2") +
-                                                     knx_row("Write", 10, 2, "1/1/3")));
+    write_text(f.file("KNX_SetAccess.xml"),
+               knx_file(knx_row("Read", 4, 1, "1/1/1") + knx_row("Read", 4, 2, "1/1/2") +
+                        knx_row("Write", 10, 2, "1/1/3")));
     std::vector<Opened> opened;
     TFMemoryMap w(f.session, [&](StepButton s, int page, int row) {
         opened.push_back({s, page, row});
@@ -107,9 +107,9 @@ TEST(MemoryMapWindow, HoverListsRowsOverlapsAreMarkedDoubleClickOpensTheRow) {
 
 TEST(MemoryMapWindow, DoubleClickInTheProgramOpensTheTableWindowAtTheRow) {
     Fixture f(13);
-    write_text(f.file("KNX_SetAccess.xml"), knx_file(knx_row("Write", 0, 1, "1/1/1") +
-                                                     knx_row("Write", 10, 1, "1/1/2") +
-                                                     knx_row("Write", 20, 2, "1/1/3")));
+    write_text(f.file("KNX_SetAccess.xml"),
+               knx_file(knx_row("Write", 0, 1, "1/1/1") + knx_row("Write", 10, 1, "1/1/2") +
+                        knx_row("Write", 20, 2, "1/1/3")));
     TFVireoneFirmWare main(f.session);
     MessageRecorder messages;
     auto* w = main.findChild<TFMemoryMap*>("TFMemoryMap");
@@ -196,9 +196,9 @@ TEST(MemoryMapWindow, FitsTheScreenInBothLanguagesAndFollowsTheLanguage) {
         EXPECT_LE(w->height(), 768 - 40);
         EXPECT_EQ(w->windowTitle().toStdString(), "Memory Map");
 
-        std::filesystem::copy_file(std::filesystem::path(VIREON_SOURCE_DIR) / "data" / "Italiano.lng",
-                                   f.dir / "LANGUAGE" / "Italiano.lng",
-                                   std::filesystem::copy_options::overwrite_existing);
+        std::filesystem::copy_file(
+            std::filesystem::path(VIREON_SOURCE_DIR) / "data" / "Italiano.lng",
+            f.dir / "LANGUAGE" / "Italiano.lng", std::filesystem::copy_options::overwrite_existing);
         f.session.settings.Lang_Name = "Italiano";
         main.Change_Language();
         EXPECT_EQ(w->windowTitle().toStdString(), "Mappa della memoria");
@@ -227,9 +227,10 @@ TEST(UpdateDevice, AsksAboutWarningsBeforeItCompiles) {
     w.button("Btn_CreateBin")->click();
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_TRUE(messages.shown[0].yes_no);
-    EXPECT_EQ(messages.last(),
-              "The configuration has warnings:\n\nKNX_SetAccess.xml: Two rows fill the same bytes: "
-              "KNX_in_Write row 1 and KNX_in_Write row 2, bytes 4\n\nGo on with the update anyway?");
+    EXPECT_EQ(
+        messages.last(),
+        "The configuration has warnings:\n\nKNX_SetAccess.xml: Two rows fill the same bytes: "
+        "KNX_in_Write row 1 and KNX_in_Write row 2, bytes 4\n\nGo on with the update anyway?");
     EXPECT_EQ(update_windows, 0);
     EXPECT_FALSE(std::filesystem::exists(bank)) << "No compiles nothing";
 
