@@ -32,12 +32,20 @@ std::filesystem::path full_configuration() {
                    "Format=\"None\" MultiplicationFactor=\"\" TimeOut=\"0\" Mnemonic=\"\"/>";
         }
         std::ofstream(d / "KNX_SetAccess.xml") << knx << "</KNX_in_Write></BACnet_to_KNX>";
-        const std::string server =
-            "<row Index=\"0x2000\" SubIndex=\"1\" NByte=\"4\" Address_B1=\"1\" Address_B2=\"2\" "
-            "Address_B3=\"3\" Address_B4=\"4\" Mnemonic=\"v\"/>";
+        // Every object entry once: one entry on two rows is refused by the check.
+        const auto server = [](int first_index) {
+            std::string out;
+            for (int i = 0; i < 500; ++i) {
+                out += "<row Index=\"" + std::to_string(first_index + i / 256) + "\" SubIndex=\"" +
+                       std::to_string(i % 256) +
+                       "\" NByte=\"4\" Address_B1=\"1\" Address_B2=\"2\" "
+                       "Address_B3=\"3\" Address_B4=\"4\" Mnemonic=\"v\"/>";
+            }
+            return out;
+        };
         std::ofstream(d / "SDO_Server_CANopen.xml")
-            << "<SDO_Server_CANopen><SDO_Read>" << rows(500, server) << "</SDO_Read><SDO_Write>"
-            << rows(500, server) << "</SDO_Write></SDO_Server_CANopen>";
+            << "<SDO_Server_CANopen><SDO_Read>" << server(0x2000) << "</SDO_Read><SDO_Write>"
+            << server(0x3000) << "</SDO_Write></SDO_Server_CANopen>";
         const std::string client_read =
             "<row Device_ID=\"5\" Index=\"0x1000\" SubIndex=\"1\" NByte=\"4\" Poll_Time=\"100\" "
             "Address_B1=\"1\" Address_B2=\"2\" Address_B3=\"3\" Address_B4=\"4\" Mnemonic=\"c\"/>";

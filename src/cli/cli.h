@@ -42,6 +42,7 @@ int build_variant();
 int cmd_variant(Args& args, std::ostream& out, std::ostream& err);
 int cmd_compile(Args& args, std::ostream& out, std::ostream& err);
 int cmd_check(Args& args, std::ostream& out, std::ostream& err);
+int cmd_memmap(Args& args, std::ostream& out, std::ostream& err);
 int cmd_decode(Args& args, std::ostream& out, std::ostream& err);
 int cmd_scan(Args& args, std::ostream& out, std::ostream& err);
 int cmd_eds(Args& args, std::ostream& out, std::ostream& err);

@@ -14,7 +14,7 @@ namespace {
 namespace fs = std::filesystem;
 
 int usage(std::ostream& err, const std::string& problem) {
-    err << "vireon-cli check: " << problem << "\nUsage: vireon-cli check [--variant N] DIR\n";
+    err << "vireon-cli check: " << problem << "\nUsage: vireon-cli check [--variant N] [--strict] DIR\n";
     return kExitUsage;
 }
 
@@ -22,6 +22,7 @@ int usage(std::ostream& err, const std::string& problem) {
 
 int cmd_check(Args& args, std::ostream& out, std::ostream& err) {
     std::string error;
+    const bool strict = args.take_flag("strict");
     const int code = args.take_variant(error);
     if (!error.empty()) return usage(err, error);
     if (args.words.empty()) return usage(err, "the configuration folder is missing");
@@ -31,9 +32,20 @@ int cmd_check(Args& args, std::ostream& out, std::ostream& err) {
     if (!fs::is_directory(dir, ec)) return usage(err, "not a folder: " + dir.string());
 
     const TextTable texts;
-    const auto findings = check_configuration(code, dir);
-    for (const FileFinding& f : findings) out << f.file << ": " << f.render(texts) << "\n";
-    return findings.empty() ? kExitOk : kExitFailed;
+    const auto findings = check_configuration(code, dir, CheckFindings::ErrorsAndWarnings);
+    bool errors = false, warnings = false;
+    for (const FileFinding& f : findings) {
+        if (f.severity == Severity::Warning) continue;
+        errors = true;
+        out << f.file << ": " << f.render(texts) << "\n";
+    }
+    // Warnings after the errors: the configuration may be meant that way.
+    for (const FileFinding& f : findings) {
+        if (f.severity != Severity::Warning) continue;
+        warnings = true;
+        out << "WARNING " << f.file << ": " << f.render(texts) << "\n";
+    }
+    return errors || (strict && warnings) ? kExitFailed : kExitOk;
 }
 
 }  // namespace vireon::cli

@@ -30,6 +30,7 @@ struct Value {
     std::int32_t post_operation = 0;
     bool conv_float = false, force_int32 = false, time_point_8 = false;
     std::uint32_t memory = 0;       // exchange-memory position
+    std::size_t var_no = 0;         // place under its meter in the file
     std::uint32_t text_offset = 0;  // in the network image
 };
 
@@ -42,6 +43,7 @@ struct Meter {
     std::vector<Value> values;
     std::uint32_t status_memory = 0, ident_memory = 0;
     std::uint32_t values_offset = 0;
+    std::size_t node_no = 0;  // place in the file
 };
 
 struct NetworkError {
@@ -199,6 +201,7 @@ Network read_meters(pugi::xml_node root, bool wire_present, bool wireless_presen
                 }
             }
         }
+        m.node_no = node_no;
         m.node_state = number_or(e, "Node_State", 0);
         m.ident_num = number_or(e, "Ident_Num", 0);
         m.bcd_in = number_or(e, "BCDtoINT_IN", 0);
@@ -211,6 +214,7 @@ Network read_meters(pugi::xml_node root, bool wire_present, bool wireless_presen
             ++var_no;
             if (std::string_view(ve.attribute("Enable").value()) != "1") continue;
             m.values.push_back(read_value(ve, node_no, var_no));
+            m.values.back().var_no = var_no;
         }
         // A meter without values to read is not compiled.
         if (m.values.empty()) continue;
@@ -294,6 +298,7 @@ std::optional<std::string> Read_MBus_Network(const pugi::xml_document* pargen,
                                              MBusSections& s) {
     ByteImage& img = s.network;
     MBusParameters& par = s.parameters;
+    s.placements.clear();
     try {
         img.put_u8(0, 0x40);
         img.put_u32(1, kNetworkHeaderBytes);
@@ -336,15 +341,25 @@ std::optional<std::string> Read_MBus_Network(const pugi::xml_document* pargen,
         for (Meter* m : meters) {
             m->values_offset = std::uint32_t(value_offset);
             value_offset += kValueRecordBytes * m->values.size();
+            const int node = int(m->node_no);
             m->status_memory = std::uint32_t(p);
-            if (m->node_state == 1) p += 1;
+            if (m->node_state == 1) {
+                s.placements.push_back({node, 0, MBusPlacement::Item::Status, m->status_memory, 1});
+                p += 1;
+            }
             m->ident_memory = std::uint32_t(p);
-            if (m->ident_num == 1) p += 4;
+            if (m->ident_num == 1) {
+                s.placements.push_back({node, 0, MBusPlacement::Item::Ident, m->ident_memory, 4});
+                p += 4;
+            }
             for (Value& v : m->values) {
                 v.text_offset = std::uint32_t(text_offset);
                 text_offset += v.text.size();
                 v.memory = std::uint32_t(p);
-                p += value_bytes(*m, v);
+                const std::int64_t bytes = value_bytes(*m, v);
+                s.placements.push_back(
+                    {node, int(v.var_no), MBusPlacement::Item::Value, v.memory, bytes});
+                p += bytes;
             }
         }
 

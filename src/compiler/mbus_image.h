@@ -8,6 +8,7 @@
 #include <optional>
 #include <pugixml.hpp>
 #include <string>
+#include <vector>
 
 #include "compiler/byte_image.h"
 #include "compiler/key_reader.h"
@@ -37,8 +38,21 @@ class MBusParameters : public ByteImage {
     MBusParameters() : ByteImage(kMBusParameterFieldBytes) {}
 };
 
+// Where the compile placed one item of a meter in the exchange memory: the
+// meter's status byte, its identification number or one of its values.
+// The memory map reads these, so map and image never disagree.
+struct MBusPlacement {
+    enum class Item { Status, Ident, Value };
+    int node = 0;      // the meter's place in M_Bus.xml, from 1
+    int variable = 0;  // Value: the value's place under its meter, from 1
+    Item item = Item::Value;
+    std::uint32_t position = 0;
+    std::int64_t bytes = 0;
+};
+
 struct MBusSections {
     MBusParameters parameters;
+    std::vector<MBusPlacement> placements;  // in position order
     ByteImage wireless{kWirelessTableBytes};
     ByteImage network;  // the second buffer
     std::size_t network_length = 0;

@@ -1,6 +1,7 @@
 #include "editors/canopen_access.h"
 
 #include "core/numbers.h"
+#include "editors/canopen_entries.h"
 
 namespace vireon {
 namespace {
@@ -204,7 +205,7 @@ std::optional<Message> CanopenTables::check() const {
     for (int i = 0; i < 2; ++i) {
         if (auto m = check_canopen_section(file, i, grid[std::size_t(i)])) return m;
     }
-    return std::nullopt;
+    return canopen_duplicate_entry(*this);
 }
 
 pugi::xml_document CanopenTables::document() const {

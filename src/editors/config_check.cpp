@@ -1,5 +1,8 @@
 #include "editors/config_check.h"
 
+#include <algorithm>
+
+#include "compiler/config_warnings.h"
 #include "editors/devicenet.h"
 #include "editors/dmx_defaults.h"
 #include "editors/frame_tables.h"
@@ -198,11 +201,22 @@ std::string FileFinding::render(const TextTable& texts) const {
     return "";
 }
 
-std::vector<FileFinding> check_configuration(int variant, const fs::path& dir) {
+std::vector<FileFinding> check_configuration(int variant, const fs::path& dir,
+                                             CheckFindings which) {
     std::vector<FileFinding> findings;
     for (const CheckedFile* f : checked_files_of(variant)) {
         CheckOutcome outcome = f->run(dir / f->file, variant);
         if (outcome.failed()) findings.push_back({f->file, std::move(outcome)});
+    }
+    if (which == CheckFindings::ErrorsAndWarnings) {
+        // A file that fails its check is not yet what the compile would take:
+        // its error comes first, its warnings once it passes.
+        const std::size_t errors = findings.size();
+        for (FileFinding& w : configuration_warnings(variant, dir)) {
+            const bool failed = std::any_of(findings.begin(), findings.begin() + long(errors),
+                                            [&](const FileFinding& e) { return e.file == w.file; });
+            if (!failed) findings.push_back(std::move(w));
+        }
     }
     return findings;
 }

@@ -49,15 +49,25 @@ const std::vector<CheckedFile>& checked_files();
 // The checked files of a variant in the order of its main-window steps.
 std::vector<const CheckedFile*> checked_files_of(int variant);
 
+// A finding stops the compile (Error) or is shown and asked about (Warning:
+// what may be meant that way but usually is a mistake).
+enum class Severity { Error, Warning };
+
 struct FileFinding {
     std::string_view file;
     CheckOutcome outcome;
+    Severity severity = Severity::Error;
     // One line as `vireon-cli check` prints it after "<file>: ".
     std::string render(const TextTable& texts) const;
 };
 
+enum class CheckFindings { Errors, ErrorsAndWarnings };
+
 // Runs every check of the variant over the folder; returns only the files
-// that fail, in step order.
-std::vector<FileFinding> check_configuration(int variant, const std::filesystem::path& dir);
+// that fail, in step order, and with ErrorsAndWarnings then the warnings
+// (compiler/config_warnings.h) of the files that pass, file by file in step
+// order.
+std::vector<FileFinding> check_configuration(int variant, const std::filesystem::path& dir,
+                                             CheckFindings which = CheckFindings::Errors);
 
 }  // namespace vireon

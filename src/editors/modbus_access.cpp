@@ -95,14 +95,18 @@ std::optional<Message> check_table(ModbusLink link, bool write, const TableSchem
         if (bits && !cell_in_range(cell(c_bit), 0, 7)) return fail(t.bit);
         const int position = *parse_int(cell(c_position));
         const int points = *parse_int(cell(c_npoint));
-        const int last = bits ? position + (points + *parse_int(cell(c_bit)) - 1) / 8
-                              : position + 2 * points - 1;
+        const int last =
+            position + modbus_bytes_occupied(bits, points, bits ? *parse_int(cell(c_bit)) : 0) - 1;
         if (last > modbus::LastPosition) return fail(t.last_byte);
     }
     return std::nullopt;
 }
 
 }  // namespace
+
+int modbus_bytes_occupied(bool bits, int points, int start_bit) {
+    return bits ? (points + start_bit + 7) / 8 : 2 * points;
+}
 
 std::optional<ModbusLink> modbus_link(int variant) {
     if (variant == 1 || variant == 1001) return ModbusLink::Rtu;

@@ -51,6 +51,10 @@ bool modbus_row_enabled(std::string_view enable);
 // "INPUT STATUS" (trimmed and upper-cased).
 bool modbus_bit_type(std::string_view type, bool write);
 
+// Bytes of the exchange memory a row's block occupies from its Position: two
+// per register point; bit points packed from `start_bit` of the first byte.
+int modbus_bytes_occupied(bool bits, int points, int start_bit);
+
 // The function code a row's type names, as the gateway's record holds it:
 // 1..4 for reads, 5/15 (coils) and 6/16 (registers) for writes. The RTU
 // reading trims the type and takes every unknown read type as 4 and every

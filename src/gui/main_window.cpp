@@ -1,4 +1,5 @@
 #include "gui/main_window.h"
+#include "gui/memory_map.h"
 
 #include <QCloseEvent>
 #include <QFrame>
@@ -345,6 +346,8 @@ void TFVireoneFirmWare::run_action(QPushButton* b) {
 }
 
 void TFVireoneFirmWare::Update_Device() {
+    // What may be a mistake is said first; the user decides whether to go on.
+    if (!confirm_warnings(this, session_)) return;
     // Compile first, then the bank files; any failure stops the update before
     // a bank file is written or the update window opens.
     const CompileResult compiled = Compile_Configuration(session_.code(), session_.conf.Conf_Path,

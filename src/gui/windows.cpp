@@ -11,6 +11,7 @@
 #include "gui/canopen_access.h"
 #include "gui/knx_access.h"
 #include "gui/main_window.h"
+#include "gui/memory_map.h"
 #include "gui/meter_bus.h"
 #include "gui/modbus_access.h"
 #include "gui/par_gen.h"
@@ -147,6 +148,8 @@ void create_windows(TFVireoneFirmWare& main) {
     main.set_action("Btn_PDO_CANopen", [pdo] { pdo->exec(); });
 
     main.set_action("Btn_CANopen_EDS", [&main] { Build_EDS_File(main); });
+
+    add_memory_map(main);
 
     // "Scan & Decode" (M-Bus products only): the window and its engine thread
     // live from here to the end of the program.

@@ -49,7 +49,7 @@ TEST(CliCheckDeviceNetDmx, FaultsArePrintedPerFileInStepOrder) {
     } cases[] = {
         {"valid network and offsets",
          7,
-         {{"DNETM_Net.xml", kNet}, {"DNETM_DefOff.xml", offsets("10", "10", "10", "11")}},
+         {{"DNETM_Net.xml", kNet}, {"DNETM_DefOff.xml", offsets("10", "10", "12", "11")}},
          ""},
         {"id 64",
          7,

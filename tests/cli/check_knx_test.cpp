@@ -101,7 +101,9 @@ TEST(CliCheckKnx, OneFaultPerRule) {
         if (!c.pargen.empty())
             write_text(dir / "ParGen.xml", "<Par_Gen>" + c.pargen + "</Par_Gen>");
         write_text(dir / "KNX_SetAccess.xml", "<BACnet_to_KNX><KNX_in_Read/><KNX_in_Write>" +
-                                                  knx_row({}) + knx_row(c.changes) + knx_row({}) +
+                                                  knx_row({{"Destination_Address", "1/1/101"}}) +
+                                                  knx_row(c.changes) +
+                                                  knx_row({{"Destination_Address", "1/1/103"}}) +
                                                   "</KNX_in_Write></BACnet_to_KNX>");
         const auto r = run_vireon_cli("check --variant " + std::to_string(c.variant) + " " +
                                       shell_quoted(dir.path()));

@@ -49,7 +49,10 @@ TEST(CliCheckModbus, EachMasterVariantChecksItsFile) {
     const std::string bit7 = replaced(kRtuRow, "Bit=\"6\"", "Bit=\"7\"");
     const std::string tcp_bit7 = replaced(kTcpWriteRow, "Bit=\"6\"", "Bit=\"7\"");
     const Case cases[] = {
-        {"valid", 1, rtu_file(kRtuRow + kRtuRow), "", ""},
+        {"valid", 1,
+         rtu_file(kRtuRow + replaced(replaced(kRtuRow, "Address=\"0\"", "Address=\"2\""),
+                                     "Position=\"1438\"", "Position=\"1437\"")),
+         "", ""},
         {"last byte", 1, rtu_file(kRtuRow + bit7), "",
          "ModbusM_SetAccess.xml: Error row 2!! [Modbus Read] Too many bytes to save starting "
          "from the Position indicate\n"},

@@ -1,0 +1,251 @@
+// The Memory Map window and the warnings question of "Update Device".
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QScreen>
+#include <QTimer>
+
+#include "core/session.h"
+#include "gui/main_window.h"
+#include "gui/memory_map.h"
+#include "gui/table_window.h"
+#include "message_recorder.h"
+#include "temp_dir.h"
+
+namespace vireon {
+namespace {
+
+using gui::MemoryGrid;
+using gui::TFMemoryMap;
+using gui::TFVireoneFirmWare;
+using test::MessageRecorder;
+using test::TempDir;
+using test::write_text;
+
+std::string knx_row(const std::string& apci, int position, int length, const char* dest,
+                    const char* bit_mode = "No") {
+    return "<row Enable=\"Y\" Source_Address=\"1.1.1\" Destination_Address=\"" + std::string(dest) +
+           "\" APCI=\"" + apci +
+           "\" Priority=\"Low\" Format=\"None\" MultiplicationFactor=\"\" Extended=\"N\" "
+           "ReTest=\"N\" On_Command=\"N\" On_Change=\"Y\" On_Timer=\"N\" Poll_Time=\"\" "
+           "Position=\"" +
+           std::to_string(position) + "\" Bit_Mode=\"" + bit_mode + "\" Length=\"" +
+           std::to_string(length) + "\" TimeOut=\"0\" Mnemonic=\"m\"/>";
+}
+
+std::string knx_file(const std::string& rows) {
+    return "<BACnet_to_KNX><KNX_in_Read/><KNX_in_Write>" + rows + "</KNX_in_Write></BACnet_to_KNX>";
+}
+
+// A real double-click on the middle of a byte's cell.
+void double_click(QWidget* grid, QPoint at) {
+    QMouseEvent press(QEvent::MouseButtonDblClick, QPointF(at), QPointF(grid->mapToGlobal(at)),
+                      Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(grid, &press);
+}
+
+struct Fixture {
+    TempDir dir;
+    Session session;
+    explicit Fixture(int code) : session(Session::start(dir.path(), code)) {
+        std::filesystem::create_directories(dir / "PROJECTS" / "Plant");
+        session.open("Plant");
+    }
+    std::filesystem::path file(const char* name) const { return session.conf.Conf_Path / name; }
+};
+
+struct Opened {
+    StepButton step;
+    int page, row;
+};
+
+TEST(MemoryMapWindow, HoverListsRowsOverlapsAreMarkedDoubleClickOpensTheRow) {
+    Fixture f(13);
+    // Rows 1 and 2 read into byte 4; row 3 writes bytes 10..11.
+    write_text(f.file("KNX_SetAccess.xml"),
+               knx_file(knx_row("Read", 4, 1, "1/1/1") + knx_row("Read", 4, 2, "1/1/2") +
+                        knx_row("Write", 10, 2, "1/1/3")));
+    std::vector<Opened> opened;
+    TFMemoryMap w(f.session, [&](StepButton s, int page, int row) {
+        opened.push_back({s, page, row});
+    });
+    w.show();
+    MemoryGrid* grid = w.grid();
+    EXPECT_EQ(grid->width(), MemoryGrid::kLabelWidth + 32 * MemoryGrid::kCellWidth + 1);
+    EXPECT_EQ(grid->height(), 45 * MemoryGrid::kCellHeight + 1) << "1439 bytes, 32 to a line";
+
+    const struct {
+        int byte;
+        bool overlap;
+        std::string text;
+    } cells[] = {
+        {4, true,
+         "Byte 4\nKNX_SetAccess.xml: KNX_in_Write row 1 - fills\nKNX_SetAccess.xml: KNX_in_Write "
+         "row 2 - fills\nTwo rows fill this byte"},
+        {5, false, "Byte 5\nKNX_SetAccess.xml: KNX_in_Write row 2 - fills"},
+        {11, false, "Byte 11\nKNX_SetAccess.xml: KNX_in_Write row 3 - sends"},
+        {12, false, "Byte 12\nNo row uses this byte"},
+    };
+    for (const auto& c : cells) {
+        SCOPED_TRACE(c.byte);
+        EXPECT_EQ(grid->overlapped(c.byte), c.overlap);
+        EXPECT_EQ(w.byte_text(c.byte).toStdString(), c.text);
+        EXPECT_EQ(grid->byte_at(grid->cell_rect(c.byte).center()), c.byte);
+    }
+    EXPECT_EQ(grid->table_of(12), -1);
+
+    double_click(grid, grid->cell_rect(11).center());
+    double_click(grid, grid->cell_rect(12).center());
+    ASSERT_EQ(opened.size(), 1u) << "an unused byte opens nothing";
+    EXPECT_EQ(opened[0].step, StepButton::KNX_Access);
+    EXPECT_EQ(opened[0].page, 0);
+    EXPECT_EQ(opened[0].row, 3);
+}
+
+TEST(MemoryMapWindow, DoubleClickInTheProgramOpensTheTableWindowAtTheRow) {
+    Fixture f(13);
+    write_text(f.file("KNX_SetAccess.xml"),
+               knx_file(knx_row("Write", 0, 1, "1/1/1") + knx_row("Write", 10, 1, "1/1/2") +
+                        knx_row("Write", 20, 2, "1/1/3")));
+    TFVireoneFirmWare main(f.session);
+    MessageRecorder messages;
+    auto* w = main.findChild<TFMemoryMap*>("TFMemoryMap");
+    ASSERT_NE(w, nullptr);
+    w->show();
+    QString window;
+    int row = -1;
+    // Once the table window runs (and has chosen its row), look and close it.
+    QTimer::singleShot(0, [&] {
+        QTimer::singleShot(0, [&] {
+            if (auto* t = qobject_cast<gui::TableWindow*>(QApplication::activeModalWidget())) {
+                window = t->objectName();
+                row = t->current_row();
+                t->reject();
+            }
+        });
+    });
+    double_click(w->grid(), w->grid()->cell_rect(21).center());
+    EXPECT_EQ(window.toStdString(), "TFKNXAccess");
+    EXPECT_EQ(row, 3);
+}
+
+TEST(MemoryMapWindow, AreaLimitsAndSecondPageOfAFile) {
+    Fixture f(1);
+    write_text(f.file("ModbusM_SetAccess.xml"),
+               "<EtherNetIP_to_Modbus><Modbus_Read/><Modbus_Write><row Enable=\"Y\" Slave_ID=\"1\" "
+               "Type=\"HOLDING REGISTER\" Address=\"1\" NPoint=\"1\" PollTime=\"0\" MaxError=\"0\" "
+               "Position=\"40\" Bit=\"0\" Swap=\"N\" UseFC1516=\"N\" OnChange=\"N\" OnCMD=\"N\" "
+               "Mnemonic=\"\"/></Modbus_Write>"
+               "</EtherNetIP_to_Modbus>");
+    std::vector<Opened> opened;
+    TFMemoryMap w(f.session, [&](StepButton s, int page, int row) {
+        opened.push_back({s, page, row});
+    });
+    w.show();
+    double_click(w.grid(), w.grid()->cell_rect(41).center());
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0].step, StepButton::ModM_SetAccess);
+    EXPECT_EQ(opened[0].page, 1) << "the write table is the second page";
+    EXPECT_EQ(opened[0].row, 1);
+
+    Fixture e(13);
+    write_text(e.file("ParGen.xml"),
+               "<Par_Gen><EtherNetIP_NB_IN>10</EtherNetIP_NB_IN><EtherNetIP_NB_OUT>20"
+               "</EtherNetIP_NB_OUT></Par_Gen>");
+    TFMemoryMap limits(e.session, {});
+    limits.show();
+    EXPECT_EQ(limits.map().read_limit, 10);
+    EXPECT_EQ(limits.map().write_limit, 20);
+    const QString legend = limits.findChild<QLabel*>("L_Legend")->text();
+    EXPECT_TRUE(legend.contains("Read area ends")) << legend.toStdString();
+    EXPECT_TRUE(legend.contains("Write area ends")) << legend.toStdString();
+}
+
+TEST(MemoryMapWindow, SavesThePictureAsPng) {
+    Fixture f(13);
+    write_text(f.file("KNX_SetAccess.xml"), knx_file(knx_row("Read", 0, 4, "1/1/1")));
+    TFMemoryMap w(f.session, {});
+    w.show();
+    const auto target = f.dir / "map.png";
+    EXPECT_TRUE(w.save_png(QString::fromStdString(target.string())));
+    QImage saved(QString::fromStdString(target.string()));
+    ASSERT_FALSE(saved.isNull());
+    EXPECT_EQ(saved.size(), w.grid()->size());
+    // The used bytes are coloured, the unused ones are not.
+    const QPoint used = w.grid()->cell_rect(1).center();
+    const QPoint unused = w.grid()->cell_rect(40).center();
+    EXPECT_NE(saved.pixelColor(used), saved.pixelColor(unused));
+    EXPECT_FALSE(w.save_png(QString::fromStdString((f.dir / "missing" / "map.png").string())));
+}
+
+TEST(MemoryMapWindow, FitsTheScreenInBothLanguagesAndFollowsTheLanguage) {
+    for (int code : {13, 6}) {
+        SCOPED_TRACE(code);
+        Fixture f(code);
+        TFVireoneFirmWare main(f.session);
+        QPushButton* button = main.button("Btn_MemoryMap");
+        ASSERT_NE(button, nullptr);
+        EXPECT_TRUE(button->isVisibleTo(&main));
+        auto* w = main.findChild<TFMemoryMap*>("TFMemoryMap");
+        ASSERT_NE(w, nullptr);
+        w->show();
+        EXPECT_LE(w->width(), 1366);
+        EXPECT_LE(w->height(), 768 - 40);
+        EXPECT_EQ(w->windowTitle().toStdString(), "Memory Map");
+
+        std::filesystem::copy_file(
+            std::filesystem::path(VIREON_SOURCE_DIR) / "data" / "Italiano.lng",
+            f.dir / "LANGUAGE" / "Italiano.lng", std::filesystem::copy_options::overwrite_existing);
+        f.session.settings.Lang_Name = "Italiano";
+        main.Change_Language();
+        EXPECT_EQ(w->windowTitle().toStdString(), "Mappa della memoria");
+        EXPECT_EQ(button->text().toStdString(), "Mappa della memoria");
+        w->adjustSize();
+        EXPECT_LE(w->width(), 1366);
+        EXPECT_LE(w->height(), 768 - 40);
+        w->hide();
+    }
+    Fixture none(14);
+    TFVireoneFirmWare main(none.session);
+    EXPECT_EQ(main.button("Btn_MemoryMap"), nullptr) << "no exchange memory, no map";
+}
+
+TEST(UpdateDevice, AsksAboutWarningsBeforeItCompiles) {
+    Fixture f(13);
+    write_text(f.file("KNX_SetAccess.xml"),
+               knx_file(knx_row("Read", 4, 1, "1/1/1") + knx_row("Read", 4, 1, "1/1/2")));
+    TFVireoneFirmWare w(f.session);
+    int update_windows = 0;
+    w.set_action("Btn_CreateBin", [&] { ++update_windows; });
+    MessageRecorder messages;
+    const auto bank = f.session.conf.files.bin_dir / "bank.bin";
+
+    messages.answers = {false};
+    w.button("Btn_CreateBin")->click();
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_TRUE(messages.shown[0].yes_no);
+    EXPECT_EQ(
+        messages.last(),
+        "The configuration has warnings:\n\nKNX_SetAccess.xml: Two rows fill the same bytes: "
+        "KNX_in_Write row 1 and KNX_in_Write row 2, bytes 4\n\nGo on with the update anyway?");
+    EXPECT_EQ(update_windows, 0);
+    EXPECT_FALSE(std::filesystem::exists(bank)) << "No compiles nothing";
+
+    messages.answers = {true};
+    w.button("Btn_CreateBin")->click();
+    EXPECT_EQ(messages.shown.size(), 2u);
+    EXPECT_EQ(update_windows, 1);
+    EXPECT_TRUE(std::filesystem::exists(bank));
+
+    // A configuration without warnings is not asked about.
+    write_text(f.file("KNX_SetAccess.xml"), knx_file(knx_row("Read", 4, 1, "1/1/1")));
+    w.button("Btn_CreateBin")->click();
+    EXPECT_EQ(messages.shown.size(), 2u);
+    EXPECT_EQ(update_windows, 2);
+}
+
+}  // namespace
+}  // namespace vireon
