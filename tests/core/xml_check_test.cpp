@@ -24,6 +24,26 @@ TEST(XmlCheck, RepeatedAttributesAndCharacters) {
         {element_with(40, 39), "the attribute \"a39\" twice in one element"},
         {"<r><c a=\"1\" b=\"2\"/><c a=\"1\" a=\"1\"/></r>",
          "the attribute \"a\" twice in one element"},
+        // Around the size where names move from a list into a set, and
+        // far past it: a repeat of the first, the last or a middle name.
+        {element_with(16, 15), "the attribute \"a15\" twice in one element"},
+        {element_with(17, 16), "the attribute \"a16\" twice in one element"},
+        {element_with(17, 0), "the attribute \"a0\" twice in one element"},
+        {element_with(20000, -1), ""},
+        {element_with(20000, 0), "the attribute \"a0\" twice in one element"},
+        {element_with(20000, 12345), "the attribute \"a12345\" twice in one element"},
+        // Names alike in their first bytes are still told apart.
+        {"<r ab1=\"\" ab2=\"\" ab3=\"\" ab10=\"\" ab11=\"\" ab12=\"\" ab13=\"\" ab14=\"\" "
+         "ab15=\"\" ab16=\"\" ab17=\"\" ab18=\"\" ab19=\"\" ab20=\"\" ab21=\"\" ab22=\"\" "
+         "ab23=\"\" ab24=\"\"/>",
+         ""},
+        // Each element starts afresh after a large one.
+        {"<r><c " + element_with(30, -1).substr(3, element_with(30, -1).size() - 5) +
+             "/><c a0=\"1\"/></r>",
+         ""},
+        // A name of megabytes is shown cut.
+        {"<r " + std::string(1 << 20, 'n') + "=\"\" " + std::string(1 << 20, 'n') + "=\"\"/>",
+         "the attribute \"" + std::string(40, 'n') + "...\" twice in one element"},
         {"<r a=\"caf\xC3\xA9\">\xE2\x82\xAC</r>", ""},
         {"<r a=\"\xFF\"/>", "a byte that is not UTF-8 text"},
         {"<r>\x01</r>", "a character that XML does not allow"},
