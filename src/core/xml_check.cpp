@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstring>
 #include <pugixml.hpp>
+#include <string>
 #include <string_view>
 #include <unordered_set>
 #include <vector>
@@ -156,8 +157,13 @@ struct Walker {
     Fault element(pugi::xml_node e) const {
         if (auto f = characters(e.name())) return f;
         seen.clear();
+        std::size_t count = 0;
         for (pugi::xml_attribute a : e.attributes()) {
             const char* name = a.name();
+            if (++count > kMaxXmlAttributes) {
+                return "more than " + std::to_string(kMaxXmlAttributes) +
+                       " attributes in one element";
+            }
             if (repeated(name)) {
                 return "the attribute \"" + shown_name(name) + "\" twice in one element";
             }
@@ -304,7 +310,22 @@ std::optional<std::string> xml_document_fault(const pugi::xml_document& doc,
     return std::nullopt;
 }
 
+std::optional<std::string> xml_markup_fault(std::string_view bytes) {
+    std::size_t markup = 0;
+    for (const char* p = bytes.data(); p != bytes.data() + bytes.size(); ++p) {
+        const void* next = std::memchr(p, '<', std::size_t(bytes.data() + bytes.size() - p));
+        if (!next) break;
+        p = static_cast<const char*>(next);
+        if (++markup > kMaxXmlMarkup) {
+            return "more than " + std::to_string(kMaxXmlMarkup) +
+                   " tags, far beyond any file of the program";
+        }
+    }
+    return std::nullopt;
+}
+
 std::optional<std::string> xml_well_formedness_fault(std::string_view bytes) {
+    if (auto f = xml_markup_fault(bytes)) return f;
     pugi::xml_document doc;
     const pugi::xml_parse_result r = doc.load_buffer(bytes.data(), bytes.size(), kRawParseOptions);
     return xml_document_fault(doc, r, bytes);
