@@ -3,7 +3,8 @@
 // Device" does), the updater's parameter file and the group-address export.
 // Each case runs in a child process, so that its time and its peak memory
 // (maximum resident set) are its own; both are reported per case
-// (peak_MB). The files are as large as the readers accept: 64 MB for the
+// (peak_MB), with the child's processor time (cpu_s) beside the time on the
+// clock, which a busy machine stretches. The files are as large as the readers accept: 64 MB for the
 // XML files, 16 MB for the export. With VIREON_BENCH_QUICK set (as the
 // brief run of `make test` does) they are 64 times smaller.
 #include <benchmark/benchmark.h>
@@ -114,6 +115,7 @@ void write_xml(const fs::path& file, const std::string& root, Shape shape) {
 struct ChildRun {
     double seconds = 0;
     double peak_mb = 0;
+    double cpu_seconds = 0;  // user and system: what the machine's load does not change
     bool ok = false;
 };
 
@@ -128,6 +130,8 @@ ChildRun in_child(const std::function<bool()>& work) {
     if (pid < 0 || ::wait4(pid, &status, 0, &usage) != pid) return run;
     run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     run.peak_mb = double(usage.ru_maxrss) / 1024.0;
+    run.cpu_seconds = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                      double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
     run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
     return run;
 }
@@ -138,6 +142,7 @@ void report(benchmark::State& state, const std::function<bool()>& work) {
         if (!run.ok) state.SkipWithError("the reader crashed or gave no clear outcome");
         state.SetIterationTime(run.seconds);
         state.counters["peak_MB"] = run.peak_mb;
+        state.counters["cpu_s"] = run.cpu_seconds;
     }
 }
 

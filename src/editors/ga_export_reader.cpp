@@ -33,8 +33,10 @@ Message line_problem(int line, int what, std::string_view detail = {}) {
     return m;
 }
 
-void add_problem(GroupAddressExport& out, Message m) {
-    if (out.problems.size() < kMaxProblems) out.problems.push_back(std::move(m));
+void add_problem(GroupAddressExport& out, int line, int what, std::string_view detail = {}) {
+    // Built only when listed: a file of a million bad lines costs no more
+    // than a pass over it.
+    if (out.problems.size() < kMaxProblems) out.problems.push_back(line_problem(line, what, detail));
 }
 
 std::string lower(std::string_view s) {
@@ -66,7 +68,7 @@ std::optional<std::string> canonical_address(std::string_view text) {
 bool add_entry(GroupAddressExport& out, GroupAddressEntry e, std::string_view raw_address) {
     const auto canonical = canonical_address(raw_address);
     if (!canonical) {
-        add_problem(out, line_problem(e.line, ga_text::NotAnAddress, trim(raw_address)));
+        add_problem(out, e.line, ga_text::NotAnAddress, trim(raw_address));
         return true;
     }
     if (out.addresses.size() >= kMaxAddresses) {
@@ -137,7 +139,7 @@ void read_xml(const pugi::xml_document& doc, std::string_view text, GroupAddress
             e.line = lines.line_of(n.offset_debug());
             const pugi::xml_attribute address = n.attribute("Address");
             if (!address) {
-                add_problem(out, line_problem(e.line, ga_text::NoAddress));
+                add_problem(out, e.line, ga_text::NoAddress);
             } else if (!add_entry(out, std::move(e), address.value())) {
                 return;
             }
@@ -320,7 +322,7 @@ void read_csv(std::string_view text, GroupAddressExport& out) {
     CsvRecord rec;
     if (!splitter.next(rec)) {
         if (splitter.open_line() > 0)
-            add_problem(out, line_problem(splitter.open_line(), ga_text::QuoteNotClosed));
+            add_problem(out, splitter.open_line(), ga_text::QuoteNotClosed);
         return;
     }
     CsvColumns cols;
@@ -341,7 +343,7 @@ void read_csv(std::string_view text, GroupAddressExport& out) {
         have_record = false;
         const std::string address = field(rec, cols.address);
         if (trim(address).empty()) {
-            add_problem(out, line_problem(rec.line, ga_text::NoAddress));
+            add_problem(out, rec.line, ga_text::NoAddress);
             continue;
         }
         // Main and middle group lines ("1/-/-", "1/2/-") name the groups of

@@ -2,7 +2,9 @@
 // checkable tree, and the rows appended to the table (saved only on OK).
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
 #include <QComboBox>
+#include <QTest>
 #include <QPlainTextEdit>
 #include <QSpinBox>
 #include <QTreeWidget>
@@ -160,6 +162,41 @@ TEST_F(ImportWindow, CancelledDialogOrWindowChangesNothing) {
     EXPECT_NE(messages.shown[1].text.toStdString().find("Error reading the group address file: "),
               std::string::npos);
     EXPECT_EQ(cell_text(grid(), 2, knx::Source), "");
+}
+
+// The project tool's CSV with its range lines: the tree shows the named
+// main and middle groups. "After the last row" places the values behind the
+// last row's value and leaves the start position aside.
+TEST_F(ImportWindow, CsvRangesNameTheTreeAndAfterTheLastRowIsAChoice) {
+    write_text(dir / "ga.xml",
+               "\"Group name\",\"Address\",\"Central\",\"Unfiltered\",\"Description\","
+               "\"DatapointType\",\"Security\"\n"
+               "\"Lighting\",\"1/-/-\",\"\",\"\",\"\",\"\",\"Auto\"\n"
+               "\"Hall\",\"1/0/-\",\"\",\"\",\"\",\"\",\"Auto\"\n"
+               "\"Hall light\",\"1/0/1\",\"\",\"\",\"\",\"DPST-5-1\",\"Auto\"\n");
+    QStringList tree;
+    QStringList rows;
+    gui::set_import_dialog_handler([&](TFImportGroupAddresses& d) {
+        EXPECT_TRUE(d.M_Notes->toPlainText().isEmpty()) << d.M_Notes->toPlainText().toStdString();
+        QTreeWidgetItem* top = d.TV_Addresses->topLevelItem(0);
+        tree << top->text(0) << top->child(0)->text(0) << top->child(0)->child(0)->text(0);
+        QTreeWidgetItem* item = top->child(0)->child(0);
+        // Start position 0 is byte 0, free before the row at bytes 4 and 5.
+        EXPECT_EQ(d.E_StartPosition->value(), 0);
+        rows << item->text(3);
+        EXPECT_EQ(d.CB_AfterLastRow->text(), "After the last row");
+        QTest::mouseClick(d.CB_AfterLastRow, Qt::LeftButton, {},
+                          QPoint(4, d.CB_AfterLastRow->height() / 2));
+        EXPECT_TRUE(d.CB_AfterLastRow->isChecked());
+        EXPECT_FALSE(d.E_StartPosition->isEnabled());
+        rows << item->text(3);
+        return true;
+    });
+    window->Btn_ImportClick();
+    EXPECT_EQ(tree, (QStringList{"Lighting", "Hall", "Hall light"}));
+    EXPECT_EQ(rows, (QStringList{"2: Position 0, Bit Mode No, Length 1",
+                                 "2: Position 6, Bit Mode No, Length 1"}));
+    EXPECT_EQ(cell_text(grid(), 2, knx::Position), "6");
 }
 
 }  // namespace
