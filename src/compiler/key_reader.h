@@ -8,7 +8,7 @@
 #include <pugixml.hpp>
 #include <string>
 
-#include "core/xml_io.h"
+#include "core/child_index.h"
 
 namespace vireon {
 

@@ -293,18 +293,6 @@ std::optional<std::string> child_text(pugi::xml_node parent, const char* name) {
     return element_text(child);
 }
 
-ChildIndex::ChildIndex(pugi::xml_node parent) {
-    for (pugi::xml_node c = parent.first_child(); c; c = c.next_sibling()) {
-        if (c.type() == pugi::node_element) first_.try_emplace(c.name(), c);
-    }
-}
-
-std::optional<std::string> ChildIndex::text(std::string_view name) const {
-    const auto it = first_.find(name);
-    if (it == first_.end()) return std::nullopt;
-    return element_text(it->second);
-}
-
 void add_version_comment(pugi::xml_document& doc, std::string_view version_text) {
     const std::string text = "SW_VERSION = " + std::string(version_text);
     doc.append_child(pugi::node_comment).set_value(text.c_str());

@@ -14,7 +14,6 @@
 #include <pugixml.hpp>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 
 #include "core/atomic_file.h"
 
@@ -92,20 +91,6 @@ std::string element_text(pugi::xml_node element);
 
 // Text of the first child element of that name, or nullopt when it is missing.
 std::optional<std::string> child_text(pugi::xml_node parent, const char* name);
-
-// The first child element of each name, found in one pass: readers that
-// look up many names in one parent (the keys of ParGen.xml) then take time
-// in proportion to the file, however many children it holds.
-class ChildIndex {
-  public:
-    ChildIndex() = default;
-    explicit ChildIndex(pugi::xml_node parent);
-    // What child_text gives for the same parent and name.
-    std::optional<std::string> text(std::string_view name) const;
-
-  private:
-    std::unordered_map<std::string_view, pugi::xml_node> first_;
-};
 
 // Adds the "SW_VERSION = <version>" comment after the root.
 void add_version_comment(pugi::xml_document& doc, std::string_view version_text);

@@ -1,5 +1,6 @@
 #include "editors/pargen.h"
 
+#include "core/child_index.h"
 #include "core/numbers.h"
 #include "core/variants.h"
 

@@ -1,5 +1,6 @@
 #include "mbus/mbus_network.h"
 
+#include "core/echo.h"
 #include "core/numbers.h"
 
 namespace vireon {
@@ -87,7 +88,7 @@ std::optional<Message> read_variable(pugi::xml_node e, std::size_t node_no, std:
             if (!a) {
                 m.literal(std::string("the attribute ") + r.name + " is missing.");
             } else {
-                m.literal(std::string("'") + a.value() + "' is not a valid integer value for " +
+                m.literal("'" + echo_outside(a.value()) + "' is not a valid integer value for " +
                           r.name + ".");
             }
             return m;

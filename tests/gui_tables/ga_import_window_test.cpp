@@ -2,9 +2,10 @@
 // checkable tree, and the rows appended to the table (saved only on OK).
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QTest>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QSpinBox>
 #include <QTreeWidget>
@@ -185,8 +186,14 @@ TEST_F(ImportWindow, CsvRangesNameTheTreeAndAfterTheLastRowIsAChoice) {
         EXPECT_EQ(d.E_StartPosition->value(), 0);
         rows << item->text(3);
         EXPECT_EQ(d.CB_AfterLastRow->text(), "After the last row");
-        QTest::mouseClick(d.CB_AfterLastRow, Qt::LeftButton, {},
-                          QPoint(4, d.CB_AfterLastRow->height() / 2));
+        // A left click on the box, as the mouse delivers it.
+        const QPointF at(4, d.CB_AfterLastRow->height() / 2.0);
+        QMouseEvent press(QEvent::MouseButtonPress, at, d.CB_AfterLastRow->mapToGlobal(at),
+                          Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(d.CB_AfterLastRow, &press);
+        QMouseEvent release(QEvent::MouseButtonRelease, at, d.CB_AfterLastRow->mapToGlobal(at),
+                            Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(d.CB_AfterLastRow, &release);
         EXPECT_TRUE(d.CB_AfterLastRow->isChecked());
         EXPECT_FALSE(d.E_StartPosition->isEnabled());
         rows << item->text(3);

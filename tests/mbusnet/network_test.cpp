@@ -78,6 +78,18 @@ TEST(MBusNetworkFile, UnreadableRequiredValueStopsTheLoadKeepingWhatWasRead) {
     }
 }
 
+// A value of megabytes is quoted short and on one line.
+TEST(MBusNetworkFile, UnreadableValueIsQuotedShort) {
+    NetworkLoad r;
+    load_text("<R><Nodo><Variabile Type=\"" + std::string(1 << 20, '7') +
+                  "&#10;x\" Fun_Field=\"0\" Dim=\"0\"/></Nodo></R>",
+              &r);
+    ASSERT_TRUE(r.stopped());
+    EXPECT_EQ(r.stop->render(TextTable{}),
+              "Node 1, variable 1: '" + std::string(100, '7') +
+                  "...' is not a valid integer value for Type.");
+}
+
 // A file of more meters or values than any gateway holds is refused whole
 // before the network is built; up to the limit it loads.
 TEST(MBusNetworkFile, RefusesMoreMetersOrValuesThanTheLimitWhole) {
