@@ -4,9 +4,9 @@
 // Each case runs in a child process, so that its time and its peak memory
 // (maximum resident set) are its own; both are reported per case
 // (peak_MB), with the child's processor time (cpu_s) beside the time on the
-// clock, which a busy machine stretches. The files are as large as the readers accept: 64 MB for the
-// XML files, 16 MB for the export. With VIREON_BENCH_QUICK set (as the
-// brief run of `make test` does) they are 64 times smaller.
+// clock, which a busy machine stretches. The files are as large as the readers accept: 64 MB for
+// the XML files, 16 MB for the export. With VIREON_BENCH_QUICK set (as the brief run of `make test`
+// does) they are 64 times smaller.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -46,8 +46,8 @@ std::size_t export_bytes() {
 
 fs::path bench_dir() {
     static const fs::path dir = [] {
-        auto d = fs::temp_directory_path() / ("vireon-bench-reader-limits-" +
-                                              std::to_string(::getpid()));
+        auto d = fs::temp_directory_path() /
+                 ("vireon-bench-reader-limits-" + std::to_string(::getpid()));
         fs::create_directories(d);
         return d;
     }();
@@ -91,7 +91,8 @@ void write_xml(const fs::path& file, const std::string& root, Shape shape) {
         }
         case Shape::Attributes: {
             std::string row = "<row";
-            for (int i = 0; i < int(kMaxXmlAttributes); ++i) row += " a" + std::to_string(i) + "=\"\"";
+            for (int i = 0; i < int(kMaxXmlAttributes); ++i)
+                row += " a" + std::to_string(i) + "=\"\"";
             row += "/>";
             write_repeated(file, "<" + root + ">", row, xml_bytes(), "</" + root + ">");
             break;
@@ -187,7 +188,8 @@ void configuration_file(benchmark::State& state, const CheckedFile& checked, Sha
 }
 
 void update_plan_file(benchmark::State& state, Shape shape) {
-    const fs::path file = bench_dir() / (std::string("Ethernet_Update-") + shape_name(shape) + ".xml");
+    const fs::path file =
+        bench_dir() / (std::string("Ethernet_Update-") + shape_name(shape) + ".xml");
     write_xml(file, "Ethernet_Update", shape);
     report(state, [&] {
         const PlanResult r = read_update_plan(file);
@@ -211,11 +213,9 @@ void write_export(const fs::path& file, ExportShape shape) {
             const std::string address_xml = "<GroupAddress Name=\"n\" Address=\"";
             const std::string name(200, 'r');
             const std::size_t range_bytes = 2 * 16 + name.size() + 16;
-            const std::size_t depth =
-                (bytes - addresses * (address_xml.size() + 10)) / range_bytes;
+            const std::size_t depth = (bytes - addresses * (address_xml.size() + 10)) / range_bytes;
             for (std::size_t i = 0; i < depth; ++i) out << "<GroupRange Name=\"" << name << "\">";
-            for (std::size_t i = 1; i <= addresses; ++i)
-                out << address_xml << i << "\"/>";
+            for (std::size_t i = 1; i <= addresses; ++i) out << address_xml << i << "\"/>";
             for (std::size_t i = 0; i < depth; ++i) out << "</GroupRange>";
             out << "</GroupAddress-Export>";
             break;
@@ -272,10 +272,9 @@ int register_all() {
         {ExportShape::RangeLines, "range_lines"},
         {ExportShape::Utf16, "utf16_without_mark"}};
     for (const auto& [shape, name] : exports) {
-        benchmark::RegisterBenchmark((std::string("BM_GroupAddressExport/") + name).c_str(),
-                                     [shape](benchmark::State& st) {
-                                         group_address_export(st, shape);
-                                     })
+        benchmark::RegisterBenchmark(
+            (std::string("BM_GroupAddressExport/") + name).c_str(),
+            [shape](benchmark::State& st) { group_address_export(st, shape); })
             ->Iterations(1)
             ->UseManualTime()
             ->Unit(benchmark::kMillisecond);

@@ -26,7 +26,7 @@ constexpr unsigned kRawParseOptions = pugi::parse_cdata | pugi::parse_pi | pugi:
 // proportion to its bytes: a parsed element or text takes some 64 bytes
 // however short its markup.
 constexpr std::size_t kMaxXmlMarkup = std::size_t(4) << 20;  // "<" characters
-constexpr std::size_t kMaxXmlAttributes = 1024;               // in one element
+constexpr std::size_t kMaxXmlAttributes = 1024;              // in one element
 
 // What makes `bytes` too large a document to parse (more "<" than
 // kMaxXmlMarkup), in a few words; nullopt when nothing does. Checked before

@@ -36,7 +36,8 @@ Message line_problem(int line, int what, std::string_view detail = {}) {
 void add_problem(GroupAddressExport& out, int line, int what, std::string_view detail = {}) {
     // Built only when listed: a file of a million bad lines costs no more
     // than a pass over it.
-    if (out.problems.size() < kMaxProblems) out.problems.push_back(line_problem(line, what, detail));
+    if (out.problems.size() < kMaxProblems)
+        out.problems.push_back(line_problem(line, what, detail));
 }
 
 std::string lower(std::string_view s) {
@@ -231,8 +232,7 @@ class CsvSplitter {
                     return false;
                 }
             }
-            while (i_ < text_.size() && text_[i_] != sep_ && text_[i_] != '\n' &&
-                   text_[i_] != '\r')
+            while (i_ < text_.size() && text_[i_] != sep_ && text_[i_] != '\n' && text_[i_] != '\r')
                 field += text_[i_++];
             any = any || !field.empty();
             if (rec.fields.size() < kMaxFields) rec.fields.push_back(std::move(field));

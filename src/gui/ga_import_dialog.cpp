@@ -131,20 +131,23 @@ void TFImportGroupAddresses::Set_Lang() {
 QTreeWidgetItem* TFImportGroupAddresses::group_item(int range) {
     // Iterative: ranges may nest a thousand deep.
     std::vector<int> missing;
-    for (int r = range; r >= 0 && !range_items_[std::size_t(r)]; r = exported_.ranges[std::size_t(r)].parent) {
+    for (int r = range; r >= 0 && !range_items_[std::size_t(r)];
+         r = exported_.ranges[std::size_t(r)].parent) {
         missing.push_back(r);
         if (exported_.ranges[std::size_t(r)].parent >= r) break;
     }
     for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
         const int parent_range = exported_.ranges[std::size_t(*it)].parent;
-        QTreeWidgetItem* parent =
-            parent_range >= 0 && parent_range < *it ? range_items_[std::size_t(parent_range)] : nullptr;
+        QTreeWidgetItem* parent = parent_range >= 0 && parent_range < *it
+                                      ? range_items_[std::size_t(parent_range)]
+                                      : nullptr;
         range_items_[std::size_t(*it)] = new_group(parent, exported_.ranges[std::size_t(*it)].name);
     }
     return range_items_[std::size_t(range)];
 }
 
-QTreeWidgetItem* TFImportGroupAddresses::new_group(QTreeWidgetItem* parent, const std::string& name) {
+QTreeWidgetItem* TFImportGroupAddresses::new_group(QTreeWidgetItem* parent,
+                                                   const std::string& name) {
     auto* group = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(TV_Addresses);
     group->setText(ColName, qs(name));
     group->setFlags(group->flags() | Qt::ItemIsUserCheckable | Qt::ItemIsAutoTristate);

@@ -56,7 +56,7 @@ class TFImportGroupAddresses : public QDialog {
     Session& session_;
     const KnxAccessTable& table_;
     const GroupAddressExport& exported_;
-    std::vector<QTreeWidgetItem*> items_;  // one per address of the export
+    std::vector<QTreeWidgetItem*> items_;        // one per address of the export
     std::vector<QTreeWidgetItem*> range_items_;  // one per range, made when first used
     std::vector<GroupAddressEntry> chosen_;
     ImportPlan plan_;

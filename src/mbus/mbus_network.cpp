@@ -140,11 +140,11 @@ NetworkLoad read_network(const pugi::xml_document& doc, MBusNetwork& network) {
         for (pugi::xml_node ve : e.children()) variables += ve.type() == pugi::node_element;
         if (nodes > kMaxNetworkNodes || variables > kMaxNetworkVariables) {
             result.file = XmlLoad::Malformed;
-            result.file_error = "the file lists more than " +
-                                std::to_string(nodes > kMaxNetworkNodes ? kMaxNetworkNodes
-                                                                        : kMaxNetworkVariables) +
-                                (nodes > kMaxNetworkNodes ? " meters" : " values") +
-                                ", far more than the gateway can hold; it is not read";
+            result.file_error =
+                "the file lists more than " +
+                std::to_string(nodes > kMaxNetworkNodes ? kMaxNetworkNodes : kMaxNetworkVariables) +
+                (nodes > kMaxNetworkNodes ? " meters" : " values") +
+                ", far more than the gateway can hold; it is not read";
             return result;
         }
     }

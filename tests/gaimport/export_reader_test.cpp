@@ -142,8 +142,7 @@ const std::string kCsv1Ranges =
     "\"Valve\",\"2/3/4\",\"\",\"\",\"\",\"DPST-5-1\",\"Auto\"\n"
     "\"Late hall\",\"1/0/9\",\"\",\"\",\"\",\"\",\"Auto\"\n"
     "\"Nowhere\",\"7/0/1\",\"\",\"\",\"\",\"\",\"Auto\"\n";
-const std::string kCsv2Ranges =
-    "Blinds;0/-\nUp;0/1\nLights;3/-\nOn;3/700\n";
+const std::string kCsv2Ranges = "Blinds;0/-\nUp;0/1\nLights;3/-\nOn;3/700\n";
 
 INSTANTIATE_TEST_SUITE_P(
     Styles, ExportStyles,

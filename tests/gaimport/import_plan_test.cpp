@@ -192,9 +192,8 @@ TEST(ImportPlan, StartPositionZeroOrAfterTheLastRow) {
         {"after the last row", 0, true, {"5/No/1", "6/0/1", "7/No/2"}},
         {"after the last row, start ignored", 30, true, {"5/No/1", "6/0/1", "7/No/2"}},
     };
-    const std::vector<GroupAddressEntry> chosen{entry("1/0/1", "DPST-5-1"),
-                                                entry("1/0/2", "DPST-1-1"),
-                                                entry("1/0/3", "DPST-9-1")};
+    const std::vector<GroupAddressEntry> chosen{
+        entry("1/0/1", "DPST-5-1"), entry("1/0/2", "DPST-1-1"), entry("1/0/3", "DPST-9-1")};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         ImportOptions options;

@@ -85,9 +85,8 @@ TEST(MBusNetworkFile, UnreadableValueIsQuotedShort) {
                   "&#10;x\" Fun_Field=\"0\" Dim=\"0\"/></Nodo></R>",
               &r);
     ASSERT_TRUE(r.stopped());
-    EXPECT_EQ(r.stop->render(TextTable{}),
-              "Node 1, variable 1: '" + std::string(100, '7') +
-                  "...' is not a valid integer value for Type.");
+    EXPECT_EQ(r.stop->render(TextTable{}), "Node 1, variable 1: '" + std::string(100, '7') +
+                                               "...' is not a valid integer value for Type.");
 }
 
 // A file of more meters or values than any gateway holds is refused whole
