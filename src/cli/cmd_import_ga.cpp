@@ -15,7 +15,7 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::string_view kUsage =
-    "vireon-cli import-ga [--variant N] --conf DIR FILE [--start-position N] "
+    "vireon-cli import-ga [--variant N] --conf DIR FILE [--start-position N | --after-last-row] "
     "[--direction read|write] [--all | --range M | --range M/m]";
 
 int usage(std::ostream& err, const std::string& problem) {
@@ -34,11 +34,14 @@ int cmd_import_ga(Args& args, std::ostream& out, std::ostream& err) {
     const auto direction = args.take_option("direction", error);
     const auto range = args.take_option("range", error);
     const bool all = args.take_flag("all");
+    const bool after_last_row = args.take_flag("after-last-row");
     if (!error.empty()) return usage(err, error);
     if (!conf) return usage(err, "the configuration folder (--conf DIR) is missing");
     if (args.words.empty()) return usage(err, "the group address file is missing");
     if (args.words.size() > 1) return usage(err, "unexpected argument " + args.words[1]);
     if (all && range) return usage(err, "--all and --range exclude each other");
+    if (after_last_row && start_text)
+        return usage(err, "--start-position and --after-last-row exclude each other");
     if (direction && to_upper_ascii(*direction) != "READ" && to_upper_ascii(*direction) != "WRITE")
         return usage(err, "--direction is read or write, not " + *direction);
     std::error_code ec;
@@ -59,6 +62,7 @@ int cmd_import_ga(Args& args, std::ostream& out, std::ostream& err) {
         }
         options.start_position = *start;
     }
+    options.after_last_row = after_last_row;
     if (direction) options.direction = to_upper_ascii(*direction) == "READ" ? "Read" : "Write";
 
     const GroupAddressExport exported = read_group_address_export(args.words[0]);

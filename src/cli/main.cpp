@@ -57,8 +57,8 @@ const std::vector<Command>& commands() {
         {"gsdml", "gsdml [--variant 12|1012] DIR [--user-part TEXT] [--date YYYYMMDD] [-o FOLDER]",
          "write the PROFINET GSDML device description of the configuration in DIR", cmd_gsdml},
         {"import-ga",
-         "import-ga [--variant N] --conf DIR FILE [--start-position N] [--direction read|write] "
-         "[--all | --range M | --range M/m]",
+         "import-ga [--variant N] --conf DIR FILE [--start-position N | --after-last-row] "
+         "[--direction read|write] [--all | --range M | --range M/m]",
          "append the group addresses of a KNX project export (XML or CSV) to the KNX access "
          "table, then check the configuration",
          cmd_import_ga},

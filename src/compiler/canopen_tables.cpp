@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "core/echo.h"
 #include "core/numbers.h"
 #include "core/xml_io.h"
 #include "editors/canopen_access.h"
@@ -26,7 +27,7 @@ struct RowReader {
         if (!v) {
             throw ReadError{std::string(file) + ", " + std::string(section) + " row " +
                             std::to_string(index) + ": \"" + attribute + "\" " +
-                            (a ? "is not a number (\"" + std::string(a.value()) + "\")"
+                            (a ? "is not a number (\"" + echo_outside(a.value()) + "\")"
                                : std::string("is missing")) +
                             "."};
         }

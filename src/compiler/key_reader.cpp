@@ -8,7 +8,7 @@
 namespace vireon {
 
 std::optional<std::string> KeyReader::text(const char* key) const {
-    return child_text(root_, key);
+    return keys_.text(key);
 }
 
 std::int32_t KeyReader::number(const char* key, std::int32_t fallback) const {

@@ -8,12 +8,14 @@
 #include <pugixml.hpp>
 #include <string>
 
+#include "core/child_index.h"
+
 namespace vireon {
 
 class KeyReader {
   public:
     KeyReader() = default;
-    explicit KeyReader(pugi::xml_node root) : root_(root) {}
+    explicit KeyReader(pugi::xml_node root) : keys_(root) {}
 
     bool has(const char* key) const { return text(key).has_value(); }
     // The element's text, or nullopt when the element is missing.
@@ -22,7 +24,7 @@ class KeyReader {
     bool flag(const char* key) const;
 
   private:
-    pugi::xml_node root_;
+    ChildIndex keys_;
 };
 
 }  // namespace vireon

@@ -3,7 +3,9 @@
 #include <cstdint>
 #include <cstring>
 #include <pugixml.hpp>
+#include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "core/utf8.h"
@@ -99,6 +101,15 @@ Fault check_references(std::string_view s, bool entities_declared) {
     return std::nullopt;
 }
 
+// A name as a fault shows it: a hostile file may hold names of megabytes.
+std::string shown_name(std::string_view name) {
+    constexpr std::size_t kShown = 40;
+    if (name.size() <= kShown) return std::string(name);
+    std::size_t cut = kShown;
+    while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
+    return std::string(name.substr(0, cut)) + "...";
+}
+
 bool reserved_target(std::string_view name) {
     return name.size() == 3 && (name[0] | 0x20) == 'x' && (name[1] | 0x20) == 'm' &&
            (name[2] | 0x20) == 'l';
@@ -115,35 +126,47 @@ struct Walker {
     mutable bool plain = true;
     // Attribute names of the current element; scratch space, not state.
     mutable std::vector<const char*> seen;
+    mutable std::unordered_set<std::string_view> seen_set;
 
     Fault characters(const char* s) const {
         if (characters_checked) return std::nullopt;
         return check_characters(s);
     }
 
+    // Whether `name` was given earlier in the element. Most elements have a
+    // few attributes, which are compared with each other; past a handful the
+    // names go into a hash set, so that no number of attributes makes the
+    // check quadratic.
+    bool repeated(const char* name) const {
+        constexpr std::size_t kFew = 16;
+        if (seen.size() < kFew) {
+            for (const char* earlier : seen) {
+                if (earlier[0] == name[0] && std::strcmp(earlier, name) == 0) return true;
+            }
+            seen.push_back(name);
+            return false;
+        }
+        if (seen.size() == kFew) {
+            seen_set.clear();
+            seen_set.insert(seen.begin(), seen.end());
+            seen.push_back(name);  // marks the switch to the set
+        }
+        return !seen_set.insert(name).second;
+    }
+
     Fault element(pugi::xml_node e) const {
         if (auto f = characters(e.name())) return f;
-        // Elements have few attributes: comparing with the earlier ones is
-        // cheaper than building a set per element.
         seen.clear();
-        // One bit per pair of leading bytes: a name is compared with the
-        // earlier ones only when an earlier name may begin like it.
-        std::uint64_t leads = 0;
+        std::size_t count = 0;
         for (pugi::xml_attribute a : e.attributes()) {
             const char* name = a.name();
-            // Names are never empty, so name[1] is at most their end.
-            const std::uint64_t bit =
-                std::uint64_t(1) << ((unsigned char)name[0] * 7u + (unsigned char)name[1]) % 64u;
-            if (leads & bit) {
-                for (const char* earlier : seen) {
-                    if (earlier[0] == name[0] && earlier[1] == name[1] &&
-                        std::strcmp(earlier, name) == 0) {
-                        return "the attribute \"" + std::string(name) + "\" twice in one element";
-                    }
-                }
+            if (++count > kMaxXmlAttributes) {
+                return "more than " + std::to_string(kMaxXmlAttributes) +
+                       " attributes in one element";
             }
-            leads |= bit;
-            seen.push_back(name);
+            if (repeated(name)) {
+                return "the attribute \"" + shown_name(name) + "\" twice in one element";
+            }
             if (auto f = characters(name)) return f;
             const char* raw = a.value();
             // Most values hold neither a "<", a reference nor a blank other
@@ -287,7 +310,22 @@ std::optional<std::string> xml_document_fault(const pugi::xml_document& doc,
     return std::nullopt;
 }
 
+std::optional<std::string> xml_markup_fault(std::string_view bytes) {
+    std::size_t markup = 0;
+    for (const char* p = bytes.data(); p != bytes.data() + bytes.size(); ++p) {
+        const void* next = std::memchr(p, '<', std::size_t(bytes.data() + bytes.size() - p));
+        if (!next) break;
+        p = static_cast<const char*>(next);
+        if (++markup > kMaxXmlMarkup) {
+            return "more than " + std::to_string(kMaxXmlMarkup) +
+                   " tags, far beyond any file of the program";
+        }
+    }
+    return std::nullopt;
+}
+
 std::optional<std::string> xml_well_formedness_fault(std::string_view bytes) {
+    if (auto f = xml_markup_fault(bytes)) return f;
     pugi::xml_document doc;
     const pugi::xml_parse_result r = doc.load_buffer(bytes.data(), bytes.size(), kRawParseOptions);
     return xml_document_fault(doc, r, bytes);

@@ -20,6 +20,19 @@ constexpr unsigned kRawParseOptions = pugi::parse_cdata | pugi::parse_pi | pugi:
                                       pugi::parse_declaration | pugi::parse_doctype |
                                       pugi::parse_fragment | pugi::parse_ws_pcdata_single;
 
+// Limits of the program's documents, far above what any file of the
+// program holds (a few dozen attributes per element, a few hundred
+// thousand elements), that keep the memory of a parsed document in
+// proportion to its bytes: a parsed element or text takes some 64 bytes
+// however short its markup.
+constexpr std::size_t kMaxXmlMarkup = std::size_t(4) << 20;  // "<" characters
+constexpr std::size_t kMaxXmlAttributes = 1024;              // in one element
+
+// What makes `bytes` too large a document to parse (more "<" than
+// kMaxXmlMarkup), in a few words; nullopt when nothing does. Checked before
+// the parse.
+std::optional<std::string> xml_markup_fault(std::string_view bytes);
+
 // The first rule that `doc`, parsed from `bytes` with kRawParseOptions
 // (outcome `parsed`), breaks, in a few words; nullopt when there is none.
 // `plain`, when given, tells whether a document without fault holds nothing

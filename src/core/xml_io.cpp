@@ -149,6 +149,10 @@ void to_reader_form(pugi::xml_document& doc) {
 
 XmlLoad parse_xml(std::string_view bytes, pugi::xml_document& doc, std::string& fault) {
     doc.reset();
+    if (auto f = xml_markup_fault(bytes)) {
+        fault = *f;
+        return XmlLoad::Malformed;
+    }
     const pugi::xml_parse_result r = doc.load_buffer(bytes.data(), bytes.size(), kRawParseOptions);
     bool plain = false;
     if (auto f = xml_document_fault(doc, r, bytes, &plain)) {

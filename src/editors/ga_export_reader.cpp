@@ -9,6 +9,7 @@
 
 #include "core/atomic_file.h"
 #include "core/codes.h"
+#include "core/echo.h"
 #include "core/numbers.h"
 #include "core/text_table.h"
 #include "core/xml_io.h"
@@ -27,13 +28,16 @@ constexpr std::size_t kMaxFields = 32;
 Message line_problem(int line, int what, std::string_view detail = {}) {
     Message m(ga_text::Line);
     m.literal(std::to_string(line));
-    if (!detail.empty()) m.literal(" \"" + std::string(detail) + "\"");
+    if (!detail.empty()) m.literal(" \"" + echo_outside(detail) + "\"");
     m.text(what);
     return m;
 }
 
-void add_problem(GroupAddressExport& out, Message m) {
-    if (out.problems.size() < kMaxProblems) out.problems.push_back(std::move(m));
+void add_problem(GroupAddressExport& out, int line, int what, std::string_view detail = {}) {
+    // Built only when listed: a file of a million bad lines costs no more
+    // than a pass over it.
+    if (out.problems.size() < kMaxProblems)
+        out.problems.push_back(line_problem(line, what, detail));
 }
 
 std::string lower(std::string_view s) {
@@ -65,7 +69,7 @@ std::optional<std::string> canonical_address(std::string_view text) {
 bool add_entry(GroupAddressExport& out, GroupAddressEntry e, std::string_view raw_address) {
     const auto canonical = canonical_address(raw_address);
     if (!canonical) {
-        add_problem(out, line_problem(e.line, ga_text::NotAnAddress, trim(raw_address)));
+        add_problem(out, e.line, ga_text::NotAnAddress, trim(raw_address));
         return true;
     }
     if (out.addresses.size() >= kMaxAddresses) {
@@ -87,20 +91,26 @@ std::string last_dpt(std::string_view list) {
     return std::string(trim(comma == std::string_view::npos ? list : list.substr(comma + 1)));
 }
 
-// Line starts of the text, for line numbers from byte offsets.
-std::vector<std::size_t> line_starts(std::string_view text) {
-    std::vector<std::size_t> starts{0};
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\n') starts.push_back(i + 1);
+// Line numbers from byte offsets that only grow, as those of the nodes in
+// document order do: each byte is counted once.
+class LineCounter {
+  public:
+    explicit LineCounter(std::string_view text) : text_(text) {}
+    int line_of(std::ptrdiff_t offset) {
+        if (offset < 0) return 0;
+        const std::size_t to = std::min(std::size_t(offset), text_.size());
+        if (to < pos_) pos_ = 0, line_ = 1;
+        line_ += int(std::count(text_.begin() + std::ptrdiff_t(pos_),
+                                text_.begin() + std::ptrdiff_t(to), '\n'));
+        pos_ = to;
+        return line_;
     }
-    return starts;
-}
 
-int line_of(const std::vector<std::size_t>& starts, std::ptrdiff_t offset) {
-    if (offset < 0) return 0;
-    const auto it = std::upper_bound(starts.begin(), starts.end(), std::size_t(offset));
-    return int(it - starts.begin());
-}
+  private:
+    std::string_view text_;
+    std::size_t pos_ = 0;
+    int line_ = 1;
+};
 
 std::string_view local_name(const char* name) {
     const std::string_view n(name);
@@ -114,9 +124,9 @@ void read_xml(const pugi::xml_document& doc, std::string_view text, GroupAddress
         out.error = "the file is XML but not a group address export";
         return;
     }
-    const std::vector<std::size_t> starts = line_starts(text);
+    LineCounter lines(text);
     // Walked without recursion: the enclosing ranges are the path to the node.
-    std::vector<std::string> groups;
+    std::vector<int> open;
     pugi::xml_node n = root.first_child();
     while (n) {
         const std::string_view name = local_name(n.name());
@@ -126,23 +136,24 @@ void read_xml(const pugi::xml_document& doc, std::string_view text, GroupAddress
             e.name = n.attribute("Name").value();
             e.description = n.attribute("Description").value();
             e.dpt = last_dpt(n.attribute("DPTs").value());
-            e.groups = groups;
-            e.line = line_of(starts, n.offset_debug());
+            e.group = open.empty() ? -1 : open.back();
+            e.line = lines.line_of(n.offset_debug());
             const pugi::xml_attribute address = n.attribute("Address");
             if (!address) {
-                add_problem(out, line_problem(e.line, ga_text::NoAddress));
+                add_problem(out, e.line, ga_text::NoAddress);
             } else if (!add_entry(out, std::move(e), address.value())) {
                 return;
             }
         }
         if (element && name == "GroupRange" && n.first_child()) {
-            groups.emplace_back(n.attribute("Name").value());
+            out.ranges.push_back({n.attribute("Name").value(), open.empty() ? -1 : open.back()});
+            open.push_back(int(out.ranges.size() - 1));
             n = n.first_child();
             continue;
         }
         while (n != root && !n.next_sibling()) {
             n = n.parent();
-            if (n != root && !groups.empty()) groups.pop_back();
+            if (n != root && !open.empty()) open.pop_back();
         }
         if (n == root) break;
         n = n.next_sibling();
@@ -172,59 +183,78 @@ char detect_separator(std::string_view text) {
     return ',';
 }
 
-// Splits the text into records. A quoted field may hold separators, line
-// breaks and doubled quotes. False when a quoted field is still open at the
-// end; `open_line` is the line where it began.
-bool split_csv(std::string_view text, char sep, std::vector<CsvRecord>& records, int& open_line) {
-    int line = 1;
-    std::size_t i = 0;
-    while (i < text.size()) {
-        CsvRecord rec;
-        rec.line = line;
+// Reads the records of the text one at a time, so that memory holds one
+// record however long the file. A quoted field may hold separators, line
+// breaks and doubled quotes. Blank lines are passed over.
+class CsvSplitter {
+  public:
+    CsvSplitter(std::string_view text, char sep) : text_(text), sep_(sep) {}
+
+    // The next record; false at the end of the text, or when a quoted field
+    // is still open there (`open_line` is then the line where it began).
+    bool next(CsvRecord& rec) {
+        while (i_ < text_.size()) {
+            if (read_record(rec)) return true;
+            if (open_line_ > 0) return false;
+        }
+        return false;
+    }
+    int open_line() const { return open_line_; }
+
+  private:
+    // One line's record; false for a blank line or an open quote.
+    bool read_record(CsvRecord& rec) {
+        rec.fields.clear();
+        rec.line = line_;
         std::string field;
         bool any = false;
         while (true) {
-            if (i < text.size() && text[i] == '"') {
-                const int quote_line = line;
-                ++i;
+            if (i_ < text_.size() && text_[i_] == '"') {
+                const int quote_line = line_;
+                ++i_;
                 bool closed = false;
-                while (i < text.size()) {
-                    const char c = text[i++];
+                while (i_ < text_.size()) {
+                    const char c = text_[i_++];
                     if (c == '"') {
-                        if (i < text.size() && text[i] == '"') {
+                        if (i_ < text_.size() && text_[i_] == '"') {
                             field += '"';
-                            ++i;
+                            ++i_;
                             continue;
                         }
                         closed = true;
                         break;
                     }
-                    if (c == '\n') ++line;
+                    if (c == '\n') ++line_;
                     field += c;
                 }
                 if (!closed) {
-                    open_line = quote_line;
+                    open_line_ = quote_line;
                     return false;
                 }
             }
-            while (i < text.size() && text[i] != sep && text[i] != '\n' && text[i] != '\r')
-                field += text[i++];
+            while (i_ < text_.size() && text_[i_] != sep_ && text_[i_] != '\n' && text_[i_] != '\r')
+                field += text_[i_++];
             any = any || !field.empty();
             if (rec.fields.size() < kMaxFields) rec.fields.push_back(std::move(field));
             field.clear();
-            if (i < text.size() && text[i] == sep) {
-                ++i;
+            if (i_ < text_.size() && text_[i_] == sep_) {
+                ++i_;
                 continue;
             }
             break;
         }
-        if (i < text.size() && text[i] == '\r') ++i;
-        if (i < text.size() && text[i] == '\n') ++i;
-        ++line;
-        if (any) records.push_back(std::move(rec));
+        if (i_ < text_.size() && text_[i_] == '\r') ++i_;
+        if (i_ < text_.size() && text_[i_] == '\n') ++i_;
+        ++line_;
+        return any;
     }
-    return true;
-}
+
+    std::string_view text_;
+    char sep_;
+    std::size_t i_ = 0;
+    int line_ = 1;
+    int open_line_ = 0;
+};
 
 // Column positions of a CSV export; -1: the export has no such column.
 struct CsvColumns {
@@ -267,37 +297,71 @@ std::string field(const CsvRecord& rec, int column) {
     return rec.fields[std::size_t(column)];
 }
 
+// A range line of the export: "M/-/-" or "M/-" names a main group, "M/m/-"
+// a middle group. Returns the main and, for a middle group, the middle
+// number.
+std::optional<std::pair<int, int>> range_line(std::string_view address) {
+    const std::string_view a = trim(address);
+    if (a.find('-') == std::string_view::npos) return std::nullopt;
+    const std::size_t slash = a.find('/');
+    if (slash == std::string_view::npos) return std::nullopt;
+    const auto main = parse_int(trim(a.substr(0, slash)));
+    if (!main || *main < 0 || *main > 31) return std::nullopt;
+    const std::string_view rest = trim(a.substr(slash + 1));
+    if (rest == "-" || rest == "-/-") return std::pair{*main, -1};
+    const std::size_t slash2 = rest.find('/');
+    if (slash2 == std::string_view::npos || trim(rest.substr(slash2 + 1)) != "-")
+        return std::nullopt;
+    const auto middle = parse_int(trim(rest.substr(0, slash2)));
+    if (!middle || *middle < 0 || *middle > 7) return std::nullopt;
+    return std::pair{*main, *middle};
+}
+
 void read_csv(std::string_view text, GroupAddressExport& out) {
-    std::vector<CsvRecord> records;
-    int open_line = 0;
-    if (!split_csv(text, detect_separator(text), records, open_line)) {
-        // The rest of the file is one open field: nothing after it is known.
-        add_problem(out, line_problem(open_line, ga_text::QuoteNotClosed));
+    CsvSplitter splitter(text, detect_separator(text));
+    CsvRecord rec;
+    if (!splitter.next(rec)) {
+        if (splitter.open_line() > 0)
+            add_problem(out, splitter.open_line(), ga_text::QuoteNotClosed);
+        return;
     }
-    if (records.empty()) return;
-    std::size_t first = 0;
     CsvColumns cols;
-    if (auto header = header_columns(records[0])) {
+    bool have_record = true;
+    if (auto header = header_columns(rec)) {
         cols = *header;
-        first = 1;
+        have_record = false;
     } else {
-        cols = positional_columns(records[0]);
+        cols = positional_columns(rec);
     }
-    std::string main_name, middle_name;
-    for (std::size_t r = first; r < records.size(); ++r) {
-        const CsvRecord& rec = records[r];
+    // The ranges named by the range lines, by main group and by main and
+    // middle group: an address belongs to the ranges of its own numbers.
+    std::array<int, 32> main_range;
+    main_range.fill(-1);
+    std::array<int, 32 * 8> middle_range;
+    middle_range.fill(-1);
+    while (have_record || splitter.next(rec)) {
+        have_record = false;
         const std::string address = field(rec, cols.address);
         if (trim(address).empty()) {
-            add_problem(out, line_problem(rec.line, ga_text::NoAddress));
+            add_problem(out, rec.line, ga_text::NoAddress);
             continue;
         }
         // Main and middle group lines ("1/-/-", "1/2/-") name the groups of
-        // the address lines below them.
-        if (cols.three_level() && address.find('-') != std::string::npos) {
-            const std::string m = std::string(trim(field(rec, cols.main)));
-            const std::string mid = std::string(trim(field(rec, cols.middle)));
-            if (!m.empty()) main_name = m, middle_name.clear();
-            if (!mid.empty()) middle_name = mid;
+        // the addresses with those numbers. The 3-level layout gives the
+        // name in the Main or Middle column, the 1-level one in its name.
+        if (const auto range = range_line(address)) {
+            const auto [main, middle] = *range;
+            std::string name;
+            if (cols.three_level()) name = trim(field(rec, middle < 0 ? cols.main : cols.middle));
+            if (name.empty()) name = trim(field(rec, cols.name));
+            if (name.empty()) name = std::string(trim(address));
+            if (middle < 0) {
+                out.ranges.push_back({std::move(name), -1});
+                main_range[std::size_t(main)] = int(out.ranges.size() - 1);
+            } else {
+                out.ranges.push_back({std::move(name), main_range[std::size_t(main)]});
+                middle_range[std::size_t(main * 8 + middle)] = int(out.ranges.size() - 1);
+            }
             continue;
         }
         GroupAddressEntry e;
@@ -306,12 +370,40 @@ void read_csv(std::string_view text, GroupAddressExport& out) {
         if (cols.three_level() && trim(e.name).empty()) e.name = field(rec, cols.name);
         e.description = field(rec, cols.description);
         e.dpt = last_dpt(field(rec, cols.dpt));
-        if (cols.three_level()) {
-            if (!main_name.empty()) e.groups.push_back(main_name);
-            if (!middle_name.empty()) e.groups.push_back(middle_name);
+        if (const auto value = group_address_value(trim(address))) {
+            const bool three_numbers = std::count(address.begin(), address.end(), '/') == 2;
+            const int main = *value / 2048, middle = (*value / 256) % 8;
+            e.group = main_range[std::size_t(main)];
+            if (three_numbers && middle_range[std::size_t(main * 8 + middle)] >= 0)
+                e.group = middle_range[std::size_t(main * 8 + middle)];
         }
         if (!add_entry(out, std::move(e), address)) return;
     }
+    // The rest of the file is one open field: nothing after it is known,
+    // which matters more than any line before it.
+    if (splitter.open_line() > 0) {
+        if (out.problems.size() >= kMaxProblems) out.problems.pop_back();
+        out.problems.insert(out.problems.begin(),
+                            line_problem(splitter.open_line(), ga_text::QuoteNotClosed));
+    }
+}
+
+// The text of the export. Without a byte-order mark, UTF-16 shows itself by
+// a zero byte in every other place of its first (ASCII) characters; the
+// project tool writes it so in some versions.
+std::string decode_export(std::string_view bytes) {
+    if (bytes.size() >= 4 && !bytes.starts_with("\xFE\xFF") && !bytes.starts_with("\xFF\xFE")) {
+        const std::size_t probe = std::min<std::size_t>(bytes.size() & ~std::size_t(1), 64);
+        int even_zero = 0, odd_zero = 0;
+        for (std::size_t i = 0; i < probe; i += 2) {
+            even_zero += bytes[i] == '\0' && bytes[i + 1] != '\0';
+            odd_zero += bytes[i] != '\0' && bytes[i + 1] == '\0';
+        }
+        const int pairs = int(probe / 2);
+        if (even_zero * 4 >= pairs * 3) return decode_text_file("\xFE\xFF" + std::string(bytes));
+        if (odd_zero * 4 >= pairs * 3) return decode_text_file("\xFF\xFE" + std::string(bytes));
+    }
+    return decode_text_file(bytes);
 }
 
 bool looks_like_xml(std::string_view text) {
@@ -320,6 +412,19 @@ bool looks_like_xml(std::string_view text) {
 }
 
 }  // namespace
+
+std::vector<std::string> GroupAddressExport::range_path(int range) const {
+    std::vector<std::string> path;
+    // Ranges only refer to ranges listed before them, so the walk ends.
+    while (range >= 0 && std::size_t(range) < ranges.size()) {
+        path.push_back(ranges[std::size_t(range)].name);
+        const int parent = ranges[std::size_t(range)].parent;
+        if (parent >= range) break;
+        range = parent;
+    }
+    std::reverse(path.begin(), path.end());
+    return path;
+}
 
 std::optional<int> group_address_value(std::string_view text) {
     if (Check_KNX_Address(text, true, true) != 0) return std::nullopt;
@@ -343,7 +448,7 @@ GroupAddressExport parse_group_address_export(std::string_view bytes) {
                     " MB, far beyond any group address export";
         return out;
     }
-    const std::string text = decode_text_file(bytes);
+    const std::string text = decode_export(bytes);
     if (looks_like_xml(text)) {
         pugi::xml_document doc;
         std::string fault;
@@ -377,8 +482,8 @@ GroupAddressExport read_group_address_export(const std::filesystem::path& path) 
                         " MB, far beyond any group address export";
             return out;
     }
-    if (!looks_like_xml(decode_text_file(bytes.substr(0, 4096)))) {
-        read_csv(decode_text_file(bytes), out);
+    if (!looks_like_xml(decode_export(std::string_view(bytes).substr(0, 4096)))) {
+        read_csv(decode_export(bytes), out);
         return out;
     }
     pugi::xml_document doc;

@@ -4,6 +4,7 @@
 #include <map>
 
 #include "core/codes.h"
+#include "core/echo.h"
 #include "core/numbers.h"
 
 namespace vireon {
@@ -87,19 +88,21 @@ class Occupancy {
     std::vector<bool> bits_;
 };
 
-// Marks what one existing row occupies; rows whose numbers cannot be read
-// hold nothing known.
-void mark_row(Occupancy& memory, const Grid& grid, int r) {
+// The bits one existing row occupies (first bit, count); rows whose numbers
+// cannot be read hold nothing known.
+std::optional<std::pair<long, long>> row_bits(const Grid& grid, int r) {
     const auto position = parse_int(grid.cell(r, knx::Position));
     const auto length = parse_int(grid.cell(r, knx::Length));
-    if (!position || !length || *position < 0 || *length < 1) return;
+    if (!position || !length || *position < 0 || *length < 1) return std::nullopt;
     const std::string& bit_mode = grid.cell(r, knx::BitMode);
-    if (upper_is(bit_mode, "NO")) {
-        memory.mark(long(*position) * 8, long(*length) * 8);
-        return;
-    }
+    if (upper_is(bit_mode, "NO")) return std::pair{long(*position) * 8, long(*length) * 8};
     const auto bit = parse_int(bit_mode);
-    if (bit && *bit >= 0 && *bit <= 7) memory.mark(long(*position) * 8 + *bit, *length);
+    if (bit && *bit >= 0 && *bit <= 7) return std::pair{long(*position) * 8 + *bit, long(*length)};
+    return std::nullopt;
+}
+
+void mark_row(Occupancy& memory, const Grid& grid, int r) {
+    if (const auto bits = row_bits(grid, r)) memory.mark(bits->first, bits->second);
 }
 
 // The first free place at or after `cursor` (bits) for a value of `bits`
@@ -122,7 +125,7 @@ std::optional<long> find_place(const Occupancy& memory, long cursor, int bits, l
 Message note(const GroupAddressEntry& e, int text) {
     Message m;
     m.kind = MessageKind::Warning;
-    m.literal(e.address + " \"" + e.name + "\"");
+    m.literal(e.address + " \"" + echo_outside(e.name) + "\"");
     m.text(text);
     return m;
 }
@@ -215,6 +218,17 @@ ImportPlan plan_import(const KnxAccessTable& table, const std::vector<GroupAddre
 
     std::map<int, int> seen;  // group address -> line of its first listing
     long cursor = long(std::max(options.start_position, 0)) * 8;
+    if (options.after_last_row) {
+        // Right after the value of the last row that has a readable place;
+        // from the start of the memory when no row has one.
+        cursor = 0;
+        for (int r = extent; r >= 1; --r) {
+            if (const auto bits = row_bits(grid, r)) {
+                cursor = bits->first + bits->second;
+                break;
+            }
+        }
+    }
     // Sizes that found no place: nothing of that size fits later either,
     // since the cursor only moves on and the memory only fills.
     std::map<int, bool> no_room;

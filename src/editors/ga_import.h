@@ -39,6 +39,7 @@ constexpr int QuoteNotClosed = 1878;
 constexpr int NoAddress = 1879;
 constexpr int Gap = 1880;  // + row + GapEnd
 constexpr int GapEnd = 1881;
+constexpr int AfterLastRow = 1450;  // choice beside the start position
 }  // namespace ga_text
 
 // Larger than any project's export (a full 16-bit address space with long
@@ -52,15 +53,28 @@ struct GroupAddressEntry {
     int value = 0;        // the 16-bit address
     std::string dpt;      // the datapoint type as given ("DPST-9-1", "DPT-1"); empty: none
     std::string description;
-    std::vector<std::string> groups;  // names of the enclosing groups, outermost first
-    int line = 0;                     // line of the file where it stands
+    int group = -1;  // the innermost enclosing range in GroupAddressExport::ranges; -1: none
+    int line = 0;    // line of the file where it stands
+};
+
+// A range (main or middle group, or a free level) of the export. Addresses
+// refer to their innermost range and ranges to the one around them, so that
+// no name is copied however deep the ranges nest or however many addresses
+// they hold.
+struct GroupRange {
+    std::string name;
+    int parent = -1;  // index in GroupAddressExport::ranges; -1: outermost
 };
 
 struct GroupAddressExport {
     std::vector<GroupAddressEntry> addresses;
+    std::vector<GroupRange> ranges;
     std::vector<Message> problems;  // lines that were skipped, each with its line number
     std::string error;              // the file as a whole cannot be read; no address then
     bool ok() const { return error.empty(); }
+    // Names of the ranges around `range` and of `range` itself, outermost
+    // first; empty for -1.
+    std::vector<std::string> range_path(int range) const;
 };
 
 // Reads an export held in memory; XML when its first character is "<",
@@ -90,6 +104,9 @@ constexpr std::size_t kMnemonicLimit = 64;
 
 struct ImportOptions {
     int start_position = 0;
+    // Places values from the byte after the last row's value instead of
+    // from start_position.
+    bool after_last_row = false;
     std::string direction = "Write";  // the APCI of the new rows: "Read" or "Write"
 };
 

@@ -1,5 +1,6 @@
 #include "editors/pargen.h"
 
+#include "core/child_index.h"
 #include "core/numbers.h"
 #include "core/variants.h"
 
@@ -69,8 +70,8 @@ bool has_control_character(std::string_view text) {
 
 ParSet pargen_from_document(const pugi::xml_document& doc, int variant_code) {
     ParSet set(variant_code);
-    for (const ParKey* k : set.keys())
-        set.set(k->name, read_value(*k, pargen_lookup(doc, k->name)));
+    const ChildIndex keys(first_node_root(doc));
+    for (const ParKey* k : set.keys()) set.set(k->name, read_value(*k, keys.text(k->name)));
     return set;
 }
 

@@ -1,5 +1,6 @@
 #include "gui/ga_import_dialog.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFileDialog>
 #include <QFormLayout>
@@ -28,14 +29,6 @@ OpenDialogHandler& open_handler() {
 ImportDialogHandler& import_handler() {
     static ImportDialogHandler h;
     return h;
-}
-
-// The groups an address is shown under: the export's own groups, or its
-// main and middle group numbers when the export names none.
-std::vector<std::string> tree_path(const GroupAddressEntry& e) {
-    if (!e.groups.empty()) return e.groups;
-    const std::string main = std::to_string(e.value / 2048);
-    return {main, main + "/" + std::to_string((e.value / 256) % 8)};
 }
 
 }  // namespace
@@ -72,6 +65,8 @@ TFImportGroupAddresses::TFImportGroupAddresses(Session& session, const KnxAccess
     E_StartPosition = new QSpinBox(this);
     E_StartPosition->setObjectName(QStringLiteral("E_StartPosition"));
     E_StartPosition->setRange(0, std::max(table.sizes.Max_Num_Byte - 1, 0));
+    CB_AfterLastRow = new QCheckBox(this);
+    CB_AfterLastRow->setObjectName(QStringLiteral("CB_AfterLastRow"));
     CB_Direction = new QComboBox(this);
     CB_Direction->setObjectName(QStringLiteral("CB_Direction"));
     CB_Direction->addItems({QStringLiteral("Write"), QStringLiteral("Read")});
@@ -90,7 +85,11 @@ TFImportGroupAddresses::TFImportGroupAddresses(Session& session, const KnxAccess
     Btn_Cancel->setObjectName(QStringLiteral("Btn_Cancel"));
 
     auto* options = new QFormLayout;
-    options->addRow(qs(session_.texts[ga_text::StartPosition]), E_StartPosition);
+    auto* start = new QHBoxLayout;
+    start->addWidget(E_StartPosition);
+    start->addWidget(CB_AfterLastRow);
+    start->addStretch(1);
+    options->addRow(qs(session_.texts[ga_text::StartPosition]), start);
     options->addRow(qs(session_.texts[ga_text::Direction]), CB_Direction);
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(Btn_OK);
@@ -109,6 +108,10 @@ TFImportGroupAddresses::TFImportGroupAddresses(Session& session, const KnxAccess
         if (!filling_) replan();
     });
     connect(E_StartPosition, &QSpinBox::valueChanged, this, [this] { replan(); });
+    connect(CB_AfterLastRow, &QCheckBox::toggled, this, [this](bool after) {
+        E_StartPosition->setEnabled(!after);
+        replan();
+    });
     connect(CB_Direction, &QComboBox::currentIndexChanged, this, [this] { replan(); });
     connect(Btn_OK, &QPushButton::clicked, this, &QDialog::accept);
     connect(Btn_Cancel, &QPushButton::clicked, this, &QDialog::reject);
@@ -120,31 +123,61 @@ void TFImportGroupAddresses::Set_Lang() {
     setWindowTitle(qs(t[ga_text::Import]));
     TV_Addresses->setHeaderLabels(
         {qs(t[ga_text::Name]), qs(t[ga_text::Address]), qs(t[ga_text::Type]), qs(t[ga_text::Row])});
+    CB_AfterLastRow->setText(qs(t[ga_text::AfterLastRow]));
     Btn_OK->setText(qs(t[170]));
     Btn_Cancel->setText(qs(t[171]));
 }
 
+QTreeWidgetItem* TFImportGroupAddresses::group_item(int range) {
+    // Iterative: ranges may nest a thousand deep.
+    std::vector<int> missing;
+    for (int r = range; r >= 0 && !range_items_[std::size_t(r)];
+         r = exported_.ranges[std::size_t(r)].parent) {
+        missing.push_back(r);
+        if (exported_.ranges[std::size_t(r)].parent >= r) break;
+    }
+    for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
+        const int parent_range = exported_.ranges[std::size_t(*it)].parent;
+        QTreeWidgetItem* parent = parent_range >= 0 && parent_range < *it
+                                      ? range_items_[std::size_t(parent_range)]
+                                      : nullptr;
+        range_items_[std::size_t(*it)] = new_group(parent, exported_.ranges[std::size_t(*it)].name);
+    }
+    return range_items_[std::size_t(range)];
+}
+
+QTreeWidgetItem* TFImportGroupAddresses::new_group(QTreeWidgetItem* parent,
+                                                   const std::string& name) {
+    auto* group = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(TV_Addresses);
+    group->setText(ColName, qs(name));
+    group->setFlags(group->flags() | Qt::ItemIsUserCheckable | Qt::ItemIsAutoTristate);
+    group->setCheckState(ColName, Qt::Checked);
+    group->setExpanded(true);
+    return group;
+}
+
 void TFImportGroupAddresses::fill_tree() {
     filling_ = true;
-    std::map<std::vector<std::string>, QTreeWidgetItem*> groups;
+    // Addresses the export puts in no range are shown under their main and
+    // middle group numbers.
+    std::map<int, QTreeWidgetItem*> number_groups;
+    range_items_.assign(exported_.ranges.size(), nullptr);
     const auto& all = exported_.addresses;
     items_.assign(all.size(), nullptr);
     for (std::size_t i = 0; i < all.size(); ++i) {
         const GroupAddressEntry& e = all[i];
-        const std::vector<std::string> path = tree_path(e);
         QTreeWidgetItem* parent = nullptr;
-        std::vector<std::string> key;
-        for (const std::string& name : path) {
-            key.push_back(name);
-            QTreeWidgetItem*& group = groups[key];
-            if (!group) {
-                group = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(TV_Addresses);
-                group->setText(ColName, qs(name));
-                group->setFlags(group->flags() | Qt::ItemIsUserCheckable | Qt::ItemIsAutoTristate);
-                group->setCheckState(ColName, Qt::Checked);
-                group->setExpanded(true);
-            }
-            parent = group;
+        if (e.group >= 0 && std::size_t(e.group) < exported_.ranges.size()) {
+            parent = group_item(e.group);
+        } else {
+            const int main = e.value / 2048, middle = (e.value / 256) % 8;
+            QTreeWidgetItem*& main_item = number_groups[-1 - main];
+            if (!main_item) main_item = new_group(nullptr, std::to_string(main));
+            QTreeWidgetItem*& middle_item = number_groups[main * 8 + middle];
+            if (!middle_item)
+                middle_item =
+                    new_group(main_item, std::to_string(main) + "/" + std::to_string(middle));
+            parent = middle_item;
         }
         auto* item = new QTreeWidgetItem(parent);
         item->setText(ColName, qs(e.name));
@@ -186,6 +219,7 @@ void TFImportGroupAddresses::replan() {
     }
     ImportOptions options;
     options.start_position = E_StartPosition->value();
+    options.after_last_row = CB_AfterLastRow->isChecked();
     options.direction = CB_Direction->currentText().toStdString();
     plan_ = plan_import(table_, chosen_, options);
 

@@ -11,6 +11,7 @@
 #include "core/session.h"
 #include "editors/ga_import.h"
 
+class QCheckBox;
 class QComboBox;
 class QLabel;
 class QPlainTextEdit;
@@ -37,6 +38,9 @@ class TFImportGroupAddresses : public QDialog {
 
     QTreeWidget* TV_Addresses = nullptr;
     QSpinBox* E_StartPosition = nullptr;
+    // Places the values after the last row's value; the start position is
+    // then not used.
+    QCheckBox* CB_AfterLastRow = nullptr;
     QComboBox* CB_Direction = nullptr;
     QPlainTextEdit* M_Notes = nullptr;
     QPushButton* Btn_OK = nullptr;
@@ -45,12 +49,15 @@ class TFImportGroupAddresses : public QDialog {
   private:
     void Set_Lang();
     void fill_tree();
+    QTreeWidgetItem* group_item(int range);
+    QTreeWidgetItem* new_group(QTreeWidgetItem* parent, const std::string& name);
     void replan();
 
     Session& session_;
     const KnxAccessTable& table_;
     const GroupAddressExport& exported_;
-    std::vector<QTreeWidgetItem*> items_;  // one per address of the export
+    std::vector<QTreeWidgetItem*> items_;        // one per address of the export
+    std::vector<QTreeWidgetItem*> range_items_;  // one per range, made when first used
     std::vector<GroupAddressEntry> chosen_;
     ImportPlan plan_;
     bool filling_ = false;

@@ -1,5 +1,6 @@
 #include "mbus/mbus_network.h"
 
+#include "core/echo.h"
 #include "core/numbers.h"
 #include "mbus/cut_after.h"
 #include "mbus/meter_number.h"
@@ -89,7 +90,7 @@ std::optional<Message> read_variable(pugi::xml_node e, std::size_t node_no, std:
             if (!a) {
                 m.literal(std::string("the attribute ") + r.name + " is missing.");
             } else {
-                m.literal(std::string("'") + a.value() + "' is not a valid integer value for " +
+                m.literal("'" + echo_outside(a.value()) + "' is not a valid integer value for " +
                           r.name + ".");
             }
             return m;
@@ -132,6 +133,24 @@ NetworkLoad read_network(const pugi::xml_document& doc, MBusNetwork& network) {
     result.file = XmlLoad::Ok;
     network.clear();
     const pugi::xml_node root = first_node_root(doc);
+    // Counted first: each meter takes far more room in memory than its
+    // shortest element takes in the file.
+    std::size_t nodes = 0, variables = 0;
+    for (pugi::xml_node e : root.children()) {
+        if (e.type() != pugi::node_element) continue;
+        ++nodes;
+        for (pugi::xml_node ve : e.children()) variables += ve.type() == pugi::node_element;
+        if (nodes > kMaxNetworkNodes || variables > kMaxNetworkVariables) {
+            result.file = XmlLoad::Malformed;
+            result.file_error =
+                "the file lists more than " +
+                std::to_string(nodes > kMaxNetworkNodes ? kMaxNetworkNodes : kMaxNetworkVariables) +
+                (nodes > kMaxNetworkNodes ? " meters" : " values") +
+                ", far more than the gateway can hold; it is not read";
+            return result;
+        }
+    }
+    network.reserve(nodes);
     std::size_t node_no = 0;
     for (pugi::xml_node e : root.children()) {
         if (e.type() != pugi::node_element) continue;

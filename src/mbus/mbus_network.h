@@ -87,9 +87,17 @@ struct NetworkLoad {
     bool stopped() const { return stop.has_value(); }
 };
 
+// More meters or values than a file may list: the gateway's network image
+// (200,000 bytes, 23 per meter and 25 per value) holds far fewer, so a file
+// beyond these is no network and is refused whole before anything is built.
+constexpr std::size_t kMaxNetworkNodes = 65535;
+constexpr std::size_t kMaxNetworkVariables = 262144;
+
 // Reads M_Bus.xml by the editor's rules into `network` (cleared first). A
 // variable whose Type, Fun_Field or Dim is missing or no integer stops the
-// load; what was read before it stays in `network`.
+// load; what was read before it stays in `network`. A file listing more
+// than kMaxNetworkNodes meters or kMaxNetworkVariables values is Malformed
+// and leaves `network` empty.
 NetworkLoad load_network(const std::filesystem::path& file, MBusNetwork& network);
 NetworkLoad read_network(const pugi::xml_document& doc, MBusNetwork& network);
 

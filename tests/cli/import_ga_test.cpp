@@ -71,6 +71,21 @@ TEST(CliImportGa, AppendsAfterTheExistingRowsAndChecks) {
     EXPECT_NE(again.find("Group addresses imported: 0"), std::string::npos);
 }
 
+TEST(CliImportGa, AfterTheLastRowContinuesBehindItsValue) {
+    Folder f;
+    write_text(f.knx(), kExisting);  // bytes 0..3
+    const std::string out = f.import("--after-last-row --range 1/0", 0);
+    const std::string xml = read_text(f.knx());
+    EXPECT_NE(xml.find("Position=\"4\" Bit_Mode=\"0\" Length=\"1\" TimeOut=\"0\" "
+                       "Mnemonic=\"Hall light\""),
+              std::string::npos)
+        << out << xml;
+    Folder g;
+    write_text(g.knx(), kExisting);
+    g.import("--after-last-row --start-position 3", 2);
+    EXPECT_EQ(read_text(g.knx()), kExisting);
+}
+
 TEST(CliImportGa, RangeAndDirectionChooseTheRows) {
     Folder f;
     f.import("--range 2/0 --direction read", 0);

@@ -43,7 +43,7 @@ TEST_P(ExportStyles, ReadTheAddressesWithNamesTypesGroupsAndLines) {
         EXPECT_EQ(e.addresses[i].address, c.expected[i].address);
         EXPECT_EQ(e.addresses[i].name, c.expected[i].name);
         EXPECT_EQ(e.addresses[i].dpt, c.expected[i].dpt);
-        EXPECT_EQ(e.addresses[i].groups, c.expected[i].groups);
+        EXPECT_EQ(e.range_path(e.addresses[i].group), c.expected[i].groups);
         EXPECT_EQ(e.addresses[i].line, c.expected[i].line);
     }
 }
@@ -117,6 +117,32 @@ std::string utf16le(std::u16string_view text) {
     return out;
 }
 const std::string kCsvUtf16 = utf16le(u"Name,Address\nL\u00e0,1/2/3\n");
+// The same without the mark, in both byte orders.
+const std::string kCsvUtf16LeNoMark = kCsvUtf16.substr(2);
+std::string utf16be_without_mark(std::u16string_view text) {
+    std::string out;
+    for (char16_t c : text) out += char(c >> 8), out += char(c & 0xFF);
+    return out;
+}
+const std::string kCsvUtf16BeNoMark = utf16be_without_mark(u"Name,Address\nL\u00e0,1/2/3\n");
+const std::string kXmlUtf16BeNoMark = utf16be_without_mark(
+    u"<GroupAddress-Export>\n<GroupRange Name=\"R\"><GroupAddress Name=\"x\" Address=\"1/2/3\"/>"
+    u"</GroupRange></GroupAddress-Export>");
+
+// The project tool's 1-level and 2-level CSV: range lines "M/-/-", "M/m/-"
+// and "M/-" name the main and middle groups in the name column. Addresses
+// join the ranges of their own numbers, wherever they are listed.
+const std::string kCsv1Ranges =
+    "\"Group name\",\"Address\",\"Central\",\"Unfiltered\",\"Description\","
+    "\"DatapointType\",\"Security\"\n"
+    "\"Lighting\",\"1/-/-\",\"\",\"\",\"\",\"\",\"Auto\"\n"
+    "\"Ground floor\",\"1/0/-\",\"\",\"\",\"\",\"\",\"Auto\"\n"
+    "\"Hall\",\"1/0/1\",\"\",\"\",\"\",\"DPST-1-1\",\"Auto\"\n"
+    "\"Heating\",\"2/-/-\",\"\",\"\",\"\",\"\",\"Auto\"\n"
+    "\"Valve\",\"2/3/4\",\"\",\"\",\"\",\"DPST-5-1\",\"Auto\"\n"
+    "\"Late hall\",\"1/0/9\",\"\",\"\",\"\",\"\",\"Auto\"\n"
+    "\"Nowhere\",\"7/0/1\",\"\",\"\",\"\",\"\",\"Auto\"\n";
+const std::string kCsv2Ranges = "Blinds;0/-\nUp;0/1\nLights;3/-\nOn;3/700\n";
 
 INSTANTIATE_TEST_SUITE_P(
     Styles, ExportStyles,
@@ -152,7 +178,19 @@ INSTANTIATE_TEST_SUITE_P(
                   {{"1/2/3", "Light", "", {}, 1},
                    {"1/515", "Shutter", "", {}, 2},
                    {"2563", "Scene", "", {}, 4}}},
-        StyleCase{"csv_utf16", kCsvUtf16, {{"1/2/3", "L\xC3\xA0", "", {}, 2}}}),
+        StyleCase{"csv_utf16", kCsvUtf16, {{"1/2/3", "L\xC3\xA0", "", {}, 2}}},
+        StyleCase{"csv_utf16le_no_mark", kCsvUtf16LeNoMark, {{"1/2/3", "L\xC3\xA0", "", {}, 2}}},
+        StyleCase{"csv_utf16be_no_mark", kCsvUtf16BeNoMark, {{"1/2/3", "L\xC3\xA0", "", {}, 2}}},
+        StyleCase{"xml_utf16be_no_mark", kXmlUtf16BeNoMark, {{"1/2/3", "x", "", {"R"}, 2}}},
+        StyleCase{"csv_1_level_ranges",
+                  kCsv1Ranges,
+                  {{"1/0/1", "Hall", "DPST-1-1", {"Lighting", "Ground floor"}, 4},
+                   {"2/3/4", "Valve", "DPST-5-1", {"Heating"}, 6},
+                   {"1/0/9", "Late hall", "", {"Lighting", "Ground floor"}, 7},
+                   {"7/0/1", "Nowhere", "", {}, 8}}},
+        StyleCase{"csv_2_level_ranges",
+                  kCsv2Ranges,
+                  {{"0/1", "Up", "", {"Blinds"}, 2}, {"3/700", "On", "", {"Lights"}, 4}}}),
     [](const auto& info) { return std::string(info.param.what); });
 
 TEST(ExportReader, ReportsMalformedLinesByNumberAndKeepsTheRest) {
@@ -178,6 +216,65 @@ TEST(ExportReader, ReportsMalformedLinesByNumberAndKeepsTheRest) {
     ASSERT_EQ(xml.problems.size(), 2u);
     EXPECT_EQ(render(xml.problems[0]), "Line 2: no group address on this line, line skipped");
     EXPECT_EQ(render(xml.problems[1]), "Line 3 \"0/0/0\": not a valid group address, line skipped");
+}
+
+// Ranges nest a thousand deep around tens of thousands of addresses: each
+// name is kept once, and every address refers to its innermost range.
+TEST(ExportReader, NestedRangesKeepEachNameOnce) {
+    const int depth = 1000, addresses = 20000;
+    const std::string name(200, 'r');
+    std::string xml = "<GroupAddress-Export>";
+    for (int i = 0; i < depth; ++i) xml += "<GroupRange Name=\"" + name + std::to_string(i) + "\">";
+    for (int i = 1; i <= addresses; ++i)
+        xml += "<GroupAddress Name=\"a\" Address=\"" + std::to_string(i) + "\"/>";
+    for (int i = 0; i < depth; ++i) xml += "</GroupRange>";
+    xml += "</GroupAddress-Export>";
+    const GroupAddressExport e = parse_group_address_export(xml);
+    ASSERT_TRUE(e.ok()) << e.error;
+    ASSERT_EQ(e.addresses.size(), std::size_t(addresses));
+    EXPECT_EQ(e.ranges.size(), std::size_t(depth));
+    for (const GroupAddressEntry& a : e.addresses) ASSERT_EQ(a.group, depth - 1);
+    const std::vector<std::string> path = e.range_path(e.addresses.back().group);
+    ASSERT_EQ(path.size(), std::size_t(depth));
+    EXPECT_EQ(path.front(), name + "0");
+    EXPECT_EQ(path.back(), name + std::to_string(depth - 1));
+}
+
+// What a message quotes of the file is short, on one line and free of NUL
+// bytes, however long or strange the field.
+TEST(ExportReader, MessagesQuoteTheFileShortAndReadable) {
+    const std::string huge(1 << 20, 'x');
+    const struct {
+        const char* what;
+        std::string text;
+        std::string shown;
+    } cases[] = {
+        {"megabyte address", "Name,Address\nn," + huge + "\n",
+         "Line 2 \"" + std::string(100, 'x') + "...\": not a valid group address, line skipped"},
+        {"control characters", std::string("Name,Address\nn,1/\x01\x00/3\n", 22),
+         "Line 2 \"1/  /3\": not a valid group address, line skipped"},
+        {"UTF-16 without mark", utf16be_without_mark(u"Name,Address\nn,1/9/3\n"),
+         "Line 2 \"1/9/3\": not a valid group address, line skipped"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const GroupAddressExport e = parse_group_address_export(c.text);
+        ASSERT_TRUE(e.ok());
+        ASSERT_EQ(e.problems.size(), 1u);
+        EXPECT_EQ(render(e.problems[0]), c.shown);
+    }
+
+    // The notes of the import quote a long name once each, cut.
+    GroupAddressExport e = parse_group_address_export("Name,Address\n" + huge + ",1/2/3\n");
+    ASSERT_EQ(e.addresses.size(), 1u);
+    KnxAccessTable table(13, knx_sizes(13, {}));
+    const ImportPlan plan = plan_import(table, e.addresses, {});
+    ASSERT_EQ(plan.notes.size(), 2u);  // type unknown, name cut
+    for (const Message& m : plan.notes) {
+        const std::string text = render(m);
+        EXPECT_LT(text.size(), 200u) << text;
+        EXPECT_NE(text.find("1/2/3 \"" + std::string(100, 'x') + "...\""), std::string::npos);
+    }
 }
 
 TEST(ExportReader, RefusesWhatIsNoExport) {

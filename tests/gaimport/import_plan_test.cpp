@@ -174,6 +174,50 @@ TEST(ImportPlan, NeverOverwritesTypedRowsBelowTheEndOfTheTable) {
     EXPECT_EQ(place(plan.rows[0]), "3/No/1");
 }
 
+// Start position 0 is the first byte of the memory, holes before the last
+// row included; "after the last row" continues behind the last row's value.
+TEST(ImportPlan, StartPositionZeroOrAfterTheLastRow) {
+    KnxAccessTable t(13, knx_sizes(13, {}));
+    set_row(t, 1, "9/0/1", "Write", "20", "No", "2");  // bytes 20, 21
+    set_row(t, 2, "9/0/2", "Write", "4", "No", "1");   // byte 4: the last row
+    set_row(t, 3, "9/0/3", "Write", "", "", "");       // no place: passed over
+    const struct {
+        const char* what;
+        int start;
+        bool after_last_row;
+        std::vector<std::string> places;
+    } cases[] = {
+        {"start 0", 0, false, {"0/No/1", "1/0/1", "2/No/2"}},
+        {"start 3", 3, false, {"3/No/1", "5/0/1", "6/No/2"}},
+        {"after the last row", 0, true, {"5/No/1", "6/0/1", "7/No/2"}},
+        {"after the last row, start ignored", 30, true, {"5/No/1", "6/0/1", "7/No/2"}},
+    };
+    const std::vector<GroupAddressEntry> chosen{
+        entry("1/0/1", "DPST-5-1"), entry("1/0/2", "DPST-1-1"), entry("1/0/3", "DPST-9-1")};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ImportOptions options;
+        options.start_position = c.start;
+        options.after_last_row = c.after_last_row;
+        const ImportPlan plan = plan_import(t, chosen, options);
+        std::vector<std::string> places;
+        for (const auto& r : plan.rows) places.push_back(place(r));
+        EXPECT_EQ(places, c.places);
+    }
+    // A bit value as the last row: the next value may share its byte.
+    set_row(t, 3, "9/0/3", "Write", "8", "2", "1");
+    ImportOptions after;
+    after.after_last_row = true;
+    const ImportPlan plan = plan_import(t, {entry("1/0/4", "DPST-1-1")}, after);
+    ASSERT_EQ(plan.rows.size(), 1u);
+    EXPECT_EQ(place(plan.rows[0]), "8/3/1");
+    // An empty table: from the first byte.
+    KnxAccessTable empty(13, knx_sizes(13, {}));
+    const ImportPlan first = plan_import(empty, {entry("1/0/4", "DPST-5-1")}, after);
+    ASSERT_EQ(first.rows.size(), 1u);
+    EXPECT_EQ(place(first.rows[0]), "0/No/1");
+}
+
 TEST(ImportPlan, RangeSelectsAMainOrMiddleGroup) {
     const std::vector<GroupAddressEntry> all{entry("1/2/3", ""), entry("1/3/0", ""),
                                              entry("2/2/3", ""), entry("1/600", "")};

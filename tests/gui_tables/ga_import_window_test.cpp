@@ -2,7 +2,10 @@
 // checkable tree, and the rows appended to the table (saved only on OK).
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QSpinBox>
 #include <QTreeWidget>
@@ -160,6 +163,47 @@ TEST_F(ImportWindow, CancelledDialogOrWindowChangesNothing) {
     EXPECT_NE(messages.shown[1].text.toStdString().find("Error reading the group address file: "),
               std::string::npos);
     EXPECT_EQ(cell_text(grid(), 2, knx::Source), "");
+}
+
+// The project tool's CSV with its range lines: the tree shows the named
+// main and middle groups. "After the last row" places the values behind the
+// last row's value and leaves the start position aside.
+TEST_F(ImportWindow, CsvRangesNameTheTreeAndAfterTheLastRowIsAChoice) {
+    write_text(dir / "ga.xml",
+               "\"Group name\",\"Address\",\"Central\",\"Unfiltered\",\"Description\","
+               "\"DatapointType\",\"Security\"\n"
+               "\"Lighting\",\"1/-/-\",\"\",\"\",\"\",\"\",\"Auto\"\n"
+               "\"Hall\",\"1/0/-\",\"\",\"\",\"\",\"\",\"Auto\"\n"
+               "\"Hall light\",\"1/0/1\",\"\",\"\",\"\",\"DPST-5-1\",\"Auto\"\n");
+    QStringList tree;
+    QStringList rows;
+    gui::set_import_dialog_handler([&](TFImportGroupAddresses& d) {
+        EXPECT_TRUE(d.M_Notes->toPlainText().isEmpty()) << d.M_Notes->toPlainText().toStdString();
+        QTreeWidgetItem* top = d.TV_Addresses->topLevelItem(0);
+        tree << top->text(0) << top->child(0)->text(0) << top->child(0)->child(0)->text(0);
+        QTreeWidgetItem* item = top->child(0)->child(0);
+        // Start position 0 is byte 0, free before the row at bytes 4 and 5.
+        EXPECT_EQ(d.E_StartPosition->value(), 0);
+        rows << item->text(3);
+        EXPECT_EQ(d.CB_AfterLastRow->text(), "After the last row");
+        // A left click on the box, as the mouse delivers it.
+        const QPointF at(4, d.CB_AfterLastRow->height() / 2.0);
+        QMouseEvent press(QEvent::MouseButtonPress, at, d.CB_AfterLastRow->mapToGlobal(at),
+                          Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(d.CB_AfterLastRow, &press);
+        QMouseEvent release(QEvent::MouseButtonRelease, at, d.CB_AfterLastRow->mapToGlobal(at),
+                            Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(d.CB_AfterLastRow, &release);
+        EXPECT_TRUE(d.CB_AfterLastRow->isChecked());
+        EXPECT_FALSE(d.E_StartPosition->isEnabled());
+        rows << item->text(3);
+        return true;
+    });
+    window->Btn_ImportClick();
+    EXPECT_EQ(tree, (QStringList{"Lighting", "Hall", "Hall light"}));
+    EXPECT_EQ(rows, (QStringList{"2: Position 0, Bit Mode No, Length 1",
+                                 "2: Position 6, Bit Mode No, Length 1"}));
+    EXPECT_EQ(cell_text(grid(), 2, knx::Position), "6");
 }
 
 }  // namespace

@@ -83,6 +83,50 @@ TEST(MBusNetworkFile, UnreadableRequiredValueStopsTheLoadKeepingWhatWasRead) {
     }
 }
 
+// A value of megabytes is quoted short and on one line.
+TEST(MBusNetworkFile, UnreadableValueIsQuotedShort) {
+    NetworkLoad r;
+    load_text("<R><Nodo><Variabile Type=\"" + std::string(1 << 20, '7') +
+                  "&#10;x\" Fun_Field=\"0\" Dim=\"0\"/></Nodo></R>",
+              &r);
+    ASSERT_TRUE(r.stopped());
+    EXPECT_EQ(r.stop->render(TextTable{}), "Node 1, variable 1: '" + std::string(100, '7') +
+                                               "...' is not a valid integer value for Type.");
+}
+
+// A file of more meters or values than any gateway holds is refused whole
+// before the network is built; up to the limit it loads.
+TEST(MBusNetworkFile, RefusesMoreMetersOrValuesThanTheLimitWhole) {
+    auto repeated = [](std::size_t n, const std::string& element) {
+        std::string out;
+        out.reserve(n * element.size());
+        for (std::size_t i = 0; i < n; ++i) out += element;
+        return out;
+    };
+    const struct {
+        const char* what;
+        std::string xml;
+        std::size_t nodes;  // 0: refused
+    } cases[] = {
+        {"meters at the limit", "<R>" + repeated(kMaxNetworkNodes, "<Nodo/>") + "</R>",
+         kMaxNetworkNodes},
+        {"one meter more", "<R>" + repeated(kMaxNetworkNodes + 1, "<Nodo/>") + "</R>", 0},
+        {"one value more", "<R><Nodo>" + repeated(kMaxNetworkVariables + 1, kVar) + "</Nodo></R>",
+         0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        NetworkLoad r;
+        const MBusNetwork net = load_text(c.xml, &r);
+        EXPECT_EQ(net.size(), c.nodes);
+        EXPECT_FALSE(r.stopped());
+        EXPECT_EQ(r.file, c.nodes ? XmlLoad::Ok : XmlLoad::Malformed);
+        if (!c.nodes) {
+            EXPECT_NE(r.file_error.find("far more than the gateway can hold"), std::string::npos);
+        }
+    }
+}
+
 TEST(MBusNetworkFile, SavesInTheEditorsAttributeOrderAndReadsBackTheSame) {
     TNodo n;
     n.Description = "Heat & <cold>";

@@ -1,0 +1,19 @@
+#pragma once
+// Outside input quoted in a message: a name or a value from a file or a
+// device is shown short and on one line, so that a hostile file of
+// megabytes, or one holding control characters or NUL bytes, gives a
+// message a person can read.
+
+#include <string>
+#include <string_view>
+
+namespace vireon {
+
+// Characters of outside input a message quotes at most.
+constexpr std::size_t kEchoCharacters = 100;
+
+// `text` with every control character (NUL included) shown as a blank, cut
+// after kEchoCharacters characters with "..." appended when it was longer.
+std::string echo_outside(std::string_view text);
+
+}  // namespace vireon
