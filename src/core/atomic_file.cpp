@@ -94,16 +94,18 @@ WriteResult write_file_atomic(const std::filesystem::path& target, std::string_v
         target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
     struct stat old {};
     const bool replacing = ::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode);
-    if (replacing && !bits_allow_writing(old)) {
-        return {false, "Cannot write \"" + target.string() +
-                           "\": the file is read-only or belongs to another user; it is left "
-                           "as it is"};
-    }
     sweep_stale_temporaries(folder, target);
     const std::filesystem::path temp = folder / temp_name(target);
     const mode_t create_mode = access == NewFileAccess::OwnerOnly ? 0600 : 0644;
     const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, create_mode);
     if (fd < 0) return {false, describe(target, "cannot create a file in its folder", errno)};
+    if (replacing && !bits_allow_writing(old)) {
+        ::close(fd);
+        ::unlink(temp.c_str());
+        return {false, "Cannot write \"" + target.string() +
+                           "\": the file is read-only or belongs to another user; it is left "
+                           "as it is"};
+    }
     if (replacing) {
         // Owner first: a change of owner may clear the set-id bits. Only the
         // superuser (or the owner, for a group it belongs to) may do this;
