@@ -158,8 +158,8 @@ std::optional<Message> read_meter_fields(pugi::xml_node e, std::size_t node_no, 
     return std::nullopt;
 }
 
-std::optional<Message> read_value_fields(pugi::xml_node e, std::size_t node_no,
-                                         std::size_t var_no, ValueFields& v) {
+std::optional<Message> read_value_fields(pugi::xml_node e, std::size_t node_no, std::size_t var_no,
+                                         ValueFields& v) {
     v = ValueFields{};
     const FieldReader r(e, node_no, var_no);
     v.enabled = r.one("Enable");

@@ -55,8 +55,8 @@ std::optional<Message> read_meter_fields(pugi::xml_node e, std::size_t node_no, 
 // Reads variable `e` of a node; nothing is checked unless it is enabled. A
 // missing or unreadable Type, Fun_Field or Dim of an enabled variable is
 // refused too.
-std::optional<Message> read_value_fields(pugi::xml_node e, std::size_t node_no,
-                                         std::size_t var_no, ValueFields& out);
+std::optional<Message> read_value_fields(pugi::xml_node e, std::size_t node_no, std::size_t var_no,
+                                         ValueFields& out);
 
 // Every node and enabled variable of the document, then the rule that no two
 // enabled wired meters share a primary address (both nodes named).

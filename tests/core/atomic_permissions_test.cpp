@@ -51,8 +51,8 @@ TEST(AtomicPermissions, ReplacedFilesKeepTheirBitsNewFilesGetTheirAccess) {
         mode_t expected;
     };
     const Case cases[] = {
-        {-1, NewFileAccess::Shared, 0644},     {-1, NewFileAccess::OwnerOnly, 0600},
-        {0600, NewFileAccess::Shared, 0600},   {0640, NewFileAccess::Shared, 0640},
+        {-1, NewFileAccess::Shared, 0644},      {-1, NewFileAccess::OwnerOnly, 0600},
+        {0600, NewFileAccess::Shared, 0600},    {0640, NewFileAccess::Shared, 0640},
         {0664, NewFileAccess::OwnerOnly, 0664}, {0755, NewFileAccess::Shared, 0755},
     };
     for (const Case& c : cases) {

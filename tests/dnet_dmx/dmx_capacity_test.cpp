@@ -37,7 +37,8 @@ TEST(DmxCapacity, RowsPastTheImageAreRefusedAndEveryRowItTakesIsChecked) {
         // The window shows 24 channels and keeps them on OK; the rows after
         // them are not refused, but the image takes them, so they are checked.
         {"24", dmx_rows(512), ""},
-        {"24", dmx_rows(512, 100, "999"), "Error row 100!! Default Value must be between 0 and 255"},
+        {"24", dmx_rows(512, 100, "999"),
+         "Error row 100!! Default Value must be between 0 and 255"},
         {"24", dmx_rows(30, 3, "-1"), "Error row 3!! Default Value must be between 0 and 255"},
     };
     for (const Case& c : cases) {

@@ -57,15 +57,23 @@ TEST(ScanExportStorable, ControlCharactersFromAMeterBecomeSpacesAsInTheImport) {
     wired.meter.Primary_Addresss = 7;
     wired.meter.Secondary_Addresss = "12345678";
     wired.meter.descManufacture = std::string("A\x01\x7F", 3);
-    wired.meter.List_Var = {plain_text_record(std::string("B\x01" "A\t\n", 5))};
-    ASSERT_TRUE(export_wired(dir / "M_Bus.xml", std::vector{wired}, {}, ExportMode::Replace)
-                    .written());
-    TSlave_wMBus radio;
-    radio.ala.manufacturer_code = std::string("K\x1F" "M", 3);
-    radio.ala.address = 0x12345678;
-    radio.List_Var = {plain_text_record("\xB0" "C\x02")};  // a Latin-1 byte stays
+    wired.meter.List_Var = {
+        plain_text_record(std::string("B\x01"
+                                      "A\t\n",
+                                      5))};
     ASSERT_TRUE(
-        export_wireless(dir / "M_Bus.xml", std::vector{radio}, false, ExportMode::Append).written());
+        export_wired(dir / "M_Bus.xml", std::vector{wired}, {}, ExportMode::Replace).written());
+    TSlave_wMBus radio;
+    radio.ala.manufacturer_code = std::string(
+        "K\x1F"
+        "M",
+        3);
+    radio.ala.address = 0x12345678;
+    radio.List_Var = {
+        plain_text_record("\xB0"
+                          "C\x02")};  // a Latin-1 byte stays
+    ASSERT_TRUE(export_wireless(dir / "M_Bus.xml", std::vector{radio}, false, ExportMode::Append)
+                    .written());
 
     EXPECT_EQ(check_folder(dir), "");
     MBusNetwork net;
@@ -76,7 +84,9 @@ TEST(ScanExportStorable, ControlCharactersFromAMeterBecomeSpacesAsInTheImport) {
     EXPECT_EQ(net[0].Var_List.at(0).VIF_ASCII, "B A  ");
     EXPECT_EQ(net[0].Var_List.at(0).Description, "VIF is in ASCII B A   (U0S0T0)");
     EXPECT_EQ(net[1].Description, "K M");
-    EXPECT_EQ(net[1].Var_List.at(0).VIF_ASCII, "\xC2\xB0" "C ");
+    EXPECT_EQ(net[1].Var_List.at(0).VIF_ASCII,
+              "\xC2\xB0"
+              "C ");
     // Both meters and their values stay ticked: only the text changed.
     EXPECT_TRUE(net[0].Enable && net[1].Enable);
     EXPECT_TRUE(net[0].Var_List[0].Enable && net[1].Var_List[0].Enable);
@@ -104,9 +114,9 @@ TEST(ScanExportStorable, WhatTheGatewayCannotHoldIsWrittenUnticked) {
     TSlave_wMBus not_a_number;
     not_a_number.ala.address = 0xFFFFFFFF;
     not_a_number.List_Var = {fits};
-    ASSERT_TRUE(export_wireless(dir / "M_Bus.xml", std::vector{not_a_number}, false,
-                                ExportMode::Append)
-                    .written());
+    ASSERT_TRUE(
+        export_wireless(dir / "M_Bus.xml", std::vector{not_a_number}, false, ExportMode::Append)
+            .written());
 
     EXPECT_EQ(check_folder(dir), "");
     MBusNetwork net;

@@ -20,18 +20,28 @@ namespace {
 const char* kValue = R"(<Variabile Enable="1" Type="0" Fun_Field="0" Dim="2"/>)";
 
 std::string mbus_pargen(const std::map<std::string, std::string>& overrides = {}) {
-    std::map<std::string, std::string> keys{
-        {"Modbus_TCP_Slave_IP1", "10"},  {"Modbus_TCP_Slave_IP2", "0"},
-        {"Modbus_TCP_Slave_IP3", "0"},   {"Modbus_TCP_Slave_IP4", "7"},
-        {"Modbus_TCP_Slave_SM1", "255"}, {"Modbus_TCP_Slave_SM2", "255"},
-        {"Modbus_TCP_Slave_SM3", "0"},   {"Modbus_TCP_Slave_SM4", "0"},
-        {"Modbus_TCP_Slave_GAT1", "10"}, {"Modbus_TCP_Slave_GAT2", "0"},
-        {"Modbus_TCP_Slave_GAT3", "0"},  {"Modbus_TCP_Slave_GAT4", "1"},
-        {"Modbus_TCP_Slave_EN_GAT", "1"}, {"MBus_Options_Wire_Present", "1"},
-        {"MBus_Options_Wireless_Present", "1"}, {"Meter_Baud", "3"},
-        {"Meter_Par", "2"},              {"Meter_Req_Delay", "300"},
-        {"Meter_NS_Error_Code", "7"},    {"wMBus_Mode", "1"},
-        {"wMBus_Radio_Channel", "4"},    {"KNX_ID_DEV", "1.1.200"}};
+    std::map<std::string, std::string> keys{{"Modbus_TCP_Slave_IP1", "10"},
+                                            {"Modbus_TCP_Slave_IP2", "0"},
+                                            {"Modbus_TCP_Slave_IP3", "0"},
+                                            {"Modbus_TCP_Slave_IP4", "7"},
+                                            {"Modbus_TCP_Slave_SM1", "255"},
+                                            {"Modbus_TCP_Slave_SM2", "255"},
+                                            {"Modbus_TCP_Slave_SM3", "0"},
+                                            {"Modbus_TCP_Slave_SM4", "0"},
+                                            {"Modbus_TCP_Slave_GAT1", "10"},
+                                            {"Modbus_TCP_Slave_GAT2", "0"},
+                                            {"Modbus_TCP_Slave_GAT3", "0"},
+                                            {"Modbus_TCP_Slave_GAT4", "1"},
+                                            {"Modbus_TCP_Slave_EN_GAT", "1"},
+                                            {"MBus_Options_Wire_Present", "1"},
+                                            {"MBus_Options_Wireless_Present", "1"},
+                                            {"Meter_Baud", "3"},
+                                            {"Meter_Par", "2"},
+                                            {"Meter_Req_Delay", "300"},
+                                            {"Meter_NS_Error_Code", "7"},
+                                            {"wMBus_Mode", "1"},
+                                            {"wMBus_Radio_Channel", "4"},
+                                            {"KNX_ID_DEV", "1.1.200"}};
     for (const auto& [k, v] : overrides) keys[k] = v;
     return test::pargen(keys);
 }
@@ -62,8 +72,8 @@ std::string wireless(const std::string& attributes) {
     return wired("MBus_Type=\"0\" " + attributes);
 }
 std::string value(const std::string& attributes) {
-    return wired("", R"(<Variabile Enable="1" Type="0" Fun_Field="0" Dim="2" )" + attributes +
-                         "/>");
+    return wired("",
+                 R"(<Variabile Enable="1" Type="0" Fun_Field="0" Dim="2" )" + attributes + "/>");
 }
 
 TEST(MBusNetworkFields, ValuesTheImageCannotHoldAreRefusedByCheckAndCompile) {
@@ -95,7 +105,8 @@ TEST(MBusNetworkFields, ValuesTheImageCannotHoldAreRefusedByCheckAndCompile) {
         {value(R"(Unit="256")"), "", "Unit \"256\" is outside"},
         {value(R"(Position="101")"), "", "Position \"101\" is outside"},
         {value(R"(Post_Operation="13")"), "", "Post_Operation \"13\" is outside"},
-        {wired("", kValue + std::string(R"(<Variabile Enable="1" Type="0" Fun_Field="4" Dim="2"/>)")),
+        {wired("",
+               kValue + std::string(R"(<Variabile Enable="1" Type="0" Fun_Field="4" Dim="2"/>)")),
          "", "node 1, variable 2: Fun_Field \"4\" is outside"},
         {wired("", R"(<Variabile Enable="1" Type="0" Fun_Field="0" Dim="7" Length="192"/>)"), "",
          "Length \"192\" is outside"},
@@ -140,13 +151,13 @@ TEST(MBusNetworkFields, TheBoundsThemselvesPassAndReachTheImageUnchanged) {
         {wired(R"(Cut_After="249")"), meter + 22, {250}},
         {wired(R"(Cut_After="0")"), meter + 22, {1}},
         {wired(""), meter + 22, {250}},
-        {wired(R"(ID_Primary="255" Send_SND_NKE="1" Reset_App="1")"), meter + 1,
-         {0, 0, 0, 255}},
+        {wired(R"(ID_Primary="255" Send_SND_NKE="1" Reset_App="1")"), meter + 1, {0, 0, 0, 255}},
         {wired(R"(Node_ID_Type="1" ID_Secondary="99999999")"), meter + 1, {0x05, 0xF5, 0xE0, 0xFF}},
         // A wireless number in the file's signed decimal form: 99000011.
         {wireless(R"(wMBus_Add="-1728053231")"), meter + 1, {0x99, 0x00, 0x00, 0x11}},
         {value(R"(StoNumber="4294967295" Tariff="0xFFFFF" VIFE="255" Unit="255")"),
-         values + 5, {255, 255, 255, 255, 255, 255, 255, 0x0F, 0, 255}},
+         values + 5,
+         {255, 255, 255, 255, 255, 255, 255, 0x0F, 0, 255}},
         {value(R"(Position="100" Post_Operation="12")"), values + 22, {100, 12}},
         // Text attributes that hold no number keep the file's "treated as
         // absent" rule.
@@ -158,19 +169,19 @@ TEST(MBusNetworkFields, TheBoundsThemselvesPassAndReachTheImageUnchanged) {
         EXPECT_EQ(o.check, "");
         ASSERT_EQ(o.compile, "");
         ASSERT_GE(o.two.size(), c.offset + c.bytes.size());
-        EXPECT_EQ(std::vector<std::uint8_t>(o.two.begin() + std::ptrdiff_t(c.offset),
-                                            o.two.begin() +
-                                                std::ptrdiff_t(c.offset + c.bytes.size())),
-                  c.bytes);
+        EXPECT_EQ(
+            std::vector<std::uint8_t>(o.two.begin() + std::ptrdiff_t(c.offset),
+                                      o.two.begin() + std::ptrdiff_t(c.offset + c.bytes.size())),
+            c.bytes);
     }
 }
 
 TEST(MBusNetworkFields, WhatTheCompilerSkipsIsNotChecked) {
     // Disabled nodes and values are not compiled; their fields are not held
     // anywhere in the image.
-    const std::string off_node =
-        "<M-Bus_Network><Nodo Enable_Node=\"0\" Cut_After=\"300\">" + std::string(kValue) +
-        "</Nodo><Nodo>" + kValue + "</Nodo></M-Bus_Network>";
+    const std::string off_node = "<M-Bus_Network><Nodo Enable_Node=\"0\" Cut_After=\"300\">" +
+                                 std::string(kValue) + "</Nodo><Nodo>" + kValue +
+                                 "</Nodo></M-Bus_Network>";
     const std::string off_value =
         wired("", std::string(kValue) +
                       R"(<Variabile Enable="0" Type="300" Fun_Field="0" Dim="2" VIFE="999"/>)");
@@ -235,19 +246,18 @@ TEST(MBusNetworkFields, DuplicatePrimaryAddressesOfEnabledWiredMetersNameBothNod
     test::write_text(dir / "M_Bus.xml", "<M-Bus_Network>" + node("ID_Primary=\"5\"") +
                                             node("ID_Primary=\"5\"") + "</M-Bus_Network>");
     const CompileResult r = Compile_Configuration(10, dir.path());
-    EXPECT_NE(r.error.find("node 1 and node 2: use the same primary address 5"),
-              std::string::npos)
+    EXPECT_NE(r.error.find("node 1 and node 2: use the same primary address 5"), std::string::npos)
         << r.error;
 }
 
 TEST(MBusNetworkFields, ExtremesOfTheCommunicationKeysNeverOverflow) {
     // Without the check the compile still refuses them, before any sum.
-    for (const auto& [key, text] : std::vector<std::pair<std::string, std::string>>{
-             {"Meter_Par", "2147483647"},
-             {"Meter_Par", "-2147483648"},
-             {"Meter_Baud", "-5"},
-             {"Meter_Req_Delay", "65536"},
-             {"wMBus_Radio_Channel", "2147483647"}}) {
+    for (const auto& [key, text] :
+         std::vector<std::pair<std::string, std::string>>{{"Meter_Par", "2147483647"},
+                                                          {"Meter_Par", "-2147483648"},
+                                                          {"Meter_Baud", "-5"},
+                                                          {"Meter_Req_Delay", "65536"},
+                                                          {"wMBus_Radio_Channel", "2147483647"}}) {
         SCOPED_TRACE(key + " " + text);
         const Outcome o = run(wired(""), mbus_pargen({{key, text}}));
         EXPECT_NE(o.compile.find("ParGen.xml: " + key + " \"" + text + "\" is outside"),
