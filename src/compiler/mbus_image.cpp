@@ -6,9 +6,9 @@
 
 #include "compiler/parameter_block.h"
 #include "core/numbers.h"
+#include "core/text_table.h"
 #include "core/utf8.h"
 #include "core/xml_io.h"
-#include "core/text_table.h"
 #include "mbus/mbus_network.h"
 #include "mbus/mbus_network_check.h"
 
@@ -119,8 +119,7 @@ std::int32_t required_key(const KeyReader& keys, const char* key, std::int32_t l
     }
     if (*n < lo || *n > hi) {
         throw NetworkError{"Cannot compile: ParGen.xml: " + std::string(key) + " \"" + *t +
-                           "\" is outside " + std::to_string(lo) + ".." + std::to_string(hi) +
-                           "."};
+                           "\" is outside " + std::to_string(lo) + ".." + std::to_string(hi) + "."};
     }
     return *n;
 }

@@ -110,7 +110,8 @@ WriteResult write_file_atomic(const std::filesystem::path& target, std::string_v
         // Owner first: a change of owner may clear the set-id bits. Only the
         // superuser (or the owner, for a group it belongs to) may do this;
         // otherwise the new file is the writer's own, with the same bits.
-        if (::fchown(fd, old.st_uid, old.st_gid) != 0) (void)::fchown(fd, static_cast<uid_t>(-1), old.st_gid);
+        if (::fchown(fd, old.st_uid, old.st_gid) != 0)
+            (void)::fchown(fd, static_cast<uid_t>(-1), old.st_gid);
         if (::fchmod(fd, old.st_mode & 07777) != 0) {
             const int err = errno;
             ::close(fd);

@@ -165,18 +165,18 @@ Rules mbus() {
     for (int i = 0; i < 4; ++i)
         r.push_back(range("Modbus_TCP_Slave_GAT" + std::to_string(i + 1), 0, 255, 163 + i));
     Rules rest{[](const ParSet& v) -> std::optional<Message> {
-                if (v.choice("MBus_Options_Wire_Present") == 0 &&
-                    v.choice("MBus_Options_Wireless_Present") == 0) {
-                    return Message(736);
-                }
-                return std::nullopt;
-            },
-            [](const ParSet& v) -> std::optional<Message> {
-                if (v.choice("MBus_Options_Wire_Present") != 1) return std::nullopt;
-                if (!in_range(v, "Meter_Req_Delay", 0, 65535)) return Message(737);
-                if (!in_range(v, "Meter_NS_Error_Code", 0, 255)) return Message(738);
-                return std::nullopt;
-            }};
+                   if (v.choice("MBus_Options_Wire_Present") == 0 &&
+                       v.choice("MBus_Options_Wireless_Present") == 0) {
+                       return Message(736);
+                   }
+                   return std::nullopt;
+               },
+               [](const ParSet& v) -> std::optional<Message> {
+                   if (v.choice("MBus_Options_Wire_Present") != 1) return std::nullopt;
+                   if (!in_range(v, "Meter_Req_Delay", 0, 65535)) return Message(737);
+                   if (!in_range(v, "Meter_NS_Error_Code", 0, 255)) return Message(738);
+                   return std::nullopt;
+               }};
     r.insert(r.begin() + 2, rest.begin(), rest.end());
     return r;
 }

@@ -2,7 +2,6 @@
 
 #include <array>
 #include <functional>
-
 #include <unordered_set>
 
 #include "core/utf8.h"

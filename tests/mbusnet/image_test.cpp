@@ -323,7 +323,8 @@ TEST(MBusImage, ErrorsStopTheCompileNamingFileAndElement) {
         {{{"Modbus_TCP_Slave_GAT3", "x"}}, "", "ParGen.xml: Modbus_TCP_Slave_GAT3 \"x\""},
         // Values their place cannot hold are refused, never cut.
         {{{"Modbus_TCP_Slave_IP1", "300"}}, "", "Modbus_TCP_Slave_IP1 \"300\" is outside 0..255"},
-        {{}, "<N><Nodo MBus_Type=\"7\">" + v + "</Nodo></N>",
+        {{},
+         "<N><Nodo MBus_Type=\"7\">" + v + "</Nodo></N>",
          "M_Bus.xml, node 1: MBus_Type \"7\" is outside"},
         {{}, wireless33 + "</N>", "node 33: more than 32 enabled wireless meters"},
         {{}, "<N><Nodo>" + v, "Cannot compile"},
