@@ -171,11 +171,11 @@ std::optional<Message> read_value_fields(pugi::xml_node e, std::size_t node_no, 
         v.dim = std::int32_t(r.required("Dim", INT32_MIN, INT32_MAX));
         v.unit = byte_of(r.number("Unit", 0, 255, 0));
         v.storage = std::uint32_t(r.number("StoNumber", 0, 0xFFFFFFFFLL, 0));
-        v.tariff = std::uint32_t(r.number("Tariff", 0, 0xFFFFF, 0));
+        v.tariff = std::uint32_t(r.number("Tariff", 0, 0xFFFFFFFFLL, 0));
         v.vife = byte_of(r.number("VIFE", 0, 255, 0));
         v.bcd = r.one("BCDtoINT");
         // The length counts only for variable-length values.
-        if (v.dim == 7) v.length = byte_of(r.number("Length", 0, 191, 0));
+        if (v.dim == 7) v.length = byte_of(r.number("Length", 0, 255, 0));
         if (v.type == 21) {
             const pugi::xml_attribute a = e.attribute("VIF_ASCII");
             const std::u32string text = decode_utf8(a.value());
@@ -184,7 +184,7 @@ std::optional<Message> read_value_fields(pugi::xml_node e, std::size_t node_no, 
             if (!fits) throw Refusal{r.where("VIF_ASCII", a.value()).text(kVifTextText)};
             for (char32_t c : text) v.text.push_back(char(std::uint8_t(c)));
         }
-        v.position = byte_of(r.number("Position", 1, 100, 1));
+        v.position = byte_of(r.number("Position", 1, 255, 1));
         v.post_operation = byte_of(r.number("Post_Operation", 0, 12, 0));
         v.conv_float = r.one("Conv_Float");
         v.force_int32 = r.one("Force_Int32");
