@@ -88,16 +88,17 @@ CheckOutcome check_dmx_defaults(const fs::path& file, int) {
     const TableLoad loaded = defaults.load(file);
     if (loaded.file == XmlLoad::Malformed) return {std::nullopt, 0, loaded.file_error};
     if (auto failure = defaults.check()) return {std::move(failure), 0, ""};
-    // The image takes the first 512 rows whatever the channel count: rows
-    // past those are refused as every table refuses rows past its capacity,
-    // and the rows it takes past the configured channels are checked too.
-    DmxDefaults image(dmx::ImageChannels);
-    const TableLoad all = image.load(file);
-    if (auto m = overflow(all, file)) {
-        m->kind = MessageKind::Error;
-        return {std::move(m), 0, ""};
+    // Rows past the configured channels are the window's to drop on its next
+    // save; rows past the most channels any configuration has are refused,
+    // as every table refuses rows past its capacity.
+    if (loaded.rows_not_loaded > 0) {
+        DmxDefaults image(dmx::ImageChannels);
+        if (auto m = overflow(image.load(file), file)) {
+            m->kind = MessageKind::Error;
+            return {std::move(m), 0, ""};
+        }
     }
-    return {image.check(), 0, ""};
+    return {};
 }
 
 bool is_j1939(int variant) {
