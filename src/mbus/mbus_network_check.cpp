@@ -23,6 +23,17 @@ constexpr int kMissingText = kMBusCheckTexts + 8;
 constexpr std::int64_t kMaxSecondary = 99999999;
 constexpr std::size_t kMaxVifText = 255;
 
+// A value as a message quotes it: long texts are cut after 40 characters,
+// so that a file of huge values cannot flood the report.
+std::string shortened(std::string_view value) {
+    constexpr std::size_t kMost = 40;
+    const std::u32string text = decode_utf8(value);
+    if (text.size() <= kMost) return std::string(value);
+    std::string out;
+    for (std::size_t i = 0; i < kMost; ++i) append_utf8(out, text[i]);
+    return out + "...";
+}
+
 struct Refusal {
     Message message;
 };
@@ -74,7 +85,7 @@ class FieldReader {
         m.literal(" " + std::to_string(node_no_));
         if (var_no_) m.text(kVariableText).literal(" " + std::to_string(var_no_));
         m.literal(std::string(": ") + name + " ");
-        if (value) m.literal("\"" + std::string(value) + "\" ");
+        if (value) m.literal("\"" + shortened(value) + "\" ");
         return m;
     }
 

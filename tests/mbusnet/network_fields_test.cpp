@@ -116,6 +116,9 @@ TEST(MBusNetworkFields, ValuesTheImageCannotHoldAreRefusedByCheckAndCompile) {
         {wireless(R"(wMBus_Add="-1")"), "", "node 1: wMBus_Add \"-1\" is no meter number"},
         {wireless(R"(wMBus_Add="0x1234567A")"), "", "wMBus_Add \"0x1234567A\" is no meter number"},
         {wireless(R"(wMBus_Ver="x")"), "", "node 1: wMBus_Ver \"x\" is not an integer"},
+        // A long value is quoted only in part.
+        {wireless("wMBus_Ver=\"" + std::string(100000, '7') + "\""), "",
+         "node 1: wMBus_Ver \"" + std::string(40, '7') + "...\" is not an integer"},
         {wireless(keyed), "", "node 1: wMBus_Key_3 \"300\" is outside"},
         // A missing required value of an enabled value is refused by name.
         {wired("", R"(<Variabile Enable="1" Fun_Field="0" Dim="2"/>)"), "", "Type"},
