@@ -6,40 +6,23 @@
 
 #include "compiler/parameter_block.h"
 #include "core/numbers.h"
+#include "core/text_table.h"
 #include "core/utf8.h"
 #include "core/xml_io.h"
-#include "mbus/cut_after.h"
 #include "mbus/mbus_network.h"
+#include "mbus/mbus_network_check.h"
 
 namespace vireon {
 namespace {
 
 // A value to read from a meter, as the device gets it.
-struct Value {
-    std::int32_t type = 0;
-    std::int32_t function = 0;
-    std::int32_t dim = 0;
-    std::int32_t unit = 0;
-    std::uint32_t storage = 0;
-    std::int32_t tariff = 0;
-    std::int32_t vife = 0;
-    bool bcd = false;
-    std::int32_t length = 0;
-    std::string text;  // VIF text bytes, one per character
-    std::int32_t position = 1;
-    std::int32_t post_operation = 0;
-    bool conv_float = false, force_int32 = false, time_point_8 = false;
+struct Value : ValueFields {
     std::uint32_t memory = 0;       // exchange-memory position
     std::size_t var_no = 0;         // place under its meter in the file
     std::uint32_t text_offset = 0;  // in the network image
 };
 
-struct Meter {
-    std::int32_t id_type = 0;
-    std::uint32_t address = 0;
-    std::int32_t send_snd_nke = 0, reset_app = 0;
-    std::int32_t node_state = 0, ident_num = 0, bcd_in = 0, swap_in = 0, list_type = 0;
-    std::int32_t cut_after = 0;  // frames: Cut_After + 1
+struct Meter : MeterFields {
     std::vector<Value> values;
     std::uint32_t status_memory = 0, ident_memory = 0;
     std::uint32_t values_offset = 0;
@@ -49,18 +32,6 @@ struct Meter {
 struct NetworkError {
     std::string text;
 };
-
-std::int32_t number_or(pugi::xml_node e, const char* name, std::int32_t fallback) {
-    const pugi::xml_attribute a = e.attribute(name);
-    return a ? int_or(a.value(), fallback) : fallback;
-}
-
-// The meter's characters go to the device one byte each (Latin-1).
-std::string single_bytes(std::string_view utf8) {
-    std::string out;
-    for (char32_t c : decode_utf8(utf8)) out.push_back(char(std::uint8_t(c)));
-    return out;
-}
 
 std::int64_t value_bytes(const Meter& m, const Value& v) {
     return value_memory_bytes(m.list_type != 0, v.type, v.dim, v.length, v.conv_float,
@@ -83,85 +54,20 @@ std::uint8_t wireless_mode(std::int32_t index) {
     return index >= 0 && index < 4 ? modes[std::size_t(index)] : 1;
 }
 
-std::string where(std::size_t node, std::size_t variable) {
-    return "M_Bus.xml, node " + std::to_string(node) +
-           (variable ? ", variable " + std::to_string(variable) : std::string()) + ": ";
+std::string where(std::size_t node) {
+    return "M_Bus.xml, node " + std::to_string(node) + ": ";
 }
 
-// The value attributes the compiler reads, found in one pass over the
-// element (networks hold thousands of values).
-enum ValueAttribute : std::size_t {
-    kType,
-    kFunField,
-    kDim,
-    kUnit,
-    kStoNumber,
-    kTariff,
-    kVife,
-    kBcdToInt,
-    kLength,
-    kVifAscii,
-    kPosition,
-    kPostOperation,
-    kConvFloat,
-    kForceInt32,
-    kTpModRegs,
-    kValueAttributeCount,
-};
-constexpr std::array<std::string_view, kValueAttributeCount> kValueAttributeNames{
-    "Type",     "Fun_Field",      "Dim",        "Unit",        "StoNumber",
-    "Tariff",   "VIFE",           "BCDtoINT",   "Length",      "VIF_ASCII",
-    "Position", "Post_Operation", "Conv_Float", "Force_Int32", "TP_Mod_Regs"};
-
-Value read_value(pugi::xml_node e, std::size_t node_no, std::size_t var_no) {
-    std::array<const char*, kValueAttributeCount> at{};  // null: absent
-    for (pugi::xml_attribute a : e.attributes()) {
-        const std::string_view name = a.name();
-        for (std::size_t i = 0; i < kValueAttributeCount; ++i) {
-            if (!at[i] && name == kValueAttributeNames[i]) {
-                at[i] = a.value();
-                break;
-            }
-        }
-    }
-    auto number = [&](std::size_t i, std::int32_t fallback) {
-        return at[i] ? int_or(at[i], fallback) : fallback;
-    };
-    auto one = [&](std::size_t i) { return at[i] && std::string_view(at[i]) == "1"; };
-    auto required = [&](std::size_t i) {
-        const auto n = at[i] ? parse_int(at[i]) : std::nullopt;
-        if (!n) {
-            const std::string name(kValueAttributeNames[i]);
-            throw NetworkError{
-                "Cannot compile: " + where(node_no, var_no) + name +
-                (at[i] ? " \"" + std::string(at[i]) + "\" is not an integer." : " is missing.")};
-        }
-        return *n;
-    };
-    Value v;
-    v.type = required(kType);
-    v.function = required(kFunField);
-    v.dim = required(kDim);
-    v.unit = number(kUnit, 0);
-    const auto storage = at[kStoNumber] ? parse_int64(at[kStoNumber]) : std::nullopt;
-    v.storage = storage ? std::uint32_t(std::uint64_t(*storage)) : 0;
-    v.tariff = number(kTariff, 0);
-    v.vife = number(kVife, 0);
-    v.bcd = one(kBcdToInt);
-    v.length = number(kLength, 0);
-    if (v.type == 21 && at[kVifAscii]) v.text = single_bytes(at[kVifAscii]);
-    v.position = number(kPosition, 1);
-    v.post_operation = number(kPostOperation, 0);
-    v.conv_float = one(kConvFloat);
-    v.force_int32 = one(kForceInt32);
-    v.time_point_8 = one(kTpModRegs);
-    return v;
+// The check refuses these first; a compile without it refuses them too.
+void refuse(const std::optional<Message>& m) {
+    if (m) throw NetworkError{"Cannot compile: M_Bus.xml, " + m->render(TextTable())};
 }
 
 struct Network {
     std::vector<Meter> wired, wireless;
 };
 
+// The nodes and values through the one reader the check uses.
 Network read_meters(pugi::xml_node root, bool wire_present, bool wireless_present,
                     ByteImage& wireless_records) {
     Network net;
@@ -169,84 +75,64 @@ Network read_meters(pugi::xml_node root, bool wire_present, bool wireless_presen
     for (pugi::xml_node e : root.children()) {
         if (e.type() != pugi::node_element) continue;
         ++node_no;
-        if (number_or(e, "Enable_Node", 1) != 1) continue;
-        const bool wired = number_or(e, "MBus_Type", 1) == 1;
-        if (wired ? !wire_present : !wireless_present) continue;
         Meter m;
-        std::array<std::uint8_t, 16> key{};
-        std::int32_t man_id = 0, version = 0, device_type = 0, key_enable = 0;
-        if (wired) {
-            m.id_type = number_or(e, "Node_ID_Type", 0);
-            const pugi::xml_attribute id = e.attribute("ID");
-            const auto id_value = id ? parse_int(id.value()) : std::nullopt;
-            if (id_value) {
-                m.address = std::uint32_t(*id_value);
-            } else {
-                m.address =
-                    std::uint32_t(number_or(e, m.id_type != 0 ? "ID_Secondary" : "ID_Primary", 1));
-            }
-            m.send_snd_nke = number_or(e, "Send_SND_NKE", 0);
-            m.reset_app = number_or(e, "Reset_App", 0);
-            m.cut_after = frames_of_cut_after(number_or(e, "Cut_After", kCutAfterWhenAbsent));
-        } else {
-            man_id = number_or(e, "wMBus_ManID", 0);
-            m.address = std::uint32_t(number_or(e, "wMBus_Add", 0));
-            version = number_or(e, "wMBus_Ver", 0);
-            device_type = number_or(e, "wMBus_DevType", 0);
-            key_enable = number_or(e, "wMBus_En_Key", 0);
-            if (key_enable == 1) {
-                for (std::size_t i = 0; i < 16; ++i) {
-                    key[i] = std::uint8_t(
-                        number_or(e, ("wMBus_Key_" + std::to_string(i + 1)).c_str(), 0));
-                }
-            }
-        }
-        m.node_no = node_no;
-        m.node_state = number_or(e, "Node_State", 0);
-        m.ident_num = number_or(e, "Ident_Num", 0);
-        m.bcd_in = number_or(e, "BCDtoINT_IN", 0);
-        m.swap_in = number_or(e, "Swap_IN", 0);
-        m.list_type = number_or(e, "Var_List_Type", 0);
-
+        refuse(read_meter_fields(e, node_no, m));
+        if (!m.compiled) continue;
+        if (m.wired ? !wire_present : !wireless_present) continue;
         std::size_t var_no = 0;
         for (pugi::xml_node ve : e.children()) {
             if (ve.type() != pugi::node_element) continue;
-            ++var_no;
-            if (std::string_view(ve.attribute("Enable").value()) != "1") continue;
-            m.values.push_back(read_value(ve, node_no, var_no));
-            m.values.back().var_no = var_no;
+            Value v;
+            refuse(read_value_fields(ve, node_no, ++var_no, v));
+            if (!v.enabled) continue;
+            v.var_no = var_no;
+            m.values.push_back(std::move(v));
         }
         // A meter without values to read is not compiled.
         if (m.values.empty()) continue;
-        if (wired) {
+        if (m.wired) {
             net.wired.push_back(std::move(m));
             continue;
         }
         if (net.wireless.size() == kWirelessRecordCount) {
-            throw NetworkError{"Cannot compile: " + where(node_no, 0) +
+            throw NetworkError{"Cannot compile: " + where(node_no) +
                                "more than 32 enabled wireless meters; the gateway takes at "
                                "most 32."};
         }
         const std::size_t at = net.wireless.size() * kWirelessRecordBytes;
-        wireless_records.put_u16(at + 0, std::uint32_t(man_id));
+        wireless_records.put_u16(at + 0, m.man_id);
         wireless_records.put_u32(at + 2, m.address);
-        wireless_records.put_u8(at + 6, std::uint32_t(version));
-        wireless_records.put_u8(at + 7, std::uint32_t(device_type));
-        wireless_records.put_bytes(at + 8, key);
-        wireless_records.put_u8(at + 24, std::uint32_t(key_enable));
+        wireless_records.put_u8(at + 6, m.version);
+        wireless_records.put_u8(at + 7, m.device_type);
+        wireless_records.put_bytes(at + 8, m.key);
+        wireless_records.put_u8(at + 24, m.key_enable);
         net.wireless.push_back(std::move(m));
     }
     return net;
 }
 
-std::int32_t required_key(const KeyReader& keys, const char* key) {
+// A tail key: present, an integer, and within what its place holds (the
+// check refuses the same values first).
+std::int32_t required_key(const KeyReader& keys, const char* key, std::int32_t lo,
+                          std::int32_t hi) {
     const auto t = keys.text(key);
     const auto n = t ? parse_int(*t) : std::nullopt;
     if (!n) {
         throw NetworkError{"Cannot compile: ParGen.xml: " + std::string(key) +
                            (t ? " \"" + *t + "\" is not an integer." : " is missing.")};
     }
+    if (*n < lo || *n > hi) {
+        throw NetworkError{"Cannot compile: ParGen.xml: " + std::string(key) + " \"" + *t +
+                           "\" is outside " + std::to_string(lo) + ".." + std::to_string(hi) + "."};
+    }
     return *n;
+}
+
+// An optional key with its default, within what its place holds.
+std::int32_t optional_key(const KeyReader& keys, const char* key, std::int32_t fallback,
+                          std::int32_t lo, std::int32_t hi) {
+    if (!keys.text(key) || !parse_int(*keys.text(key))) return fallback;
+    return required_key(keys, key, lo, hi);
 }
 
 }  // namespace
@@ -305,9 +191,10 @@ std::optional<std::string> Read_MBus_Network(const pugi::xml_document* pargen,
         par.put_u32(540, 0);
         KeyReader keys;
         if (pargen) keys = KeyReader(first_node_root(*pargen));
-        const bool wire_present = pargen && keys.number("MBus_Options_Wire_Present", 0) == 1;
+        const bool wire_present =
+            pargen && optional_key(keys, "MBus_Options_Wire_Present", 0, 0, 1) == 1;
         const bool wireless_present =
-            pargen && keys.number("MBus_Options_Wireless_Present", 0) == 1;
+            pargen && optional_key(keys, "MBus_Options_Wireless_Present", 0, 0, 1) == 1;
 
         Network net;
         if (network_doc) {
@@ -379,7 +266,7 @@ std::optional<std::string> Read_MBus_Network(const pugi::xml_document* pargen,
             img.put_u8(at + 19, std::uint32_t(m->bcd_in));
             img.put_u8(at + 20, std::uint32_t(m->swap_in));
             img.put_u8(at + 21, std::uint32_t(m->list_type));
-            img.put_u8(at + 22, std::uint32_t(m->cut_after));
+            img.put_u8(at + 22, m->cut_after_frames);
             at += kMeterRecordBytes;
         }
         for (const Meter* m : meters) {
@@ -423,11 +310,20 @@ std::optional<std::string> Read_MBus_Network(const pugi::xml_document* pargen,
                 "Modbus_TCP_Slave_SM3",  "Modbus_TCP_Slave_SM4",  "Modbus_TCP_Slave_GAT1",
                 "Modbus_TCP_Slave_GAT2", "Modbus_TCP_Slave_GAT3", "Modbus_TCP_Slave_GAT4"};
             std::array<std::int32_t, 12> ip{};
-            for (std::size_t i = 0; i < 12; ++i) ip[i] = required_key(keys, octets[i]);
-            const std::int32_t gateway_enabled = required_key(keys, "Modbus_TCP_Slave_EN_GAT");
-            const std::int32_t baud = required_key(keys, "Meter_Baud");
-            const std::int32_t parity = required_key(keys, "Meter_Par");
-            const std::int32_t delay = required_key(keys, "Meter_Req_Delay");
+            for (std::size_t i = 0; i < 12; ++i) ip[i] = required_key(keys, octets[i], 0, 255);
+            // A flag, read as the communication window reads it: on only as "1".
+            required_key(keys, "Modbus_TCP_Slave_EN_GAT", INT32_MIN, INT32_MAX);
+            const std::int32_t gateway_enabled = keys.flag("Modbus_TCP_Slave_EN_GAT") ? 1 : 0;
+            // The tail holds the choice index in a byte; the parameter block
+            // maps it, any other index to 2400 bit/s.
+            const std::int32_t baud = required_key(keys, "Meter_Baud", 0, 255);
+            // Stored as is in the tail, plus one in the parameter block.
+            const std::int32_t parity = required_key(keys, "Meter_Par", 0, 254);
+            const std::int32_t delay = required_key(keys, "Meter_Req_Delay", 0, 65535);
+            const std::int32_t no_answer = optional_key(keys, "Meter_NS_Error_Code", 255, 0, 255);
+            // Only the mapped mode reaches the image.
+            const std::int32_t mode = keys.number("wMBus_Mode", 0);
+            const std::int32_t channel = optional_key(keys, "wMBus_Radio_Channel", 0, 0, 255);
 
             for (std::size_t i = 0; i < 12; ++i) img.put_u8(at + i, std::uint32_t(ip[i]));
             img.put_u8(at + 12, std::uint32_t(gateway_enabled));
@@ -438,7 +334,7 @@ std::optional<std::string> Read_MBus_Network(const pugi::xml_document* pargen,
             img.put_u16(at + 18, std::uint32_t(delay));
             img.put_u8(at + 20, std::uint32_t(net.wired.size()));
             img.put_u16(at + 21, 0);
-            img.put_u8(at + 23, std::uint32_t(keys.number("Meter_NS_Error_Code", 255)));
+            img.put_u8(at + 23, std::uint32_t(no_answer));
             img.put_u8(at + 24, std::uint32_t(net.wireless.size()));
             img.put_u16(at + 25, 0);
             at += kSettingsTailBytes;
@@ -453,8 +349,8 @@ std::optional<std::string> Read_MBus_Network(const pugi::xml_document* pargen,
             par.put_u32(508, meter_baud(baud));
             par.put_u8(523, parity == 0 ? 0 : std::uint32_t(parity + 1));
             par.put_u8(564, std::uint32_t(net.wireless.size()));
-            par.put_u8(568, wireless_mode(keys.number("wMBus_Mode", 0)));
-            par.put_u8(582, std::uint32_t(keys.number("wMBus_Radio_Channel", 0)));
+            par.put_u8(568, wireless_mode(mode));
+            par.put_u8(582, std::uint32_t(channel));
             par.put_u32(504, 19200);
             par.put_u8(522, 0);
             par.put_u8(528, 1);

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <random>
+#include <vector>
 
 namespace vireon {
 namespace {
@@ -46,6 +47,27 @@ void sweep_stale_temporaries(const std::filesystem::path& folder,
     }
 }
 
+bool in_group(gid_t gid) {
+    if (gid == ::getegid()) return true;
+    const int n = ::getgroups(0, nullptr);
+    if (n <= 0) return false;
+    std::vector<gid_t> groups(static_cast<std::size_t>(n));
+    const int got = ::getgroups(n, groups.data());
+    for (int i = 0; i < got; ++i) {
+        if (groups[std::size_t(i)] == gid) return true;
+    }
+    return false;
+}
+
+// Whether the target's permission bits let this process's user write it. The
+// superuser could write anything; a file marked read-only or belonging to
+// someone else is still not replaced behind its owner's back.
+bool bits_allow_writing(const struct stat& st) {
+    if (st.st_uid == ::geteuid()) return (st.st_mode & S_IWUSR) != 0;
+    if (in_group(st.st_gid)) return (st.st_mode & S_IWGRP) != 0;
+    return (st.st_mode & S_IWOTH) != 0;
+}
+
 bool is_hex(char c) {
     return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
 }
@@ -66,13 +88,37 @@ bool is_temporary_of(std::string_view name, std::string_view target_name) {
     return true;
 }
 
-WriteResult write_file_atomic(const std::filesystem::path& target, std::string_view bytes) {
+WriteResult write_file_atomic(const std::filesystem::path& target, std::string_view bytes,
+                              NewFileAccess access) {
     const std::filesystem::path folder =
         target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
+    struct stat old {};
+    const bool replacing = ::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode);
     sweep_stale_temporaries(folder, target);
     const std::filesystem::path temp = folder / temp_name(target);
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    const mode_t create_mode = access == NewFileAccess::OwnerOnly ? 0600 : 0644;
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, create_mode);
     if (fd < 0) return {false, describe(target, "cannot create a file in its folder", errno)};
+    if (replacing && !bits_allow_writing(old)) {
+        ::close(fd);
+        ::unlink(temp.c_str());
+        return {false, "Cannot write \"" + target.string() +
+                           "\": the file is read-only or belongs to another user; it is left "
+                           "as it is"};
+    }
+    if (replacing) {
+        // Owner first: a change of owner may clear the set-id bits. Only the
+        // superuser (or the owner, for a group it belongs to) may do this;
+        // otherwise the new file is the writer's own, with the same bits.
+        if (::fchown(fd, old.st_uid, old.st_gid) != 0)
+            (void)::fchown(fd, static_cast<uid_t>(-1), old.st_gid);
+        if (::fchmod(fd, old.st_mode & 07777) != 0) {
+            const int err = errno;
+            ::close(fd);
+            ::unlink(temp.c_str());
+            return {false, describe(target, "its permissions could not be kept", err)};
+        }
+    }
     const char* p = bytes.data();
     std::size_t left = bytes.size();
     while (left > 0) {

@@ -19,7 +19,16 @@ struct WriteResult {
     explicit operator bool() const { return ok; }
 };
 
-WriteResult write_file_atomic(const std::filesystem::path& target, std::string_view bytes);
+// Who may read a file that the write creates where there was none: everyone
+// (0644 less the umask) or, for files that hold keys, its owner only (0600).
+// A file that is replaced keeps its permission bits and, where the process
+// may set them, its owner and group. A target whose permission bits do not
+// let this process's user write it (read-only, or another user's file) is
+// refused and left as it is; the bits count even for the superuser.
+enum class NewFileAccess { Shared, OwnerOnly };
+
+WriteResult write_file_atomic(const std::filesystem::path& target, std::string_view bytes,
+                              NewFileAccess access = NewFileAccess::Shared);
 
 // Whether `name` is the name of a temporary file of a write of `target_name`.
 bool is_temporary_of(std::string_view name, std::string_view target_name);

@@ -69,4 +69,20 @@ std::u32string decode_utf8(std::string_view s) {
     return out;
 }
 
+void replace_control_characters(std::string& text) {
+    for (char& ch : text) {
+        if (static_cast<unsigned char>(ch) < 0x20 || ch == 0x7F) ch = ' ';
+    }
+}
+
+std::string storable_text(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char32_t c : decode_utf8(text)) {
+        if (c < 0x20 || c == 0x7F || c == 0xFFFE || c == 0xFFFF) c = ' ';
+        append_utf8(out, c);
+    }
+    return out;
+}
+
 }  // namespace vireon

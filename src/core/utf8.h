@@ -21,4 +21,16 @@ void append_utf8(std::string& out, char32_t cp);
 // itself (as in Latin-1), so no input is lost or rejected.
 std::u32string decode_utf8(std::string_view s);
 
+// Text made fit for one line of a stored file: every control character (the
+// bytes below 0x20 and DEL) becomes a space, so that XML can carry it and a
+// reader gets back what was written. Works on UTF-8 in place: those bytes
+// never occur inside a multi-byte sequence.
+void replace_control_characters(std::string& text);
+
+// Text made fit for a stored file: a byte that starts no valid UTF-8
+// sequence is taken as Latin-1 (as decode_utf8 does), control characters
+// become spaces as above, and the two code points XML cannot carry (U+FFFE,
+// U+FFFF) too. Valid UTF-8 without those characters comes back unchanged.
+std::string storable_text(std::string_view text);
+
 }  // namespace vireon

@@ -304,8 +304,9 @@ std::string xml_to_string(const pugi::xml_document& doc) {
     return out.str();
 }
 
-WriteResult save_xml_file(const pugi::xml_document& doc, const std::filesystem::path& path) {
-    return write_file_atomic(path, xml_to_string(doc));
+WriteResult save_xml_file(const pugi::xml_document& doc, const std::filesystem::path& path,
+                          NewFileAccess access) {
+    return write_file_atomic(path, xml_to_string(doc), access);
 }
 
 }  // namespace vireon

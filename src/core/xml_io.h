@@ -96,6 +96,7 @@ std::optional<std::string> child_text(pugi::xml_node parent, const char* name);
 void add_version_comment(pugi::xml_document& doc, std::string_view version_text);
 
 std::string xml_to_string(const pugi::xml_document& doc);
-WriteResult save_xml_file(const pugi::xml_document& doc, const std::filesystem::path& path);
+WriteResult save_xml_file(const pugi::xml_document& doc, const std::filesystem::path& path,
+                          NewFileAccess access = NewFileAccess::Shared);
 
 }  // namespace vireon

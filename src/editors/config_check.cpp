@@ -13,6 +13,7 @@
 #include "editors/pargen.h"
 #include "editors/pargen_check.h"
 #include "mbus/mbus_network.h"
+#include "mbus/mbus_network_check.h"
 
 namespace vireon {
 namespace {
@@ -78,11 +79,29 @@ CheckOutcome check_dnet_offsets(const fs::path& file, int) {
     return {offsets.check_offsets(), 0, ""};
 }
 
+// A file holding more rows than its table: the rows past the table would be
+// neither shown nor saved by the window, nor checked, so the file fails.
+std::optional<Message> overflow(const TableLoad& loaded, const fs::path& file) {
+    if (loaded.rows_not_loaded == 0) return std::nullopt;
+    return loaded.message(file.filename().string());
+}
+
 CheckOutcome check_dmx_defaults(const fs::path& file, int) {
     DmxDefaults defaults(dmx_channel_count(file.parent_path() / "ParGen.xml"));
     const TableLoad loaded = defaults.load(file);
     if (loaded.file == XmlLoad::Malformed) return {std::nullopt, 0, loaded.file_error};
-    return {defaults.check(), 0, ""};
+    if (auto failure = defaults.check()) return {std::move(failure), 0, ""};
+    // Rows past the configured channels are the window's to drop on its next
+    // save; rows past the most channels any configuration has are refused,
+    // as every table refuses rows past its capacity.
+    if (loaded.rows_not_loaded > 0) {
+        DmxDefaults image(dmx::ImageChannels);
+        if (auto m = overflow(image.load(file), file)) {
+            m->kind = MessageKind::Error;
+            return {std::move(m), 0, ""};
+        }
+    }
+    return {};
 }
 
 bool is_j1939(int variant) {
@@ -98,6 +117,10 @@ CheckOutcome check_mbus_network(const fs::path& file, int) {
     NetworkLoad loaded = load_network(file, network);
     if (loaded.file == XmlLoad::Malformed) return {std::nullopt, 0, loaded.file_error};
     if (loaded.stopped()) return {std::move(loaded.stop), 0, ""};
+    // Every value the compiler takes must fit its place in the image.
+    if (const auto shared = load_xml_shared(file); shared->status == XmlLoad::Ok) {
+        if (auto m = check_network_fields(shared->doc)) return {std::move(m), 0, ""};
+    }
     return {check_byte_count(network), 0, ""};
 }
 
@@ -121,13 +144,6 @@ bool is_modbus_rtu(int variant) {
 }
 bool is_modbus_tcp(int variant) {
     return modbus_link(variant) == ModbusLink::Tcp;
-}
-
-// A file holding more rows than its table: the rows past the table would be
-// neither shown nor saved by the window, nor checked, so the file fails.
-std::optional<Message> overflow(const TableLoad& loaded, const fs::path& file) {
-    if (loaded.rows_not_loaded == 0) return std::nullopt;
-    return loaded.message(file.filename().string());
 }
 
 template <bool Send>

@@ -6,6 +6,7 @@
 #include "core/codes.h"
 #include "core/echo.h"
 #include "core/numbers.h"
+#include "core/utf8.h"
 
 namespace vireon {
 namespace {
@@ -296,9 +297,7 @@ ImportPlan plan_import(const KnxAccessTable& table, const std::vector<GroupAddre
         // A label of one line: line breaks and other control characters of
         // a quoted CSV field would not come back from the file as read.
         std::string mnemonic = e.name;
-        for (char& ch : mnemonic) {
-            if (static_cast<unsigned char>(ch) < 0x20 || ch == 0x7F) ch = ' ';
-        }
+        replace_control_characters(mnemonic);
         if (cut_characters(mnemonic, kMnemonicLimit))
             plan.notes.push_back(note(e, ga_text::NameCut).literal(std::to_string(row.row)));
         c[knx::Mnemonic] = std::move(mnemonic);

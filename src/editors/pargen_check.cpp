@@ -155,19 +155,30 @@ Rules canopen() {
 }
 
 Rules mbus() {
-    return {[](const ParSet& v) -> std::optional<Message> {
-                if (v.choice("MBus_Options_Wire_Present") == 0 &&
-                    v.choice("MBus_Options_Wireless_Present") == 0) {
-                    return Message(736);
-                }
-                return std::nullopt;
-            },
-            [](const ParSet& v) -> std::optional<Message> {
-                if (v.choice("MBus_Options_Wire_Present") != 1) return std::nullopt;
-                if (!in_range(v, "Meter_Req_Delay", 0, 65535)) return Message(737);
-                if (!in_range(v, "Meter_NS_Error_Code", 0, 255)) return Message(738);
-                return std::nullopt;
-            }};
+    Rules r{range("MBus_Options_Wire_Present", 0, 1, 1484),
+            range("MBus_Options_Wireless_Present", 0, 1, 1484),
+            range("Meter_Baud", 0, 7, 1485),
+            range("Meter_Par", 0, 2, 1486),
+            range("wMBus_Mode", 0, 3, 1487),
+            range("wMBus_Radio_Channel", 0, 8, 1488)};
+    // The M-Bus image keeps the gateway octets even while the gateway is off.
+    for (int i = 0; i < 4; ++i)
+        r.push_back(range("Modbus_TCP_Slave_GAT" + std::to_string(i + 1), 0, 255, 163 + i));
+    Rules rest{[](const ParSet& v) -> std::optional<Message> {
+                   if (v.choice("MBus_Options_Wire_Present") == 0 &&
+                       v.choice("MBus_Options_Wireless_Present") == 0) {
+                       return Message(736);
+                   }
+                   return std::nullopt;
+               },
+               [](const ParSet& v) -> std::optional<Message> {
+                   if (v.choice("MBus_Options_Wire_Present") != 1) return std::nullopt;
+                   if (!in_range(v, "Meter_Req_Delay", 0, 65535)) return Message(737);
+                   if (!in_range(v, "Meter_NS_Error_Code", 0, 255)) return Message(738);
+                   return std::nullopt;
+               }};
+    r.insert(r.begin() + 2, rest.begin(), rest.end());
+    return r;
 }
 
 Rules profinet() {

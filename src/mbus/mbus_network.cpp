@@ -4,6 +4,7 @@
 #include "core/numbers.h"
 #include "mbus/cut_after.h"
 #include "mbus/meter_number.h"
+#include "mbus/mbus_network_check.h"
 
 namespace vireon {
 namespace {
@@ -59,7 +60,7 @@ TNodo read_node(pugi::xml_node e) {
     n.Swap_Ident = number_or(e, "Swap_IN", 0);
     n.Var_List_Type = std::uint8_t(number_or(e, "Var_List_Type", 0));
     n.Cut_After = std::uint8_t(number_or(e, "Cut_After", kCutAfterWhenAbsent));
-    n.MBus_Type = std::uint8_t(number_or(e, "MBus_Type", 1));
+    n.MBus_Type = node_is_wired(e) ? 1 : 0;
     n.wMBus_ManID = text_of(e, "wMBus_ManID");
     n.wMBus_Add = text_of(e, "wMBus_Add");
     n.wMBus_Ver = text_of(e, "wMBus_Ver");
@@ -233,7 +234,12 @@ WriteResult save_network(const MBusNetwork& network, std::string_view version_te
                          const fs::path& file) {
     pugi::xml_document doc;
     build_network_document(network, version_text, doc);
-    return save_xml_file(doc, file);
+    // A network that holds meter keys is created readable by its owner only.
+    bool keys = false;
+    for (const TNodo& n : network) {
+        for (const std::string& k : n.wMBus_Key) keys = keys || !k.empty();
+    }
+    return save_xml_file(doc, file, keys ? NewFileAccess::OwnerOnly : NewFileAccess::Shared);
 }
 
 int value_memory_bytes(bool by_position, int type, int dimension, int length, bool conv_float,

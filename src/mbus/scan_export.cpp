@@ -2,9 +2,12 @@
 
 #include <array>
 #include <functional>
+#include <unordered_set>
 
+#include "core/utf8.h"
 #include "core/xml_io.h"
 #include "mbus/cut_after.h"
+#include "mbus/mbus_network_check.h"
 
 namespace vireon {
 namespace {
@@ -27,9 +30,9 @@ void append_variable(pugi::xml_node node, const TVariable_MBus& r, int position,
     pugi::xml_node e = node.append_child("Variabile");
     set_flag(e, "Enable", r.Enable);
     set(e, "Position", position);
-    set(e, "Desc", export_description(r));
+    set(e, "Desc", storable_text(export_description(r)));
     set(e, "Type", r.type_data);
-    set(e, "VIF_ASCII", r.type_data == kVifAsciiType ? r.VIF_ASCII : std::string());
+    set(e, "VIF_ASCII", r.type_data == kVifAsciiType ? storable_text(r.VIF_ASCII) : std::string());
     set(e, "Fun_Field", export_function_field(r.function_fild));
     set(e, "Length", r.dimension == kVariableLength ? r.nbyte : 0);
     set(e, "ModReg", register_counter);
@@ -42,6 +45,39 @@ void append_variable(pugi::xml_node node, const TVariable_MBus& r, int position,
     set_flag(e, "BCDtoINT", r.Is_BCD && bcd_to_int);
     set(e, "SWAP", 0);
     register_counter += export_registers(r);
+}
+
+// The nodes from `first_new` on were just added under `root`. What the
+// gateway cannot take is left unticked, so that the file always passes its
+// check: a value or a meter whose fields the check refuses, and a wired meter
+// at a primary address that an enabled meter of the network already uses.
+void untick_what_does_not_fit(pugi::xml_node root, pugi::xml_node first_new) {
+    std::unordered_set<std::uint32_t> primaries;
+    bool is_new = false;
+    std::size_t node_no = 0;
+    for (pugi::xml_node e : root.children()) {
+        if (e.type() != pugi::node_element) continue;
+        ++node_no;
+        is_new = is_new || e == first_new;
+        MeterFields meter;
+        if (read_meter_fields(e, node_no, meter)) {
+            if (is_new) e.attribute("Enable_Node").set_value("0");
+            continue;
+        }
+        if (!meter.checked) continue;
+        if (is_new) {
+            std::size_t var_no = 0;
+            for (pugi::xml_node ve : e.children()) {
+                if (ve.type() != pugi::node_element) continue;
+                ValueFields value;
+                if (read_value_fields(ve, node_no, ++var_no, value))
+                    ve.attribute("Enable").set_value("0");
+            }
+        }
+        if (!meter.wired || meter.id_type != 0) continue;
+        if (!primaries.insert(meter.address).second && is_new)
+            e.attribute("Enable_Node").set_value("0");
+    }
 }
 
 ExportResult export_with(const std::filesystem::path& file, ExportMode mode, bool empty,
@@ -60,8 +96,11 @@ ExportResult export_with(const std::filesystem::path& file, ExportMode mode, boo
     pugi::xml_node root = first_node_root(doc);
     if (!root) root = doc.prepend_child("M-Bus_Network");
     int register_counter = 1;
+    const pugi::xml_node last_old = root.last_child();
     append(root, register_counter);
-    if (const WriteResult w = save_xml_file(doc, file); !w) {
+    untick_what_does_not_fit(root, last_old ? last_old.next_sibling() : root.first_child());
+    // The file may hold meter keys: a new one is readable by its owner only.
+    if (const WriteResult w = save_xml_file(doc, file, NewFileAccess::OwnerOnly); !w) {
         result.status = ExportResult::Status::Failed;
         result.error = w.error;
         return result;
@@ -127,9 +166,9 @@ void append_wired_nodes(pugi::xml_node root, std::span<const WiredExportMeter> m
         pugi::xml_node e = root.append_child("Nodo");
         set_flag(e, "Enable_Node", m.enabled);
         set(e, "ID_Primary", m.meter.Primary_Addresss);
-        set(e, "ID_Secondary", m.meter.Secondary_Addresss);
+        set(e, "ID_Secondary", storable_text(m.meter.Secondary_Addresss));
         set(e, "Node_ID_Type", options.scan == TScanType::saSecondaryAddress ? 1 : 0);
-        set(e, "Descrizione", m.meter.descManufacture);
+        set(e, "Descrizione", storable_text(m.meter.descManufacture));
         set_flag(e, "Send_SND_NKE", options.snd_nke);
         set_flag(e, "Reset_App", options.app_reset);
         set(e, "Cut_After", stored_cut_after(options.cut_after));
@@ -147,7 +186,7 @@ void append_wireless_nodes(pugi::xml_node root, std::span<const TSlave_wMBus> me
         set(e, "ID_Primary", 1);
         set(e, "ID_Secondary", 1);
         set(e, "Node_ID_Type", 0);
-        set(e, "Descrizione", m.ala.manufacturer_code);
+        set(e, "Descrizione", storable_text(m.ala.manufacturer_code));
         set(e, "Send_SND_NKE", 0);
         set(e, "Reset_App", 0);
         set(e, "Cut_After", 3);

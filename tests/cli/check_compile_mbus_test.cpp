@@ -46,6 +46,14 @@ TEST(CliMBus, CheckAppliesTheWindowsRules) {
          network_of(1, "<Variabile Enable=\"0\" Type=\"0\" Fun_Field=\"0\" Dim=\"x\"/>"),
          "M_Bus.xml: Node 1, variable 2: 'x' is not a valid integer value for Dim."},
         {"not a network product", 13, network_of(5000), ""},
+        // The editor's rule on primary addresses, now in the check.
+        {"same primary address", 10,
+         "<M-Bus_Network><Nodo ID_Primary=\"5\"/><Nodo ID_Primary=\"17\"/>"
+         "<Nodo ID_Primary=\"5\"/></M-Bus_Network>",
+         "M_Bus.xml: node 1 and node 3: use the same primary address 5"},
+        {"a value the image cannot hold", 10,
+         "<M-Bus_Network><Nodo Cut_After=\"300\"/></M-Bus_Network>",
+         "M_Bus.xml: node 1: Cut_After \"300\" is outside what the gateway holds: 0..249"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

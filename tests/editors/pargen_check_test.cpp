@@ -191,6 +191,31 @@ const std::vector<Fault>& faults() {
          {{"Meter_NS_Error_Code", "256"}},
          "Error M-Bus!! Node State value when slave device is not present must be between 0 and "
          "255"},
+        // Every choice within its list: the M-Bus image holds the index itself.
+        {MBus,
+         {{"MBus_Options_Wire_Present", "257"}},
+         "Error M-Bus Options!! M-Bus on Wire and M-Bus Wireless must each be Not Present or "
+         "Present"},
+        {MBus,
+         {{"MBus_Options_Wireless_Present", "-1"}},
+         "Error M-Bus Options!! M-Bus on Wire and M-Bus Wireless must each be Not Present or "
+         "Present"},
+        {MBus,
+         {{"Meter_Baud", "-5"}},
+         "Error M-Bus!! Baudrate must be one of the listed rates (300 to 38400)"},
+        {MBus,
+         {{"Meter_Baud", "8"}},
+         "Error M-Bus!! Baudrate must be one of the listed rates (300 to 38400)"},
+        {MBus, {{"Meter_Par", "77"}}, "Error M-Bus!! Parity must be NONE, EVEN or ODD"},
+        {MBus, {{"Meter_Par", "2147483647"}}, "Error M-Bus!! Parity must be NONE, EVEN or ODD"},
+        {MBus, {{"wMBus_Mode", "4"}}, "Error wM-Bus!! Mode must be S1, T1, N1 or N2"},
+        {MBus,
+         {{"wMBus_Radio_Channel", "9"}},
+         "Error wM-Bus!! Radio Channel must be one of the listed channels"},
+        // The M-Bus image keeps the gateway octets while the gateway is off.
+        {MBus,
+         {{"Modbus_TCP_Slave_EN_GAT", "0"}, {"Modbus_TCP_Slave_GAT1", "300"}},
+         "Error Ethernet!! GATEWAY IP 1 must be between 0 and 255"},
         {Dmx,
          {{"DMX_Num_Channels", "23"}},
          "Error DMX!! Channel Number must be between 24 and 512"},

@@ -185,7 +185,8 @@ TEST(MBusImage, ParameterConversions) {
         {"KNX_ID_DEV", "<absent>", 622, 2, 0x11C8},
         {"KNX_ID_DEV", "15.15.255", 622, 2, 0xFFFF},
         {"Modbus_TCP_Slave_EN_GAT", "0", 48, 4, 0xFFFFFFFF},
-        {"Modbus_TCP_Slave_IP1", "300", 40, 1, 44},
+        // A flag reads as on only as "1", as the communication window reads it.
+        {"Modbus_TCP_Slave_EN_GAT", "2", 48, 4, 0xFFFFFFFF},
     };
     for (const Case& c : cases) {
         const std::string pg = mbus_pargen({{c.key, c.value}});
@@ -212,7 +213,6 @@ TEST(MBusImage, WhichMetersAndValuesAreCompiled) {
         {{{"MBus_Options_Wire_Present", "0"}}, "<Nodo>" + v + "</Nodo>", 0, 0},
         {{}, "<Nodo Enable_Node=\"2\">" + v + "</Nodo>", 0, 0},
         {{}, "<Nodo Enable_Node=\"on\">" + v + "</Nodo>", 1, 0},
-        {{}, "<Nodo MBus_Type=\"7\">" + v + "</Nodo>", 0, 1},
         {{{"MBus_Options_Wireless_Present", "0"}}, "<Nodo MBus_Type=\"0\">" + v + "</Nodo>", 0, 0},
         {{}, "<Nodo MBus_Type=\"0\">" + v + "</Nodo><Nodo>" + v + "</Nodo>", 1, 1},
     };
@@ -339,6 +339,11 @@ TEST(MBusImage, ErrorsStopTheCompileNamingFileAndElement) {
          "M_Bus.xml, node 1, variable 1: Dim \"big\" is not an integer"},
         {{{"Meter_Baud", "<absent>"}}, "", "ParGen.xml: Meter_Baud is missing"},
         {{{"Modbus_TCP_Slave_GAT3", "x"}}, "", "ParGen.xml: Modbus_TCP_Slave_GAT3 \"x\""},
+        // Values their place cannot hold are refused, never cut.
+        {{{"Modbus_TCP_Slave_IP1", "300"}}, "", "Modbus_TCP_Slave_IP1 \"300\" is outside 0..255"},
+        {{},
+         "<N><Nodo MBus_Type=\"7\">" + v + "</Nodo></N>",
+         "M_Bus.xml, node 1: MBus_Type \"7\" is outside"},
         {{}, wireless33 + "</N>", "node 33: more than 32 enabled wireless meters"},
         {{}, "<N><Nodo>" + v, "Cannot compile"},
     };
