@@ -1,13 +1,12 @@
 #include "mbus/mbus_network_check.h"
 
-#include "mbus/cut_after.h"
-
 #include <string_view>
 #include <unordered_map>
 
 #include "core/numbers.h"
 #include "core/utf8.h"
 #include "core/xml_io.h"
+#include "mbus/cut_after.h"
 
 namespace vireon {
 namespace {
