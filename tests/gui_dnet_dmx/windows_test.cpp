@@ -74,8 +74,8 @@ TEST(DeviceNetDmxWindows, StepsOpenTheWindowsOfTheProduct) {
         EXPECT_EQ(w.width(), 609);
         EXPECT_TRUE(w.Btn_InsRow->isVisible());
         EXPECT_TRUE(w.Btn_DelRow->isVisible());
-        EXPECT_FALSE(w.Btn_CopyRow->isVisible());
-        EXPECT_FALSE(w.Btn_PasteRow->isVisible());
+        EXPECT_TRUE(w.Btn_CopyRow->isVisible());
+        EXPECT_TRUE(w.Btn_PasteRow->isVisible());
         EXPECT_EQ(w.ASG_Net()->model()->rowCount(), 64);
         EXPECT_EQ(w.ASG_Net()->model()->headerData(3, Qt::Horizontal).toString(), "N BYTE OUT");
         EXPECT_TRUE(w.ASG_Net()->isColumnHidden(dnet::ColOrigin));
