@@ -16,9 +16,8 @@ using namespace vireon;
 
 QString knx_block() {
     QString block;
-    const char* cells[] = {"Y", "1.1.1", "1/1/1", "Write", "Low", "Swap16",
-                           "",  "N",     "N",     "N",     "Y",   "N",
-                           "",  "0",     "No",    "2",     "0",   "mnemonic"};
+    const char* cells[] = {"Y", "1.1.1", "1/1/1", "Write", "Low", "Swap16", "",  "N", "N",
+                           "N", "Y",     "N",     "",      "0",   "No",     "2", "0", "mnemonic"};
     for (int r = 0; r < 1024; ++r) {
         for (int c = 0; c < knx::Count - 1; ++c) {
             if (c > 0) block += '\t';

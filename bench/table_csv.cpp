@@ -1,9 +1,10 @@
 // CSV export and import of a full KNX table (every row filled).
+#include "editors/table_csv.h"
+
 #include <benchmark/benchmark.h>
 
 #include "core/text_table.h"
 #include "editors/knx_access.h"
-#include "editors/table_csv.h"
 
 namespace {
 
@@ -36,7 +37,8 @@ void BM_ImportFullKnxCsv(benchmark::State& state) {
     KnxAccessTable target(13, knx_sizes(13, {}));
     for (auto _ : state) {
         const CsvRows rows = read_table_csv(target.schema, csv, english);
-        const CsvPlacement place = place_table_csv(target.schema, target.grid, rows, CsvMode::Replace);
+        const CsvPlacement place =
+            place_table_csv(target.schema, target.grid, rows, CsvMode::Replace);
         if (!rows.ok() || place.error) state.SkipWithError("import refused");
         apply_table_csv(target.schema, target.grid, rows, place, CsvMode::Replace);
     }

@@ -77,7 +77,8 @@ int cmd_table(Args& args, std::ostream& out, std::ostream& err) {
     std::string bytes;
     const ReadResult read = read_regular_file(csv_path, bytes, kMaxCsvBytes);
     if (!read.ok()) {
-        err << csv_path.string() << ": " << (read.reason.empty() ? "cannot be read" : read.reason) << "\n";
+        err << csv_path.string() << ": " << (read.reason.empty() ? "cannot be read" : read.reason)
+            << "\n";
         return kExitFailed;
     }
     const CsvRows rows = read_table_csv(table->schema(), bytes, texts);

@@ -70,9 +70,15 @@ struct Entry {
     bool (*applies)(int variant);
 };
 
-bool tcp(int v) { return modbus_link(v) == ModbusLink::Tcp; }
-bool j1939(int v) { return v == 9; }
-bool nmea(int v) { return v == 25; }
+bool tcp(int v) {
+    return modbus_link(v) == ModbusLink::Tcp;
+}
+bool j1939(int v) {
+    return v == 9;
+}
+bool nmea(int v) {
+    return v == 25;
+}
 
 constexpr Entry kEntries[] = {
     {StepButton::KNX_Access, "knx", nullptr},
@@ -103,10 +109,9 @@ std::unique_ptr<TableFile> canopen_file(CanopenFile f, const fs::path& path, int
 }
 
 std::unique_ptr<TableFile> frame_file(FrameKind kind, const fs::path& path) {
-    return editor_file(std::make_unique<FrameTable>(kind), path, save_to<FrameTable>(path),
-                       [](FrameTable& t) {
-                           return std::pair<const TableSchema*, Grid*>(&t.schema, &t.grid);
-                       });
+    return editor_file(
+        std::make_unique<FrameTable>(kind), path, save_to<FrameTable>(path),
+        [](FrameTable& t) { return std::pair<const TableSchema*, Grid*>(&t.schema, &t.grid); });
 }
 
 }  // namespace
@@ -135,14 +140,15 @@ std::unique_ptr<TableFile> open_table_file(int variant, const ConfigurationFiles
     if (name == "knx") {
         const fs::path path = files.FileName_KNX_SetAccess;
         return editor_file(
-            std::make_unique<KnxTables>(variant, knx_sizes_from_pargen(variant, files.FileName_ParGen)),
+            std::make_unique<KnxTables>(variant,
+                                        knx_sizes_from_pargen(variant, files.FileName_ParGen)),
             path, [path, version](const KnxTables& t) { return t.save(path, version); },
             [](KnxTables& t) { return Pair(&t.schema, &t.grid); });
     }
     if (name == "modbus-read" || name == "modbus-write") {
         const bool write = name == "modbus-write";
-        const fs::path path = tcp(variant) ? files.FileName_ModbusTCPM_SetAccess
-                                           : files.FileName_ModbusM_SetAccess;
+        const fs::path path =
+            tcp(variant) ? files.FileName_ModbusTCPM_SetAccess : files.FileName_ModbusM_SetAccess;
         return editor_file(std::make_unique<ModbusAccessTable>(*modbus_link(variant)), path,
                            save_to<ModbusAccessTable>(path), [write](ModbusAccessTable& t) {
                                return write ? Pair(&t.write_schema, &t.write)
@@ -157,12 +163,17 @@ std::unique_ptr<TableFile> open_table_file(int variant, const ConfigurationFiles
             [path, version](const CanFrameTable& t) { return t.save(path, version); },
             [](CanFrameTable& t) { return Pair(&t.schema, &t.grid); });
     }
-    if (name == "sdo-server-read") return canopen_file(CanopenFile::SdoServer, files.FileName_SDO_Server_CANopen, 0);
-    if (name == "sdo-server-write") return canopen_file(CanopenFile::SdoServer, files.FileName_SDO_Server_CANopen, 1);
-    if (name == "sdo-client-read") return canopen_file(CanopenFile::SdoClient, files.FileName_SDO_Client_CANopen, 0);
-    if (name == "sdo-client-write") return canopen_file(CanopenFile::SdoClient, files.FileName_SDO_Client_CANopen, 1);
+    if (name == "sdo-server-read")
+        return canopen_file(CanopenFile::SdoServer, files.FileName_SDO_Server_CANopen, 0);
+    if (name == "sdo-server-write")
+        return canopen_file(CanopenFile::SdoServer, files.FileName_SDO_Server_CANopen, 1);
+    if (name == "sdo-client-read")
+        return canopen_file(CanopenFile::SdoClient, files.FileName_SDO_Client_CANopen, 0);
+    if (name == "sdo-client-write")
+        return canopen_file(CanopenFile::SdoClient, files.FileName_SDO_Client_CANopen, 1);
     if (name == "pdo-receive") return canopen_file(CanopenFile::Pdo, files.FileName_PDO_CANopen, 0);
-    if (name == "pdo-transmit") return canopen_file(CanopenFile::Pdo, files.FileName_PDO_CANopen, 1);
+    if (name == "pdo-transmit")
+        return canopen_file(CanopenFile::Pdo, files.FileName_PDO_CANopen, 1);
     if (name == "dnet-network") {
         const fs::path net = files.FileName_DNETM_Net;
         const fs::path offsets = files.FileName_DNETM_DefOff;
@@ -171,10 +182,14 @@ std::unique_ptr<TableFile> open_table_file(int variant, const ConfigurationFiles
             [net, offsets](const DNetNetwork& t) { return t.save(net, offsets); },
             [](DNetNetwork& t) { return Pair(&t.schema, &t.grid); });
     }
-    if (name == "j1939-receive") return frame_file(FrameKind::J1939Receive, files.FileName_J1939_Rec_Frames);
-    if (name == "j1939-send") return frame_file(FrameKind::J1939Transmit, files.FileName_J1939_Send_Frames);
-    if (name == "nmea-receive") return frame_file(FrameKind::NmeaReceive, files.FileName_NMEA_Rec_Frames);
-    if (name == "nmea-send") return frame_file(FrameKind::NmeaTransmit, files.FileName_NMEA_Send_Frames);
+    if (name == "j1939-receive")
+        return frame_file(FrameKind::J1939Receive, files.FileName_J1939_Rec_Frames);
+    if (name == "j1939-send")
+        return frame_file(FrameKind::J1939Transmit, files.FileName_J1939_Send_Frames);
+    if (name == "nmea-receive")
+        return frame_file(FrameKind::NmeaReceive, files.FileName_NMEA_Rec_Frames);
+    if (name == "nmea-send")
+        return frame_file(FrameKind::NmeaTransmit, files.FileName_NMEA_Send_Frames);
     if (name == "dmx-defaults") {
         const fs::path path = files.FileName_DMX_Default_Values;
         return editor_file(std::make_unique<DmxDefaults>(dmx_channel_count(files.FileName_ParGen)),

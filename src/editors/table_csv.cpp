@@ -93,8 +93,8 @@ std::string write_delimited(const std::vector<std::vector<std::string>>& records
         for (std::size_t f = 0; f < record.size(); ++f) {
             if (f > 0) out += delimiter;
             const std::string& field = record[f];
-            const bool quote = field.find_first_of(std::string{delimiter, '"', '\n', '\r'}) !=
-                               std::string::npos;
+            const bool quote =
+                field.find_first_of(std::string{delimiter, '"', '\n', '\r'}) != std::string::npos;
             if (!quote) {
                 out += field;
                 continue;
@@ -129,7 +129,8 @@ char csv_delimiter(std::string_view text) {
 bool numeric_choices(const ColumnSchema& column) {
     if (column.kind != CellKind::FixedList || column.choices.empty()) return false;
     return std::all_of(column.choices.begin(), column.choices.end(), [](const std::string& s) {
-        return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+        return !s.empty() &&
+               std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
     });
 }
 
@@ -237,7 +238,8 @@ CsvRows read_table_csv(const TableSchema& schema, std::string_view bytes,
         for (int c : candidates) {
             if (taken[std::size_t(c)]) continue;
             if (lower(csv_caption(schema, c, english)) == name ||
-                (!schema.column(c).attribute.empty() && lower(schema.column(c).attribute) == name)) {
+                (!schema.column(c).attribute.empty() &&
+                 lower(schema.column(c).attribute) == name)) {
                 found = c;
                 break;
             }

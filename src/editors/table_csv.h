@@ -78,8 +78,7 @@ struct CsvRows {
     std::optional<Message> error;                // set: nothing may be imported
     bool ok() const { return !error.has_value(); }
 };
-CsvRows read_table_csv(const TableSchema& schema, std::string_view bytes,
-                       const TextTable& english);
+CsvRows read_table_csv(const TableSchema& schema, std::string_view bytes, const TextTable& english);
 
 enum class CsvMode {
     Replace,  // the file's rows become the table

@@ -1,8 +1,7 @@
 #include "gui/table_model.h"
 
-#include <QApplication>
 #include <QAbstractItemView>
-#include <algorithm>
+#include <QApplication>
 #include <QComboBox>
 #include <QDateTime>
 #include <QHeaderView>
@@ -12,6 +11,7 @@
 #include <QPainter>
 #include <QUndoCommand>
 #include <QValidator>
+#include <algorithm>
 
 #include "core/numbers.h"
 #include "editors/table_csv.h"
@@ -85,7 +85,8 @@ void TableModel::restore_rows(int first_row, const std::vector<std::string>& cel
     const int cols = grid_->cols();
     const int count = int(cells.size()) / cols;
     for (int i = 0; i < count; ++i) {
-        for (int c = 0; c < cols; ++c) grid_->set(first_row + i, c, cells[std::size_t(i * cols + c)]);
+        for (int c = 0; c < cols; ++c)
+            grid_->set(first_row + i, c, cells[std::size_t(i * cols + c)]);
     }
     if (count > 0) {
         emit dataChanged(index(model_row(first_row), 0),
@@ -494,7 +495,8 @@ void TableView::keyPressEvent(QKeyEvent* event) {
 }
 
 QModelIndex TableView::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) {
-    if (action != MoveNext && action != MovePrevious) return QTableView::moveCursor(action, modifiers);
+    if (action != MoveNext && action != MovePrevious)
+        return QTableView::moveCursor(action, modifiers);
     // Tab and Shift+Tab: the next shown data cell, wrapping to the next
     // (previous) row and from the last cell to the first.
     const std::vector<int> columns = data_columns_from(0);

@@ -10,7 +10,6 @@
 #include <QTableView>
 #include <QUndoStack>
 #include <functional>
-
 #include <optional>
 
 #include "core/grid.h"

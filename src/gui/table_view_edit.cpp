@@ -165,7 +165,8 @@ bool TableView::paste_text(const QString& text) {
             if (c <= b.right()) inside.push_back(c);
         }
         if (!inside.empty()) {
-            cells.assign(std::size_t(b.height()), std::vector<std::string>(inside.size(), cells[0][0]));
+            cells.assign(std::size_t(b.height()),
+                         std::vector<std::string>(inside.size(), cells[0][0]));
             width = inside.size();
         }
     }
@@ -201,8 +202,10 @@ bool TableView::paste_text(const QString& text) {
         }
     }
     bool over_data = false;
-    for (int r = first_row; r <= last_row && !over_data; ++r) over_data = row_holds_data(schema, grid, r);
-    if (over_data && !show_message(this, Message(txt::Overwrite, MessageKind::Confirmation), texts(), true))
+    for (int r = first_row; r <= last_row && !over_data; ++r)
+        over_data = row_holds_data(schema, grid, r);
+    if (over_data &&
+        !show_message(this, Message(txt::Overwrite, MessageKind::Confirmation), texts(), true))
         return false;
     m->record(first_row, last_row, [&] {
         for (std::size_t r = 0; r < cells.size(); ++r) {
@@ -243,7 +246,8 @@ bool TableView::import_csv(const QString& path) {
     }
     const QByteArray bytes = file.readAll();
     const TableSchema& schema = *m->schema();
-    const CsvRows rows = read_table_csv(schema, std::string_view(bytes.constData(), std::size_t(bytes.size())), english());
+    const CsvRows rows = read_table_csv(
+        schema, std::string_view(bytes.constData(), std::size_t(bytes.size())), english());
     if (!rows.ok()) {
         show_message(this, *rows.error, texts());
         return false;
@@ -261,7 +265,8 @@ bool TableView::import_csv(const QString& path) {
     m->record(1, grid.rows() - 1, [&] {
         apply_table_csv(schema, grid, rows, place, mode);
         for (int c = 1; c < schema.cols(); ++c) {
-            if (schema.column(c).kind == CellKind::CheckBox) emit m->check_box_changed(place.first, c);
+            if (schema.column(c).kind == CellKind::CheckBox)
+                emit m->check_box_changed(place.first, c);
         }
     });
     if (place.last >= place.first) select_block(place.first, place.last, data_columns_from(1));
@@ -283,7 +288,8 @@ bool TableView::export_csv(const QString& path) {
 }
 
 void TableView::import_csv_asked() {
-    const QString path = ask_open_path(this, qs(texts()[txt::ImportCsv]), qs(texts()[txt::CsvFilter]));
+    const QString path =
+        ask_open_path(this, qs(texts()[txt::ImportCsv]), qs(texts()[txt::CsvFilter]));
     if (!path.isEmpty()) import_csv(path);
 }
 
@@ -309,8 +315,11 @@ void TableView::contextMenuEvent(QContextMenuEvent* event) {
         a->setEnabled(enabled);
         connect(a, &QAction::triggered, this, action);
     };
-    add(txt::Undo, QKeySequence::Undo, [this] { undo(); }, m->undo_stack()->canUndo());
-    add(txt::Redo, QKeySequence(Qt::CTRL | Qt::Key_Y), [this] { redo(); }, m->undo_stack()->canRedo());
+    add(
+        txt::Undo, QKeySequence::Undo, [this] { undo(); }, m->undo_stack()->canUndo());
+    add(
+        txt::Redo, QKeySequence(Qt::CTRL | Qt::Key_Y), [this] { redo(); },
+        m->undo_stack()->canRedo());
     menu.addSeparator();
     add(txt::Cut, QKeySequence::Cut, [this] { cut_selection(); });
     add(txt::Copy, QKeySequence::Copy, [this] { copy_selection(); });

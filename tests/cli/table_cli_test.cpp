@@ -28,8 +28,8 @@ TEST(TableCli, ListExportAndImport) {
     const auto csv = dir / "knx.csv";
     const auto xml = dir / "KNX_SetAccess.xml";
     // An empty table exports its header line.
-    const auto exported = run_cli("table export --variant 13 --conf " + conf + " knx " +
-                                  shell_quoted(csv));
+    const auto exported =
+        run_cli("table export --variant 13 --conf " + conf + " knx " + shell_quoted(csv));
     ASSERT_EQ(exported.exit_code, 0) << exported.out;
     const std::string header = read_text(csv);
     EXPECT_NE(header.find("Source Add"), std::string::npos) << header;
@@ -53,8 +53,8 @@ TEST(TableCli, ListExportAndImport) {
     for (const Case& c : cases) {
         write_text(csv, c.file);
         const bool existed = std::filesystem::exists(xml);
-        const auto run = run_cli("table import --variant 13 --conf " + conf + " knx " +
-                                 shell_quoted(csv));
+        const auto run =
+            run_cli("table import --variant 13 --conf " + conf + " knx " + shell_quoted(csv));
         EXPECT_EQ(run.exit_code, c.exit_code) << c.file << run.out;
         EXPECT_NE(run.out.find(c.says), std::string::npos) << run.out;
         if (c.exit_code != 0) EXPECT_EQ(std::filesystem::exists(xml), existed) << c.file;

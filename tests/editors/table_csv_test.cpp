@@ -45,13 +45,15 @@ TEST(DelimitedText, QuotesLineEndsAndBrokenLines) {
             EXPECT_EQ(parsed.records[i].line, c.lines[i]) << c.text;
         }
         // Writing what was read and reading it again gives the same records.
-        const DelimitedText again =
-            parse_delimited(write_delimited({c.records.begin(), c.records.end()}, c.delimiter), c.delimiter);
+        const DelimitedText again = parse_delimited(
+            write_delimited({c.records.begin(), c.records.end()}, c.delimiter), c.delimiter);
         ASSERT_EQ(again.records.size(), c.records.size());
         for (std::size_t i = 0; i < c.records.size(); ++i)
             EXPECT_EQ(again.records[i].fields, c.records[i]);
     }
-    EXPECT_EQ(csv_delimiter("\xEF\xBB\xBF" "A;B;\"x,y,z\"\n1,2,3"), ';');
+    EXPECT_EQ(csv_delimiter("\xEF\xBB\xBF"
+                            "A;B;\"x,y,z\"\n1,2,3"),
+              ';');
     EXPECT_EQ(csv_delimiter("A,B;C,D"), ',');
 }
 
@@ -71,12 +73,20 @@ TEST(CellRules, EachKindTakesItsWords) {
         std::optional<std::string> stored;
     };
     const std::vector<Case> cases{
-        {&check, "y", "Y"},         {&check, "TRUE", "Y"},     {&check, "1", "Y"},
-        {&check, " no ", "N"},      {&check, "0", "N"},        {&check, "", "N"},
+        {&check, "y", "Y"},
+        {&check, "TRUE", "Y"},
+        {&check, "1", "Y"},
+        {&check, " no ", "N"},
+        {&check, "0", "N"},
+        {&check, "", "N"},
         {&check, "maybe", std::nullopt},
-        {&list, "beta", "Beta"},    {&list, "Alpha", "Alpha"}, {&list, "", ""},
+        {&list, "beta", "Beta"},
+        {&list, "Alpha", "Alpha"},
+        {&list, "", ""},
         {&list, "Gamma", std::nullopt},
-        {&position, "1438", "1438"}, {&position, "007", "7"},  {&position, "1439", std::nullopt},
+        {&position, "1438", "1438"},
+        {&position, "007", "7"},
+        {&position, "1439", std::nullopt},
         {&position, "-1", std::nullopt},
         {&text, " any, text ", " any, text "},
     };
@@ -91,7 +101,8 @@ std::string sample(const ColumnSchema& col, int row, int c) {
         case CellKind::CheckBox:
             return (row + c) % 2 ? "Y" : "N";
         case CellKind::FixedList:
-            return col.choices.empty() ? "" : col.choices[std::size_t(row + c) % col.choices.size()];
+            return col.choices.empty() ? ""
+                                       : col.choices[std::size_t(row + c) % col.choices.size()];
         case CellKind::Text:
         case CellKind::EditableList:
             break;
@@ -180,7 +191,8 @@ TEST(TableCsv, SpreadsheetFilesAreRead) {
     // Semicolons, a BOM, CRLF, quoted fields, "N" and columns in another
     // order, a trailing delimiter and blank lines at the end.
     const std::string file =
-        "\xEF\xBB\xBF" "N;Id;kind;Enable;Note;\r\n1;7;beta;n;\"x;\"\"y\"\"\";\r\n2;8;Alpha;1;;\r\n;;;;;\r\n\r\n";
+        "\xEF\xBB\xBF"
+        "N;Id;kind;Enable;Note;\r\n1;7;beta;n;\"x;\"\"y\"\"\";\r\n2;8;Alpha;1;;\r\n;;;;;\r\n\r\n";
     const CsvRows read = read_table_csv(schema, file, english);
     ASSERT_TRUE(read.ok()) << read.error->render(english);
     Grid grid = make_grid(schema);
@@ -236,8 +248,7 @@ TEST(TableCsv, FaultyFilesAreRefusedWholeWithTheirLine) {
             apply_table_csv(schema, grid, read, place, CsvMode::Replace);
         }
         ASSERT_TRUE(error) << c.file;
-        EXPECT_NE(error->render(english).find(c.says), std::string::npos)
-            << error->render(english);
+        EXPECT_NE(error->render(english).find(c.says), std::string::npos) << error->render(english);
         EXPECT_EQ(grid.cell(1, 2), "kept");
     }
 }

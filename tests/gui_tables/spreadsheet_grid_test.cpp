@@ -30,8 +30,8 @@ using test::MessageRecorder;
 // One grid of the product: its schema, in a window of its own.
 struct GridCase {
     std::string name;
-    std::unique_ptr<TableFile> file;            // owns schema and grid, or
-    std::unique_ptr<TableSchema> own_schema;    // a grid without a file
+    std::unique_ptr<TableFile> file;          // owns schema and grid, or
+    std::unique_ptr<TableSchema> own_schema;  // a grid without a file
     std::unique_ptr<Grid> own_grid;
     const TableSchema& schema() const { return file ? file->schema() : *own_schema; }
     Grid& grid() const { return file ? file->grid() : *own_grid; }
@@ -66,7 +66,9 @@ std::vector<GridCase> every_grid() {
 class OneGrid : public gui::TableWindow {
   public:
     OneGrid(Session& s, const GridCase& c)
-        : TableWindow(s, "OneGrid", texts(), nullptr), schema(c.schema()), grid(c.grid()),
+        : TableWindow(s, "OneGrid", texts(), nullptr),
+          schema(c.schema()),
+          grid(c.grid()),
           loaded(c.grid()) {
         add_page(QStringLiteral("Grid"));
         set_page_table(0, &schema, &grid);
@@ -174,6 +176,18 @@ TEST_F(EveryGrid, TabStaysInTheGridAndEnterEndsTheEditOnly) {
         press(view, Qt::Key_Tab, Qt::ControlModifier);
         EXPECT_FALSE(inside(w.focusWidget(), view));
 
+        // Space toggles a check box, Delete clears the selected cell.
+        for (int c : columns) {
+            if (g.schema().column(c).kind != CellKind::CheckBox) continue;
+            view->setFocus();
+            view->setCurrentIndex(view->model()->index(4, c));
+            const std::string was = cell_text(view, 5, c);
+            press(view, Qt::Key_Space, Qt::NoModifier, " ");
+            EXPECT_NE(cell_text(view, 5, c), was);
+            press(view, Qt::Key_Delete);
+            EXPECT_EQ(cell_text(view, 5, c), "N");
+            break;
+        }
         // Typing into a text-like cell opens its editor; Enter stores the
         // value, moves down and leaves the window open.
         int col = -1;
@@ -309,7 +323,8 @@ TEST_F(EveryGrid, BlocksPasteUndoAndRefuseToRunPastTheEnd) {
         for (int r = 0; r < rows; ++r) {
             for (int i = 0; i < width; ++i) {
                 if (i > 0) block += '\t';
-                block += QString::fromStdString(sample(g.schema().column(columns[std::size_t(i)]), r + 3));
+                block += QString::fromStdString(
+                    sample(g.schema().column(columns[std::size_t(i)]), r + 3));
             }
             block += "\r\n";
         }
@@ -330,7 +345,8 @@ TEST_F(EveryGrid, BlocksPasteUndoAndRefuseToRunPastTheEnd) {
             for (int c : columns) EXPECT_EQ(cell_text(view, r, c), before.cell(r, c));
         }
         view->redo();
-        EXPECT_EQ(cell_text(view, 1, columns.front()), sample(g.schema().column(columns.front()), 3));
+        EXPECT_EQ(cell_text(view, 1, columns.front()),
+                  sample(g.schema().column(columns.front()), 3));
         view->undo();
 
         // Past the last row: refused, nothing pasted.
