@@ -51,5 +51,6 @@ int cmd_wscan(Args& args, std::ostream& out, std::ostream& err);
 int cmd_update_params(Args& args, std::ostream& out, std::ostream& err);
 int cmd_gsdml(Args& args, std::ostream& out, std::ostream& err);
 int cmd_import_ga(Args& args, std::ostream& out, std::ostream& err);
+int cmd_table(Args& args, std::ostream& out, std::ostream& err);
 
 }  // namespace vireon::cli

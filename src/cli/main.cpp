@@ -62,6 +62,12 @@ const std::vector<Command>& commands() {
          "append the group addresses of a KNX project export (XML or CSV) to the KNX access "
          "table, then check the configuration",
          cmd_import_ga},
+        {"table",
+         "table list|export|import [--variant N] [--semicolon] [--append] --conf DIR TABLE "
+         "FILE.csv",
+         "list the tables of the product, write one as CSV, or read one from CSV (checked "
+         "before it is saved)",
+         cmd_table},
     };
     return list;
 }

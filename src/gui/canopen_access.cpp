@@ -49,9 +49,6 @@ CanopenWindow::CanopenWindow(Session& session, CanopenFile f, QWidget* parent)
         add_page(QString::fromLatin1(d.grids[i]), d.first_text + 6 + i);
         set_page_table(i, &tables_.schema[std::size_t(i)], &tables_.grid[std::size_t(i)]);
     }
-    // These tables have no copy and paste.
-    Btn_CopyRow->hide();
-    Btn_PasteRow->hide();
     resize(d.width, kClientHeight);
     Set_Lang();
 }

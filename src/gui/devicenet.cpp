@@ -50,9 +50,6 @@ TFDNet::TFDNet(Session& session, QWidget* parent)
     add_page(QStringLiteral("ASG_Net"));
     set_page_table(0, &network_.schema, &network_.grid);
     resize(609, 337);
-    // Rows are inserted and deleted, never copied.
-    Btn_CopyRow->setVisible(false);
-    Btn_PasteRow->setVisible(false);
     Set_Lang();
 }
 
@@ -101,6 +98,7 @@ void TFDefOffset::FormCreate() {
     auto make_view = [this](const char* name, const TableSchema& schema) {
         auto* view = new TableView(this);
         view->setObjectName(QString::fromLatin1(name));
+        view->set_texts(&session_.texts);
         auto* model = new TableModel(view);
         view->setModel(model);
         model->set_table(&schema, nullptr);
@@ -158,7 +156,7 @@ void TFDefOffset::FormCreate() {
     ACG_DN_Slaves->setFixedHeight(160);
 
     connect(Btn_OK, &QPushButton::clicked, this, &TFDefOffset::bitbtn1Click);
-    connect(Btn_Cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(Btn_Cancel, &QPushButton::clicked, this, &TFDefOffset::reject);
     resize(482, 610);
     Update_Slave_DN(-1);
     Set_Lang();
@@ -210,10 +208,45 @@ void TFDefOffset::FormShow() {
     apply_headers();
     PC_Bytes->setCurrentIndex(0);
     Select_First();
+    loaded_bytes_ = byte_grids();
     const TextTable& t = session_.texts;
     show_if(this, load_message(loaded.network, f.FileName_DNETM_Net.filename().string()), t);
     show_if(this, loaded.network_fault, t);
     show_if(this, load_message(loaded.offsets, f.FileName_DNETM_DefOff.filename().string()), t);
+}
+
+std::vector<Grid> TFDefOffset::byte_grids() const {
+    std::vector<Grid> out;
+    for (int s = 0; s < int(data_.List_Slaves_DN.size()); ++s) {
+        out.push_back(data_.byte_grid(s, true));
+        out.push_back(data_.byte_grid(s, false));
+    }
+    return out;
+}
+
+bool TFDefOffset::changed() {
+    Save_Data_ByteIN_ByteOUT();
+    const std::vector<Grid> now = byte_grids();
+    if (now.size() != loaded_bytes_.size()) return true;
+    for (std::size_t i = 0; i < now.size(); ++i) {
+        const Grid& a = now[i];
+        const Grid& b = loaded_bytes_[i];
+        if (a.rows() != b.rows() || a.cols() != b.cols()) return true;
+        for (int r = 1; r < a.rows(); ++r) {
+            for (int c = 1; c < a.cols(); ++c) {
+                if (a.cell(r, c) != b.cell(r, c)) return true;
+            }
+        }
+    }
+    return false;
+}
+
+void TFDefOffset::reject() {
+    if (isVisible() && changed() &&
+        !show_message(this, Message(1250, MessageKind::Confirmation), session_.texts, true)) {
+        return;
+    }
+    QDialog::reject();
 }
 
 void TFDefOffset::Select_First() {

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <optional>
+#include <vector>
 
 #include "editors/devicenet.h"
 #include "gui/table_window.h"
@@ -61,10 +62,16 @@ class TFDefOffset : public QDialog {
     QPushButton* Btn_OK = nullptr;
     QPushButton* Btn_Cancel = nullptr;
 
+    // Asks "Discard the changes?" when a byte differs from what was loaded.
+    void reject() override;
+    bool changed();
+
   protected:
     void showEvent(QShowEvent* event) override;
 
   private:
+    // Every slave's byte grids, both directions, in slave order.
+    std::vector<Grid> byte_grids() const;
     void FormCreate();
     void FormShow();
     void ACG_DN_SlavesClick(int slave);
@@ -79,6 +86,7 @@ class TFDefOffset : public QDialog {
     DNetOffsets data_;
     Grid in_grid_{1, 3};
     Grid out_grid_{1, 3};
+    std::vector<Grid> loaded_bytes_;
     int selected_ = -1;
     bool updating_ = false;
 };

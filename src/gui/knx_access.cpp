@@ -74,8 +74,8 @@ void TFKNXAccess::Btn_ImportClick() {
     TFImportGroupAddresses dialog(session_, *table_, exported, this);
     if (!run_import_dialog(dialog)) return;
     const ImportPlan& plan = dialog.plan();
-    apply_import(*table_, plan);
-    model(0)->cells_changed();
+    // One step of the grid's undo history.
+    model(0)->record(1, table_->grid.rows() - 1, [&] { apply_import(*table_, plan); });
     if (!plan.rows.empty()) set_current_row(plan.rows.front().row);
     // What the user still has to complete stays in view after the dialog.
     Message summary(ga_text::Imported, plan.notes.empty() && exported.problems.empty()

@@ -1,25 +1,113 @@
 #include "gui/table_model.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
+#include <QDateTime>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QUndoCommand>
+#include <QValidator>
+#include <algorithm>
 
 #include "core/numbers.h"
+#include "editors/table_csv.h"
 #include "gui/ui_common.h"
 
 namespace vireon::gui {
 
 // ---------------------------------------------------------------- model
 
+namespace {
+
+// One user step: the rows it touched, before and after.
+class RowsCommand : public QUndoCommand {
+  public:
+    RowsCommand(TableModel* model, int first, std::vector<std::string> before,
+                std::vector<std::string> after)
+        : model_(model), first_(first), before_(std::move(before)), after_(std::move(after)) {}
+    void undo() override { model_->restore_rows(first_, before_); }
+    void redo() override {
+        // The step is already done when it is pushed.
+        if (pushed_) model_->restore_rows(first_, after_);
+        pushed_ = true;
+    }
+
+  private:
+    TableModel* model_;
+    int first_;
+    std::vector<std::string> before_, after_;
+    bool pushed_ = false;
+};
+
+}  // namespace
+
 void TableModel::set_table(const TableSchema* schema, Grid* grid) {
     beginResetModel();
     schema_ = schema;
     grid_ = grid;
     endResetModel();
+    mark_loaded();
+}
+
+void TableModel::mark_loaded() {
+    undo_.clear();
+    loaded_.reset();
+    if (grid_) loaded_.emplace(*grid_);
+}
+
+bool TableModel::changed() const {
+    if (!grid_ || !loaded_) return false;
+    if (loaded_->rows() != grid_->rows() || loaded_->cols() != grid_->cols()) return true;
+    for (int r = 1; r < grid_->rows(); ++r) {
+        for (int c = 1; c < grid_->cols(); ++c) {
+            if (loaded_->cell(r, c) != grid_->cell(r, c)) return true;
+        }
+    }
+    return false;
+}
+
+std::vector<std::string> TableModel::rows_of(int first_row, int last_row) const {
+    std::vector<std::string> out;
+    if (!grid_) return out;
+    out.reserve(std::size_t(std::max(0, last_row - first_row + 1)) * std::size_t(grid_->cols()));
+    for (int r = first_row; r <= last_row; ++r) {
+        for (int c = 0; c < grid_->cols(); ++c) out.push_back(grid_->cell(r, c));
+    }
+    return out;
+}
+
+void TableModel::restore_rows(int first_row, const std::vector<std::string>& cells) {
+    if (!grid_ || grid_->cols() == 0) return;
+    const int cols = grid_->cols();
+    const int count = int(cells.size()) / cols;
+    for (int i = 0; i < count; ++i) {
+        for (int c = 0; c < cols; ++c)
+            grid_->set(first_row + i, c, cells[std::size_t(i * cols + c)]);
+    }
+    if (count > 0) {
+        emit dataChanged(index(model_row(first_row), 0),
+                         index(model_row(first_row + count - 1), cols - 1));
+    }
+}
+
+void TableModel::record(int first_row, int last_row, const std::function<void()>& change) {
+    if (!grid_) return;
+    first_row = std::max(first_row, 1);
+    last_row = std::min(last_row, grid_->rows() - 1);
+    if (last_row < first_row) {
+        change();
+        return;
+    }
+    std::vector<std::string> before = rows_of(first_row, last_row);
+    change();
+    std::vector<std::string> after = rows_of(first_row, last_row);
+    if (before == after) return;
+    undo_.push(new RowsCommand(this, first_row, std::move(before), std::move(after)));
+    emit dataChanged(index(model_row(first_row), 0), index(model_row(last_row), columnCount() - 1));
 }
 
 int TableModel::rowCount(const QModelIndex& parent) const {
@@ -68,14 +156,18 @@ bool TableModel::setData(const QModelIndex& index, const QVariant& value, int ro
     if (kind(col) == CellKind::CheckBox) {
         if (role != Qt::CheckStateRole) return false;
         const bool on = value.toInt() == Qt::Checked;
-        grid_->set(row, col, on ? "Y" : "N");
-        emit dataChanged(index, index, {Qt::CheckStateRole});
-        emit check_box_changed(row, col);
+        // A tick may change other rows (numbering): the step keeps them all.
+        record(1, grid_->rows() - 1, [&] {
+            grid_->set(row, col, on ? "Y" : "N");
+            emit dataChanged(index, index, {Qt::CheckStateRole});
+            emit check_box_changed(row, col);
+        });
         return true;
     }
     if (role != Qt::EditRole) return false;
-    grid_->set(row, col, value.toString().toStdString());
-    emit dataChanged(index, index, {Qt::DisplayRole, Qt::EditRole});
+    std::string text = value.toString().toStdString();
+    if (grid_->cell(row, col) == text) return true;
+    record(row, row, [&] { grid_->set(row, col, std::move(text)); });
     return true;
 }
 
@@ -127,6 +219,30 @@ QStringList choice_list(const ColumnSchema& c) {
     return list;
 }
 
+// A typed number for a list of whole numbers: digits only and not above the
+// largest entry while typing; acceptable once it is an entry.
+class ChoiceNumberValidator : public QValidator {
+  public:
+    ChoiceNumberValidator(const ColumnSchema& column, QObject* parent)
+        : QValidator(parent), column_(column) {}
+    State validate(QString& input, int& pos) const override {
+        (void)pos;
+        if (input.isEmpty()) return Intermediate;
+        for (const QChar ch : input) {
+            if (!ch.isDigit()) return Invalid;
+        }
+        if (input.size() > 9) return Invalid;
+        const std::optional<std::string> cell = cell_from_text(column_, input.toStdString());
+        if (cell) return Acceptable;
+        long long largest = 0;
+        for (const std::string& s : column_.choices) largest = std::max(largest, std::stoll(s));
+        return input.toLongLong() > largest ? Invalid : Intermediate;
+    }
+
+  private:
+    ColumnSchema column_;
+};
+
 QRect check_box_rect(const QStyleOptionViewItem& option) {
     QStyleOptionButton box;
     const QWidget* widget = option.widget;
@@ -147,9 +263,20 @@ QWidget* TableDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem
     }
     if (col->kind == CellKind::CheckBox) return nullptr;
     auto* combo = new QComboBox(parent);
-    combo->setEditable(col->kind == CellKind::EditableList);
+    // A list of numbers (positions, bytes) also takes a typed number.
+    const bool numeric = numeric_choices(*col);
+    combo->setEditable(col->kind == CellKind::EditableList || numeric);
     combo->addItems(choice_list(*col));
+    // The list scrolls instead of opening taller than the screen, in every
+    // style (some show all entries of a fixed list otherwise).
+    combo->setStyleSheet(QStringLiteral("QComboBox { combobox-popup: 0; }"));
     combo->setMaxVisibleItems(20);
+    if (numeric) {
+        combo->setProperty("vireon_numeric", true);
+        combo->setInsertPolicy(QComboBox::NoInsert);
+        combo->setValidator(new ChoiceNumberValidator(*col, combo));
+        combo->setCompleter(nullptr);
+    }
     if (col->kind == CellKind::FixedList) {
         // Choosing from a fixed list is the whole edit. The signals belong to
         // the delegate, which Qt hands to createEditor as const.
@@ -166,7 +293,10 @@ QWidget* TableDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem
 void TableDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const {
     const QString text = index.data(Qt::EditRole).toString();
     if (auto* combo = qobject_cast<QComboBox*>(editor)) {
-        if (combo->isEditable()) {
+        if (combo->property("vireon_numeric").toBool()) {
+            combo->setCurrentIndex(combo->findText(text, Qt::MatchExactly));
+            combo->setEditText(text);
+        } else if (combo->isEditable()) {
             combo->setEditText(text);
         } else {
             // A cell holding a word the list does not have shows no choice
@@ -181,7 +311,15 @@ void TableDelegate::setEditorData(QWidget* editor, const QModelIndex& index) con
 void TableDelegate::setModelData(QWidget* editor, QAbstractItemModel* model,
                                  const QModelIndex& index) const {
     if (auto* combo = qobject_cast<QComboBox*>(editor)) {
-        if (combo->isEditable()) {
+        if (combo->property("vireon_numeric").toBool()) {
+            // Only an entry of the list is stored; anything else keeps the cell.
+            const ColumnSchema* col = column_of(index);
+            if (!col) return;
+            if (const auto cell = cell_from_text(*col, combo->currentText().toStdString());
+                cell && !cell->empty()) {
+                model->setData(index, qs(*cell), Qt::EditRole);
+            }
+        } else if (combo->isEditable()) {
             model->setData(index, combo->currentText(), Qt::EditRole);
         } else if (combo->currentIndex() >= 0) {
             model->setData(index, combo->currentText(), Qt::EditRole);
@@ -216,6 +354,44 @@ void TableDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
     style->drawPrimitive(QStyle::PE_IndicatorCheckBox, &box, painter, widget);
 }
 
+bool TableDelegate::eventFilter(QObject* object, QEvent* event) {
+    auto* editor = qobject_cast<QWidget*>(object);
+    if (editor && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+        auto* combo = qobject_cast<QComboBox*>(editor);
+        const bool popup_open = combo && combo->view() && combo->view()->isVisible();
+        if (enter && !popup_open) {
+            // The edit ends here: it never reaches the window's OK.
+            emit enter_pressed(editor);
+            return true;
+        }
+        const bool plain = !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
+        if (combo && !combo->isEditable() && !popup_open && plain && !key->text().isEmpty() &&
+            key->text().front().isPrint()) {
+            // Typing picks the entry that starts with what was typed; the
+            // choice is stored by Enter, Tab or leaving the cell.
+            QString typed = combo->property("vireon_typed").toString();
+            const qint64 now = QDateTime::currentMSecsSinceEpoch();
+            if (now - combo->property("vireon_typed_at").toLongLong() >
+                QApplication::keyboardInputInterval()) {
+                typed.clear();
+            }
+            typed += key->text();
+            int found = combo->findText(typed, Qt::MatchStartsWith);
+            if (found < 0) {
+                typed = key->text();
+                found = combo->findText(typed, Qt::MatchStartsWith);
+            }
+            if (found >= 0) combo->setCurrentIndex(found);
+            combo->setProperty("vireon_typed", typed);
+            combo->setProperty("vireon_typed_at", now);
+            return true;
+        }
+    }
+    return QStyledItemDelegate::eventFilter(object, event);
+}
+
 bool TableDelegate::editorEvent(QEvent* event, QAbstractItemModel* model,
                                 const QStyleOptionViewItem& option, const QModelIndex& index) {
     const ColumnSchema* col = column_of(index);
@@ -248,7 +424,8 @@ bool TableDelegate::editorEvent(QEvent* event, QAbstractItemModel* model,
 // ---------------------------------------------------------------- view
 
 TableView::TableView(QWidget* parent) : QTableView(parent) {
-    setItemDelegate(new TableDelegate(this));
+    auto* delegate = new TableDelegate(this);
+    setItemDelegate(delegate);
     verticalHeader()->hide();
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     verticalHeader()->setDefaultSectionSize(20);
@@ -259,21 +436,90 @@ TableView::TableView(QWidget* parent) : QTableView(parent) {
     setSelectionBehavior(QAbstractItemView::SelectItems);
     setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::SelectedClicked |
                     QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
-    // Tab moves the focus on to the window's buttons, as in every other
-    // control; the arrow keys move between cells, and Tab in an open editor
-    // still goes on to the next cell.
-    setTabKeyNavigation(false);
+    // Inside the grid Tab goes from cell to cell; Ctrl+Tab leaves it.
+    setTabKeyNavigation(true);
+    connect(delegate, &TableDelegate::enter_pressed, this, [this](QWidget* editor) {
+        const QModelIndex at = currentIndex();
+        if (editor != indexWidget(at)) return;
+        // A typed number that is not an entry of the list stays open to be
+        // mended.
+        if (auto* combo = qobject_cast<QComboBox*>(editor);
+            combo && combo->property("vireon_numeric").toBool() && combo->lineEdit() &&
+            !combo->lineEdit()->hasAcceptableInput() && !combo->currentText().isEmpty()) {
+            QApplication::beep();
+            return;
+        }
+        commitData(editor);
+        closeEditor(editor, QAbstractItemDelegate::NoHint);
+        const QModelIndex below = model()->index(at.row() + 1, at.column());
+        if (below.isValid()) setCurrentIndex(below);
+        setFocus(Qt::OtherFocusReason);
+    });
 }
 
 void TableView::keyPressEvent(QKeyEvent* event) {
+    const int key = event->key();
+    const Qt::KeyboardModifiers mods = event->modifiers();
+    const bool editing = state() == QAbstractItemView::EditingState;
     // Enter in an open editor ends that edit only; it must not reach the
     // dialog and press its default button.
-    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
-    if (enter && state() == QAbstractItemView::EditingState) {
+    if ((key == Qt::Key_Return || key == Qt::Key_Enter) && editing) {
         event->accept();
         return;
     }
+    if ((key == Qt::Key_Tab || key == Qt::Key_Backtab) && (mods & Qt::ControlModifier)) {
+        commit_edit();
+        QAbstractScrollArea::focusNextPrevChild(key == Qt::Key_Tab && !(mods & Qt::ShiftModifier));
+        event->accept();
+        return;
+    }
+    if (!editing) {
+        auto run = [event](auto&& action) {
+            action();
+            event->accept();
+        };
+        if (event->matches(QKeySequence::Copy)) return run([this] { copy_selection(); });
+        if (event->matches(QKeySequence::Cut)) return run([this] { cut_selection(); });
+        if (event->matches(QKeySequence::Paste)) return run([this] { paste_clipboard(); });
+        if (event->matches(QKeySequence::Undo)) return run([this] { undo(); });
+        if (event->matches(QKeySequence::Redo) ||
+            (key == Qt::Key_Y && (mods & Qt::ControlModifier)) ||
+            (key == Qt::Key_Z && mods == (Qt::ControlModifier | Qt::ShiftModifier))) {
+            return run([this] { redo(); });
+        }
+        if (key == Qt::Key_Delete && !(mods & ~Qt::KeypadModifier)) {
+            return run([this] { clear_selection_cells(); });
+        }
+    }
     QTableView::keyPressEvent(event);
+}
+
+QModelIndex TableView::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) {
+    if (action != MoveNext && action != MovePrevious)
+        return QTableView::moveCursor(action, modifiers);
+    // Tab and Shift+Tab: the next shown data cell, wrapping to the next
+    // (previous) row and from the last cell to the first.
+    const std::vector<int> columns = data_columns_from(0);
+    const int rows = model() ? model()->rowCount() : 0;
+    if (columns.empty() || rows == 0) return currentIndex();
+    const QModelIndex at = currentIndex();
+    int row = at.isValid() ? at.row() : 0;
+    auto pos = std::find(columns.begin(), columns.end(), at.isValid() ? at.column() : -1);
+    int i = pos == columns.end() ? -1 : int(pos - columns.begin());
+    const int n = int(columns.size());
+    if (action == MoveNext) {
+        if (++i >= n) {
+            i = 0;
+            row = (row + 1) % rows;
+        }
+    } else {
+        if (i < 0) i = 0;
+        if (--i < 0) {
+            i = n - 1;
+            row = (row - 1 + rows) % rows;
+        }
+    }
+    return model()->index(row, columns[std::size_t(i)]);
 }
 
 void TableView::commit_edit() {

@@ -8,9 +8,16 @@
 #include <QAbstractTableModel>
 #include <QStyledItemDelegate>
 #include <QTableView>
+#include <QUndoStack>
+#include <functional>
+#include <optional>
 
 #include "core/grid.h"
 #include "editors/table.h"
+
+namespace vireon {
+class TextTable;
+}
 
 namespace vireon::gui {
 
@@ -42,6 +49,19 @@ class TableModel : public QAbstractTableModel {
 
     static bool ticked(const std::string& cell);
 
+    // Every change the user makes goes through here as one undoable step:
+    // `change` edits grid rows first..last (1-based, inclusive) and nothing
+    // else; the rows before and after are kept for undo and redo.
+    void record(int first_row, int last_row, const std::function<void()>& change);
+    QUndoStack* undo_stack() { return &undo_; }
+    // The grid as it stands is what was loaded: the undo history starts
+    // here and `changed` compares against it.
+    void mark_loaded();
+    bool changed() const;
+    // Writes saved rows back (undo and redo).
+    void restore_rows(int first_row, const std::vector<std::string>& cells);
+    std::vector<std::string> rows_of(int first_row, int last_row) const;
+
   signals:
     // A check box cell was ticked or unticked by the user.
     void check_box_changed(int grid_row, int col);
@@ -50,6 +70,8 @@ class TableModel : public QAbstractTableModel {
     CellKind kind(int col) const;
     const TableSchema* schema_ = nullptr;
     Grid* grid_ = nullptr;
+    QUndoStack undo_;
+    std::optional<Grid> loaded_;
 };
 
 class TableDelegate : public QStyledItemDelegate {
@@ -65,22 +87,64 @@ class TableDelegate : public QStyledItemDelegate {
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override;
 
+  signals:
+    // Enter in an open editor: the edit is stored and closed; the view moves on.
+    void enter_pressed(QWidget* editor);
+
   protected:
+    bool eventFilter(QObject* object, QEvent* event) override;
     bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
                      const QModelIndex& index) override;
 };
 
+// The grid of every table window. Its keys work as a spreadsheet's: Tab and
+// Shift+Tab go cell by cell and wrap, never leaving the grid (Ctrl+Tab
+// leaves); Enter stores an open edit and moves down; typing starts an edit;
+// Delete clears; Ctrl+C/X/V exchange tab-separated blocks with spreadsheets;
+// Ctrl+Z/Y undo and redo. The context menu offers the same and CSV files.
 class TableView : public QTableView {
     Q_OBJECT
   public:
     explicit TableView(QWidget* parent = nullptr);
+    // The texts of the messages and menu (default: English).
+    void set_texts(const TextTable* texts) { texts_ = texts; }
     // Stores the text of an editor that is still open into its cell.
     void commit_edit();
     // The editor open on `index`, if any (tests type into it).
     QWidget* editor_at(const QModelIndex& index) const { return indexWidget(index); }
+    TableModel* table_model() const { return qobject_cast<TableModel*>(model()); }
+    bool editing() const { return state() == QAbstractItemView::EditingState; }
+
+    // The selected block (or the current cell) as tab-separated text.
+    QString selection_text() const;
+    void copy_selection();
+    void cut_selection();
+    // Pastes a tab-separated block at the top-left selected cell; false when
+    // refused (the message says why) or declined.
+    bool paste_text(const QString& text);
+    void paste_clipboard();
+    void clear_selection_cells();
+    void undo();
+    void redo();
+    // CSV files of the whole table; false when nothing was done.
+    bool import_csv(const QString& path);
+    bool export_csv(const QString& path);
+    void import_csv_asked();
+    void export_csv_asked();
 
   protected:
     void keyPressEvent(QKeyEvent* event) override;
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
+  private:
+    const TextTable& texts() const;
+    // Selected rows and columns (model coordinates), or the current cell.
+    QRect block() const;
+    // The shown data columns from `first` on, in visual order.
+    std::vector<int> data_columns_from(int first) const;
+    void select_block(int first_row, int last_row, const std::vector<int>& columns);
+    const TextTable* texts_ = nullptr;
 };
 
 }  // namespace vireon::gui

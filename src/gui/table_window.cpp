@@ -13,6 +13,7 @@ namespace vireon::gui {
 namespace {
 
 constexpr int kCellPadding = 6;
+constexpr int kDiscardQuestion = 1250;
 
 QPushButton* strip_button(QWidget* parent, const char* name) {
     auto* b = new QPushButton(parent);
@@ -30,6 +31,9 @@ TableWindow::TableWindow(Session& session, const QString& object_name,
     : QDialog(parent), session_(session), texts_(texts) {
     setObjectName(object_name);
     apply_window_style(this);
+    // Long tables want room: the window resizes and maximises, the grid grows.
+    setWindowFlag(Qt::WindowMaximizeButtonHint, true);
+    setSizeGripEnabled(true);
 
     auto* top = new QWidget(this);
     top->setObjectName(QStringLiteral("P_Top"));
@@ -88,6 +92,7 @@ int TableWindow::add_page(const QString& grid_name, int tab_text) {
     page.tab_text = tab_text;
     page.view = new TableView(tabs_);
     page.view->setObjectName(grid_name);
+    page.view->set_texts(&session_.texts);
     page.model = new TableModel(page.view);
     page.view->setModel(page.model);
     tabs_->addTab(page.view, QString());
@@ -222,6 +227,9 @@ void TableWindow::showEvent(QShowEvent* event) {
         set_current_page(0);
         FormShow();
         for (Page& page : pages_) {
+            // What the user changes from here on can be undone and is asked
+            // about before it is discarded.
+            page.model->mark_loaded();
             fit_columns(page, false);
             if (page.model->rowCount() > 0) {
                 page.view->setCurrentIndex(page.model->index(0, first_field(page)));
@@ -275,6 +283,22 @@ void TableWindow::Btn_OKClick() {
     accept();
 }
 
+bool TableWindow::changed() const {
+    return std::any_of(pages_.begin(), pages_.end(),
+                       [](const Page& page) { return page.model->changed(); });
+}
+
+void TableWindow::reject() {
+    // Cancel, Escape and the close button: edits are never dropped in silence.
+    for (Page& page : pages_) page.view->commit_edit();
+    if (isVisible() && changed() &&
+        !show_message(this, Message(kDiscardQuestion, MessageKind::Confirmation), session_.texts,
+                      true)) {
+        return;
+    }
+    QDialog::reject();
+}
+
 void TableWindow::Btn_InsRowClick() {
     Page& page = front();
     if (!page.grid) return;
@@ -283,8 +307,8 @@ void TableWindow::Btn_InsRowClick() {
         show_message(this, insert_refused_message(*page.grid), session_.texts);
         return;
     }
-    Insert_Row(current_row(), *page.grid);
-    page.model->cells_changed();
+    const int row = current_row();
+    page.model->record(row, page.grid->rows() - 1, [&] { Insert_Row(row, *page.grid); });
 }
 
 void TableWindow::Btn_DelRowClick() {
@@ -295,8 +319,7 @@ void TableWindow::Btn_DelRowClick() {
     Message question(texts_.delete_question, MessageKind::Confirmation);
     question.literal(std::to_string(row));
     if (!show_message(this, question, session_.texts, true)) return;
-    Delete_Row(row, *page.grid);
-    page.model->cells_changed();
+    page.model->record(row, page.grid->rows() - 1, [&] { Delete_Row(row, *page.grid); });
 }
 
 void TableWindow::Btn_CopyRowClick() {
@@ -318,8 +341,7 @@ void TableWindow::Btn_PasteRowClick() {
         const bool yes_no = check == PasteCheck::AskOverwrite;
         if (!show_message(this, *m, session_.texts, yes_no) || !yes_no) return;
     }
-    apply_paste(*page.grid, row, session_.copy_buffer);
-    page.model->cells_changed();
+    page.model->record(row, row, [&] { apply_paste(*page.grid, row, session_.copy_buffer); });
 }
 
 }  // namespace vireon::gui

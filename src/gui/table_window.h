@@ -53,6 +53,10 @@ class TableWindow : public QDialog {
 
     void Btn_OKClick();
     void Btn_CancelClick() { reject(); }
+    // Asks "Discard the changes?" when a grid differs from what was loaded.
+    void reject() override;
+    // A grid differs from what was loaded.
+    bool changed() const;
     void Btn_InsRowClick();
     void Btn_DelRowClick();
     void Btn_CopyRowClick();

@@ -58,7 +58,7 @@ TEST_F(CanWindows, SendWindowLoadsOldFileChecksAndSaves) {
         << read_text(file);
 }
 
-TEST_F(CanWindows, PdoWindowHasTwoTabsAndNoCopyPaste) {
+TEST_F(CanWindows, PdoWindowHasTwoTabsAndCopyPaste) {
     use_variant(6);
     const auto file = session.conf.files.FileName_PDO_CANopen;
     write_text(
@@ -69,8 +69,8 @@ TEST_F(CanWindows, PdoWindowHasTwoTabsAndNoCopyPaste) {
     window.show();
     EXPECT_EQ(window.page_count(), 2);
     EXPECT_EQ(window.current_page(), 0);
-    EXPECT_FALSE(window.Btn_CopyRow->isVisible());
-    EXPECT_FALSE(window.Btn_PasteRow->isVisible());
+    EXPECT_TRUE(window.Btn_CopyRow->isVisible());
+    EXPECT_TRUE(window.Btn_PasteRow->isVisible());
     EXPECT_TRUE(window.Btn_InsRow->isVisible());
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_NE(messages.last().find("row 2 of Transmit_PDO has no \"Send_Time\""), std::string::npos)

@@ -71,11 +71,14 @@ TEST(DeviceNetDmxWindows, StepsOpenTheWindowsOfTheProduct) {
     EXPECT_FALSE(dnet.window<TFDMXDefVal>());
     dnet.open<TFDNet>("Btn_DNet_Net", [](TFDNet& w) {
         EXPECT_EQ(w.windowTitle(), "DeviceNet Network");
-        EXPECT_EQ(w.width(), 609);
+        // At least the list's width; the row buttons, Copy Row and Paste Row
+        // included, set the rest.
+        EXPECT_GE(w.width(), 609);
+        EXPECT_LE(w.width(), 1366);
         EXPECT_TRUE(w.Btn_InsRow->isVisible());
         EXPECT_TRUE(w.Btn_DelRow->isVisible());
-        EXPECT_FALSE(w.Btn_CopyRow->isVisible());
-        EXPECT_FALSE(w.Btn_PasteRow->isVisible());
+        EXPECT_TRUE(w.Btn_CopyRow->isVisible());
+        EXPECT_TRUE(w.Btn_PasteRow->isVisible());
         EXPECT_EQ(w.ASG_Net()->model()->rowCount(), 64);
         EXPECT_EQ(w.ASG_Net()->model()->headerData(3, Qt::Horizontal).toString(), "N BYTE OUT");
         EXPECT_TRUE(w.ASG_Net()->isColumnHidden(dnet::ColOrigin));

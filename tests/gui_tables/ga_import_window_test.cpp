@@ -154,13 +154,14 @@ TEST_F(ImportWindow, CancelledDialogOrWindowChangesNothing) {
     EXPECT_EQ(cell_text(grid(), 2, knx::Dest), "1/0/1");
     window->Btn_Cancel->click();
     EXPECT_EQ(read_text(file()), kExisting);
+    EXPECT_EQ(messages.shown.back().text.toStdString(), "Discard the changes?");
 
     // A file that is no export is said and changes nothing.
     write_text(dir / "ga.xml", "<Project/>");
     window->show();
     window->Btn_ImportClick();
-    ASSERT_EQ(messages.shown.size(), 2u);
-    EXPECT_NE(messages.shown[1].text.toStdString().find("Error reading the group address file: "),
+    ASSERT_EQ(messages.shown.size(), 3u);
+    EXPECT_NE(messages.shown[2].text.toStdString().find("Error reading the group address file: "),
               std::string::npos);
     EXPECT_EQ(cell_text(grid(), 2, knx::Source), "");
 }

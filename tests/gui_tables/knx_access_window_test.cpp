@@ -245,7 +245,8 @@ TEST_F(KnxWindow, CancelWritesNothing) {
     EXPECT_EQ(window->result(), QDialog::Rejected);
     EXPECT_FALSE(window->isVisible());
     EXPECT_EQ(read_text(file()), text);
-    EXPECT_TRUE(messages.shown.empty());
+    // The edit is given up only after the question.
+    EXPECT_EQ(messages.texts(), std::vector<std::string>{"Discard the changes?"});
     show();  // every showing reloads the file
     EXPECT_EQ(cell_text(grid(), 1, knx::Source), "1.1.1");
 }

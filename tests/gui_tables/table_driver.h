@@ -64,8 +64,9 @@ inline bool type_into(gui::TableView* view, int grid_row, int col, const QString
 
 // Picks `choice` from a fixed drop-down; false when the list lacks it.
 inline bool pick(gui::TableView* view, int grid_row, int col, const QString& choice) {
+    // Lists of numbers take typing too, so their editor is editable.
     auto* combo = qobject_cast<QComboBox*>(open_editor(view, grid_row, col));
-    if (!combo || combo->isEditable()) return false;
+    if (!combo || (combo->isEditable() && !combo->property("vireon_numeric").toBool())) return false;
     const int i = combo->findText(choice);
     if (i < 0) return false;
     combo->setCurrentIndex(i);
