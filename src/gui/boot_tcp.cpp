@@ -178,6 +178,7 @@ void TFBootTCP::FormShow() {
     LPing->clear();
     LPing->setToolTip({});
     Esegui_Ping = false;
+    searched_ = false;
     std::array<std::string, 4> parts;
     const std::string& last = session_.settings.Last_IP;
     if (!last.empty() && Valid_IP(last, parts)) {
@@ -288,6 +289,7 @@ void TFBootTCP::set_result(int text, const QColor& colour) {
 
 void TFBootTCP::Btn_PingClick() {
     Esegui_Ping = false;
+    searched_ = true;
     reply_ = ReplyState::None;
     const auto start = clock_();
     const std::string address = typed_address();
@@ -326,7 +328,9 @@ void TFBootTCP::Btn_PingClick() {
 
 void TFBootTCP::Btn_NextClick() {
     if (!Esegui_Ping) {
-        show_message(this, Message(72), session_.texts);
+        Message not_searched(1746, MessageKind::Warning);
+        not_searched.text(60).text(1747);
+        show_message(this, searched_ ? Message(72) : not_searched, session_.texts);
         return;
     }
     show_page(2);

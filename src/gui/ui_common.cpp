@@ -9,7 +9,6 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
@@ -17,6 +16,7 @@
 #include <algorithm>
 
 #include "core/text_table.h"
+#include "gui/message_box.h"
 
 namespace vireon::gui {
 namespace {
@@ -48,31 +48,8 @@ QString ask_save_path(QWidget* parent, const SaveRequest& request) {
 
 bool show_message(QWidget* parent, MessageKind kind, const QString& text, bool yes_no) {
     if (handler()) return handler()({kind, text, yes_no});
-    QMessageBox box(parent);
-    box.setText(text);
-    box.setWindowTitle(QStringLiteral("Vireon"));
-    switch (kind) {
-        case MessageKind::Error:
-            box.setIcon(QMessageBox::Critical);
-            break;
-        case MessageKind::Warning:
-            box.setIcon(QMessageBox::Warning);
-            break;
-        case MessageKind::Information:
-            box.setIcon(QMessageBox::Information);
-            break;
-        case MessageKind::Confirmation:
-            box.setIcon(QMessageBox::Question);
-            break;
-    }
-    if (yes_no) {
-        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
-        box.setDefaultButton(QMessageBox::No);
-        return box.exec() == QMessageBox::Yes;
-    }
-    box.setStandardButtons(QMessageBox::Ok);
-    box.exec();
-    return true;
+    const std::unique_ptr<QDialog> box = make_message_box(parent, kind, text, yes_no);
+    return box->exec() == QDialog::Accepted;
 }
 
 bool show_message(QWidget* parent, const Message& m, const TextTable& texts, bool yes_no) {

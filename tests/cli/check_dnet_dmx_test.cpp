@@ -56,19 +56,19 @@ TEST(CliCheckDeviceNetDmx, FaultsArePrintedPerFileInStepOrder) {
          {{"DNETM_Net.xml",
            "<DNET_Net><row ID=\"64\" NB_IN=\"1\" NB_OUT=\"1\" Mnemonic=\"\"/>"
            "</DNET_Net>"}},
-         "DNETM_Net.xml: Error in row 1!! ID must be 0 or 63\n"},
+         "DNETM_Net.xml: Error row 1!! ID must be between 0 and 63\n"},
         {"byte in 65536",
          7,
          {{"DNETM_Net.xml",
            "<DNET_Net><row ID=\"1\" NB_IN=\"65536\" NB_OUT=\"1\" Mnemonic=\"\"/>"
            "</DNET_Net>"}},
-         "DNETM_Net.xml: Error in row 1!! Number Byte IN must be 0 or 65535\n"},
+         "DNETM_Net.xml: Error row 1!! Number Byte IN must be between 0 and 65535\n"},
         {"byte out empty",
          7,
          {{"DNETM_Net.xml",
            "<DNET_Net><row ID=\"1\" NB_IN=\"1\" NB_OUT=\"\" Mnemonic=\"\"/>"
            "</DNET_Net>"}},
-         "DNETM_Net.xml: Error in row 1!! Number Byte OUT must be 0 or 65535\n"},
+         "DNETM_Net.xml: Error row 1!! Number Byte OUT must be between 0 and 65535\n"},
         {"network row without mnemonic",
          7,
          {{"DNETM_Net.xml", "<DNET_Net><row ID=\"1\" NB_IN=\"1\" NB_OUT=\"1\"/></DNET_Net>"}},
@@ -97,7 +97,7 @@ TEST(CliCheckDeviceNetDmx, FaultsArePrintedPerFileInStepOrder) {
            "<DNET_Net><row ID=\"7\" NB_IN=\"1\" NB_OUT=\"1\" Mnemonic=\"\"/><row ID=\"70\" "
            "NB_IN=\"1\" NB_OUT=\"1\" Mnemonic=\"\"/></DNET_Net>"},
           {"DNETM_DefOff.xml", offsets("x", "None", "None", "None")}},
-         "DNETM_Net.xml: Error in row 2!! ID must be 0 or 63\nDNETM_DefOff.xml: Error in "
+         "DNETM_Net.xml: Error row 2!! ID must be between 0 and 63\nDNETM_DefOff.xml: Error in "
          "ByteIN! ID = 7 Byte = 0: \"x\" is neither \"None\" nor a position from 0 to 1438.\n"},
         {"dmx 255", 11, {{"DMX_Default_Values.xml", dmx("255")}}, ""},
         {"dmx 256 in row 3",
