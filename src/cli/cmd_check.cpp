@@ -32,7 +32,7 @@ int cmd_check(Args& args, std::ostream& out, std::ostream& err) {
 
     const TextTable texts;
     const auto findings = check_configuration(code, dir);
-    for (const FileFinding& f : findings) out << f.file << ": " << f.render(texts) << "\n";
+    for (const FileFinding& f : findings) out << f.file << ": " << one_line(f.render(texts)) << "\n";
     return findings.empty() ? kExitOk : kExitFailed;
 }
 

@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <array>
 
+#include "editors/pargen_address.h"
 #include "gui/main_window.h"
 #include "gui/start_program.h"
 #include "gui/ui_common.h"
@@ -180,7 +181,12 @@ void TFBootTCP::FormShow() {
     Esegui_Ping = false;
     searched_ = false;
     std::array<std::string, 4> parts;
-    const std::string& last = session_.settings.Last_IP;
+    // The address the configuration gives the gateway, else the last one used.
+    const std::optional<std::string> configured =
+        session_.conf.is_open()
+            ? configured_device_address(session_.conf.files.FileName_ParGen, session_.code())
+            : std::nullopt;
+    const std::string last = configured.value_or(session_.settings.Last_IP);
     if (!last.empty() && Valid_IP(last, parts)) {
         const std::array<QLineEdit*, 4> fields{E_IP1, E_IP2, E_IP3, E_IP4};
         for (std::size_t i = 0; i < 4; ++i) fields[i]->setText(qs(parts[i]));

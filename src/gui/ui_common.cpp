@@ -56,6 +56,12 @@ bool show_message(QWidget* parent, const Message& m, const TextTable& texts, boo
     return show_message(parent, m.kind, qs(m.render(texts)), yes_no);
 }
 
+Message file_written_message(const std::filesystem::path& file) {
+    Message m(1766, MessageKind::Information);
+    m.literal(file.filename().string()).text(1767).literal(file.parent_path().string()).text(1768);
+    return m;
+}
+
 QString flat_button_style() {
     return QStringLiteral(
         "QPushButton { text-align: left; padding-left: 6px; border: 1px solid #b8b4a0;"
