@@ -76,8 +76,8 @@ TEST(CliCheckDeviceNetDmx, FaultsArePrintedPerFileInStepOrder) {
         {"two outputs at 10",
          7,
          {{"DNETM_Net.xml", kNet}, {"DNETM_DefOff.xml", offsets("None", "10", "None", "10")}},
-         "DNETM_DefOff.xml: Error in ByteOUT! The same byte of BACnet is used in two bytes "
-         "DeviceNet.\n( First ID = 7 Byte = 0, Second ID = 9 Byte = 0)\n"},
+         "DNETM_DefOff.xml: Error in ByteOUT! The same byte of KNX is used in two bytes "
+         "DeviceNet.\\n( First ID = 7 Byte = 0, Second ID = 9 Byte = 0)\n"},
         {"offset beyond the memory",
          7,
          {{"DNETM_Net.xml", kNet}, {"DNETM_DefOff.xml", offsets("2000", "None", "None", "1")}},
@@ -89,7 +89,7 @@ TEST(CliCheckDeviceNetDmx, FaultsArePrintedPerFileInStepOrder) {
           {"DNETM_DefOff.xml",
            "<Define_Offset><Nodo_DNET><ByteIN><row Mnemonic=\"\"/></ByteIN>"
            "</Nodo_DNET></Define_Offset>"}},
-         "DNETM_DefOff.xml: Error loading \"DNETM_DefOff.xml\": row 1 of ByteIN of slave 1 has "
+         "DNETM_DefOff.xml: LOAD ERROR row 0: Error loading \"DNETM_DefOff.xml\": row 1 of ByteIN of slave 1 has "
          "no \"Offset\" attribute. Loading stopped there; no row is loaded.\n"},
         {"both files, network first",
          7,
@@ -116,7 +116,8 @@ TEST(CliCheckDeviceNetDmx, FaultsArePrintedPerFileInStepOrder) {
         {"dmx not xml",
          11,
          {{"DMX_Default_Values.xml", "<DMX_Default_Values>"}},
-         "DMX_Default_Values.xml: \"DMX_Default_Values.xml\" is not well-formed XML"},
+         "DMX_Default_Values.xml: LOAD ERROR row 0: \"DMX_Default_Values.xml\" is not well-formed "
+         "XML"},
         // The files of other products are not part of the configuration.
         {"dmx file in variant 7", 7, {{"DMX_Default_Values.xml", dmx("256")}}, ""},
         {"network file in variant 8",

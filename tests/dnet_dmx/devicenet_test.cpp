@@ -169,11 +169,11 @@ TEST(DeviceNetOffsets, CheckFindsOutputBytesSharingAPosition) {
     } cases[] = {
         {"outputs at 10",
          {{{"None"}, {"10", "None"}}, {{"1"}, {"10"}}},
-         "Error in ByteOUT! The same byte of BACnet is used in two bytes DeviceNet.\n"
+         "Error in ByteOUT! The same byte of KNX is used in two bytes DeviceNet.\n"
          "( First ID = 7 Byte = 0, Second ID = 9 Byte = 0)"},
         {"inside one slave",
          {{{"None"}, {"5", "5"}}, {{"None"}, {"None"}}},
-         "Error in ByteOUT! The same byte of BACnet is used in two bytes DeviceNet.\n"
+         "Error in ByteOUT! The same byte of KNX is used in two bytes DeviceNet.\n"
          "( First ID = 7 Byte = 0, Second ID = 7 Byte = 1)"},
         {"inputs may share", {{{"10"}, {"None", "None"}}, {{"10"}, {"None"}}}, ""},
         {"input and output may share", {{{"10"}, {"10", "1438"}}, {{"0"}, {"0"}}}, ""},

@@ -198,7 +198,7 @@ TEST(DeviceNetDmxWindows, OffsetWindowKeepsEverySlavesOffsetsAcrossSelections) {
 
         w.Btn_OK->click();
         EXPECT_EQ(inst.messages.last(),
-                  "Error in ByteOUT! The same byte of BACnet is used in two bytes DeviceNet.\n"
+                  "Error in ByteOUT! The same byte of KNX is used in two bytes DeviceNet.\n"
                   "( First ID = 5 Byte = 0, Second ID = 6 Byte = 2)");
         EXPECT_TRUE(w.isVisible());
         EXPECT_FALSE(std::filesystem::exists(file));
