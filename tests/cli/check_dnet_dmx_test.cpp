@@ -148,5 +148,19 @@ TEST(CliCompileDmx, CompileCarriesTheDefaultValues) {
     EXPECT_EQ(bank.substr(26624, 4), std::string("\x01\x02\x80\x00", 4));
 }
 
+TEST(CliCompileDeviceNet, EachFindingOfARefusedCompileIsOneLine) {
+    TempDir dir;
+    write_text(dir / "ParGen.xml", "<Par_Gen><KNX_ID_DEV>0.0.0</KNX_ID_DEV></Par_Gen>");
+    write_text(dir / "DNETM_Net.xml", kNet);
+    write_text(dir / "DNETM_DefOff.xml", offsets("None", "10", "None", "10"));
+    const auto r = test::run_cli("compile --variant 7 " + shell_quoted(dir.path()));
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.out,
+              "Cannot compile: the configuration does not pass its checks.\n"
+              "ParGen.xml: Error KNX!! ID Device must be a valid KNX Address (Ex. 1.1.20)\n"
+              "DNETM_DefOff.xml: Error in ByteOUT! The same byte of KNX is used in two bytes "
+              "DeviceNet.\\n( First ID = 7 Byte = 0, Second ID = 9 Byte = 0)\n");
+}
+
 }  // namespace
 }  // namespace vireon
