@@ -258,7 +258,7 @@ void TFSoftOptions::check_finished(const QString& reply) {
         LL_Check_Update->setTextFormat(Qt::PlainText);
         LL_Check_Update->setText(qs(session_.texts[1749]) + query_->error());
         LL_Check_Update->setWordWrap(true);
-        LL_Check_Update->setFixedWidth(TS_Con_Options->width() - 32);
+        LL_Check_Update->setFixedWidth(PC_Options->width() - 48);
         LL_Check_Update->adjustSize();
     } else if (Check_Version(session_.code(), reply.toStdString())) {
         set_update_link(LL_Check_Update, session_, 52);
