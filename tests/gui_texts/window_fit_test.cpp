@@ -59,7 +59,11 @@ std::vector<std::string> faults_of(QWidget* window) {
                       std::to_string(window->width()));
     }
     for (QWidget* w : window->findChildren<QWidget*>()) {
-        if (w->window() != window || w->isHidden() || inside_scroll_area(w, window)) continue;
+        // What the window shows now: hidden pages are laid out only when
+        // shown, so they are measured when shown (the tabs below).
+        if (w->window() != window || !w->isVisibleTo(window) || inside_scroll_area(w, window)) {
+            continue;
+        }
         QString text;
         int needed = 0;
         if (auto* label = qobject_cast<QLabel*>(w)) {
@@ -120,6 +124,28 @@ std::vector<std::string> faults_of_program(TFVireoneFirmWare& main) {
         window->hide();
     }
     return out;
+}
+
+TEST(WindowFit, TheMeasureFindsCutCaptionsAndWindowsTooLarge) {
+    QWidget window;
+    window.setObjectName(QStringLiteral("W"));
+    window.setWindowTitle(QStringLiteral("T"));
+    window.resize(300, 200);
+    auto* cut = new QLabel(QStringLiteral("SDO Client TimeOut (1/10 ms)"), &window);
+    cut->setObjectName(QStringLiteral("cut"));
+    cut->setGeometry(0, 0, 60, 16);
+    auto* whole = new QCheckBox(QStringLiteral("On"), &window);
+    whole->setGeometry(0, 20, 200, 20);
+    auto* outside = new QPushButton(QStringLiteral("OK"), &window);
+    outside->setObjectName(QStringLiteral("outside"));
+    outside->setGeometry(260, 20, 90, 28);
+    window.show();
+    std::vector<std::string> found = faults_of(&window);
+    ASSERT_EQ(found.size(), 2u);
+    EXPECT_NE(found[0].find("W/cut"), std::string::npos) << found[0];
+    EXPECT_NE(found[1].find("W/outside \"OK\" reaches outside"), std::string::npos) << found[1];
+    window.resize(1400, 200);
+    EXPECT_EQ(faults_of(&window).size(), 2u);  // now too wide; the button lies inside
 }
 
 TEST(WindowFit, EveryWindowOfEveryProductFitsInEnglishAndItalian) {
