@@ -78,7 +78,10 @@ std::optional<Message> index_failure(std::string_view cell, std::int64_t lo, std
     const bool digits = !t.empty() && std::all_of(t.begin(), t.end(), [](char c) {
         return c >= '0' && c <= '9';
     });
-    if (digits) m.text(1744).literal("0x" + std::string(t));
+    // The reminder only where the digits, read as hexadecimal, are a valid index.
+    if (digits && cell_in_range("0x" + std::string(t), lo, hi)) {
+        m.text(1744).literal("0x" + std::string(t));
+    }
     return m;
 }
 

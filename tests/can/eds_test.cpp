@@ -61,7 +61,7 @@ std::string sdo(const char* index, const char* sub, const char* bytes) {
 TEST(Eds, EmptyConfigurationHasTheFixedObjects) {
     const Eds eds = build({});
     // The FileName entry is the name the file was written under.
-    EXPECT_EQ(eds.text.substr(0, 29), "[FileInfo]\r\nFileName=out.eds");
+    EXPECT_EQ(eds.text.substr(0, 28), "[FileInfo]\r\nFileName=out.eds");
     EXPECT_EQ(eds.text.substr(eds.text.size() - 16), "PDOMapping=0\r\n\r\n");
     EXPECT_EQ(eds.at("DeviceInfo", "ProductNumber"), "106");
     EXPECT_EQ(eds.at("DeviceInfo", "NrOfRXPDO"), "0");

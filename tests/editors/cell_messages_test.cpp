@@ -57,9 +57,13 @@ TEST(CellMessages, CanopenCellsSayWhatIsWrong) {
          "Error row 1!! [SDO in Read] SubIndex must be between 0x00 and 0xFE"},
         {CanopenFile::SdoServer, {{"SubIndex", " "}}, "Error row 1!! SubIndex is required: the cell is empty"},
         {CanopenFile::SdoClient,
-         {{"Index", "900"}},
+         {{"Index", "1000"}},
          "Error row 1!! [SDO Read] Index must be between 0x1000 and 0xFFFF. Indexes are written "
-         "in hexadecimal, for example 0x900"},
+         "in hexadecimal, for example 0x1000"},
+        // Read as hexadecimal it is no index either: no reminder.
+        {CanopenFile::SdoServer,
+         {{"Index", "8191"}},
+         "Error row 1!! [SDO in Read] Index must be between 0x2000 and 0x5FFF"},
         {CanopenFile::SdoClient, {{"SubIndex", "0xFF"}}, "Error row 1!! [SDO Read] SubIndex must be between 0x00 and 0xFE"},
     };
     for (const Case& c : cases) {
