@@ -100,9 +100,8 @@ Message cell_failure(const TableSchema& schema, int column, std::string_view cel
                      int error_row_text, int row, int rule_text, const std::string& limit = {});
 
 // A CANopen object index is written in hexadecimal ("0x2000"): an index out
-// of lo..hi typed as plain digits that read as a valid index in hexadecimal
-// gets the rule's message and the reminder, since "2000" was almost
-// certainly meant as 0x2000. Empty cells belong to
+// of lo..hi typed as plain digits gets the rule's message and the reminder,
+// since "2000" was almost certainly meant as 0x2000. Empty cells belong to
 // `cell_failure`.
 std::optional<Message> index_failure(std::string_view cell, std::int64_t lo, std::int64_t hi,
                                      int error_row_text, int row, int rule_text);
