@@ -81,7 +81,7 @@ TEST(CliCheckFrames, FaultsArePrintedPerFile) {
          "NMEA_Send_Frames.xml: Error row 1!! Num Byte must be between 0 and 512"},
         {"nmea 63 rows", 25, "NMEA_Send_Frames.xml",
          file_of("Receive_NMEA_2000", std::vector<Row>(63, nmea_tx("1"))),
-         "NMEA_Send_Frames.xml: \"NMEA_Send_Frames.xml\" holds more rows than the table's 62: 1 "
+         "NMEA_Send_Frames.xml: LOAD ERROR row 0: \"NMEA_Send_Frames.xml\" holds more rows than the table's 62: 1 "
          "row is not part of it"},
         // The other product's files are not part of the configuration.
         {"j1939 file in variant 25", 25, "J1939_Rec_Frames.xml",
