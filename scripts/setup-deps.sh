@@ -7,6 +7,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-serialport-dev libgl-dev
+  qt6-translations-l10n
   libpugixml-dev libssl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth

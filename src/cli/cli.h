@@ -35,6 +35,10 @@ struct Command {
     int (*run)(Args& args, std::ostream& out, std::ostream& err);
 };
 
+// A message as one output line: line breaks written as "\n" (and carriage
+// returns as "\r"), so that each finding stays one line for scripts.
+std::string one_line(std::string_view text);
+
 const std::vector<Command>& commands();
 int build_variant();
 

@@ -37,13 +37,13 @@ int cmd_check(Args& args, std::ostream& out, std::ostream& err) {
     for (const FileFinding& f : findings) {
         if (f.severity == Severity::Warning) continue;
         errors = true;
-        out << f.file << ": " << f.render(texts) << "\n";
+        out << f.file << ": " << one_line(f.render(texts)) << "\n";
     }
     // Warnings after the errors: the configuration may be meant that way.
     for (const FileFinding& f : findings) {
         if (f.severity != Severity::Warning) continue;
         warnings = true;
-        out << "WARNING " << f.file << ": " << f.render(texts) << "\n";
+        out << "WARNING " << f.file << ": " << one_line(f.render(texts)) << "\n";
     }
     return errors || (strict && warnings) ? kExitFailed : kExitOk;
 }

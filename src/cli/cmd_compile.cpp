@@ -4,6 +4,7 @@
 #include "compiler/bank_files.h"
 #include "compiler/compile.h"
 #include "core/configuration.h"
+#include "core/text_table.h"
 
 namespace vireon::cli {
 
@@ -24,12 +25,21 @@ int cmd_compile(Args& args, std::ostream& out, std::ostream& err) {
     }
     const CompileResult compiled = Compile_Configuration(code, conf, '.');
     if (!compiled.ok()) {
-        err << compiled.error << "\n";
+        if (compiled.findings.empty()) {
+            err << one_line(compiled.error) << "\n";
+        } else {
+            // One line per finding, as `vireon-cli check` prints them.
+            const TextTable texts;
+            err << "Cannot compile: the configuration does not pass its checks.\n";
+            for (const FileFinding& f : compiled.findings) {
+                err << f.file << ": " << one_line(f.render(texts)) << "\n";
+            }
+        }
         return kExitFailed;
     }
     const BankWriteResult written = Write_Bank_Files(compiled.banks, Set_Files(conf).bin_dir);
     if (!written.ok()) {
-        err << written.error << "\n";
+        err << one_line(written.error) << "\n";
         return kExitFailed;
     }
     for (std::size_t i = 0; i < written.written.size(); ++i) {

@@ -34,7 +34,7 @@ int cmd_eds(Args& args, std::ostream& out, std::ostream& err) {
     const WriteResult written =
         write_eds_file(conf, *target, *time, variant(code).eds_product_number);
     if (!written) {
-        err << written.error << "\n";
+        err << one_line(written.error) << "\n";
         return kExitFailed;
     }
     out << *target << "\n";

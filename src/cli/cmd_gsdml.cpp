@@ -2,7 +2,10 @@
 #include <ostream>
 
 #include "cli/cli.h"
+#include "core/text_table.h"
 #include "descriptors/gsdml.h"
+#include "editors/pargen.h"
+#include "editors/pargen_check.h"
 
 namespace vireon::cli {
 namespace {
@@ -56,9 +59,23 @@ int cmd_gsdml(Args& args, std::ostream& out, std::ostream& err) {
     if (!name) return usage(err, "the user part would make an unsafe file name");
     const fs::path folder = output ? fs::path(*output) : dir;
     const fs::path target = folder / *name;
-    const WriteResult written = write_gsdml_file(code, dir / "ParGen.xml", target);
+    // The same checks of the communication parameters as the window's OK:
+    // a description of values the gateway refuses would mislead the controller.
+    const fs::path pargen = dir / "ParGen.xml";
+    const ParLoad loaded = load_pargen(pargen, code);
+    if (loaded.status == XmlLoad::Malformed) {
+        err << "ParGen.xml: LOAD ERROR row 0: " << one_line(loaded.error) << "\n";
+        return kExitFailed;
+    }
+    if (loaded.status == XmlLoad::Ok) {
+        if (const auto m = Controllo_Dati(loaded.values)) {
+            err << "ParGen.xml: " << one_line(m->render(TextTable())) << "\n";
+            return kExitFailed;
+        }
+    }
+    const WriteResult written = write_gsdml_file(code, pargen, target);
     if (!written) {
-        err << written.error << "\n";
+        err << one_line(written.error) << "\n";
         return kExitFailed;
     }
     out << target.string() << "\n";

@@ -9,7 +9,8 @@ Session Session::start(const std::filesystem::path& exe_dir, int variant_code) {
     s.folders.create_missing();
     s.settings = read_settings(s.folders.Settings_File);
     s.set_language();
-    s.conf = reopen_last(s.folders.Projects_Dir, s.settings.Conf_Name);
+    // Switched off, the start opens nothing; the name stays for the next run.
+    if (s.settings.Reopen_Last) s.conf = reopen_last(s.folders.Projects_Dir, s.settings.Conf_Name);
     return s;
 }
 

@@ -36,6 +36,7 @@ Settings read_settings(const std::filesystem::path& file) {
     if (load_xml_file(file, doc) != XmlLoad::Ok) return s;
     const pugi::xml_node root = first_node_root(doc);
     if (const auto v = leaf(root, "lastproj", "projectname")) s.Conf_Name = *v;
+    if (const auto v = leaf(root, "lastproj", "reopen")) s.Reopen_Last = *v != "0";
     if (const auto v = leaf(root, "lastipadd", "ipaddress")) s.Last_IP = *v;
     if (const auto v = leaf(root, "lastlang", "language")) s.Lang_Name = *v;
     if (const auto v = leaf(root, "lastinternet", "enable_internet")) {
@@ -51,7 +52,9 @@ Settings read_settings(const std::filesystem::path& file) {
 std::string settings_xml(const Settings& s) {
     pugi::xml_document doc;
     pugi::xml_node root = doc.append_child("Conf_Settings");
-    root.append_child("lastproj").append_child("projectname").text().set(s.Conf_Name.c_str());
+    pugi::xml_node project = root.append_child("lastproj");
+    project.append_child("projectname").text().set(s.Conf_Name.c_str());
+    if (!s.Reopen_Last) project.append_child("reopen").text().set("0");
     root.append_child("lastipadd").append_child("ipaddress").text().set(s.Last_IP.c_str());
     root.append_child("lastlang").append_child("language").text().set(s.Lang_Name.c_str());
     pugi::xml_node internet = root.append_child("lastinternet");

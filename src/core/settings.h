@@ -27,6 +27,9 @@ struct Settings {
     std::string Lang_Name = "English";
     bool Enable_Internet = false;
     bool Enable_Update = false;
+    // Whether the configuration open at the end of the last run opens again
+    // at start; stored only when switched off.
+    bool Reopen_Last = true;
     // The maker's web endpoint ("https://host"); empty: the built-in one.
     std::string Web_Endpoint;
 

@@ -308,7 +308,17 @@ EdsRead read_eds_content(const std::filesystem::path& conf) {
     return out;
 }
 
-std::string eds_text(const EdsContent& c, const EdsTime& t, std::uint32_t product_number) {
+// A value on one INI line: control characters (a line break would end the
+// entry) become "_".
+static std::string ini_value(std::string text) {
+    for (char& ch : text) {
+        if (static_cast<unsigned char>(ch) < 0x20 || ch == 0x7F) ch = '_';
+    }
+    return text;
+}
+
+std::string eds_text(const EdsContent& c, const EdsTime& t, std::uint32_t product_number,
+                     const std::string& file_name) {
     const int hour12 = t.hour % 12 == 0 ? 12 : t.hour % 12;
     const std::string time =
         two_digits(hour12) + ":" + two_digits(t.minute) + (t.hour < 12 ? "AM" : "PM");
@@ -320,7 +330,7 @@ std::string eds_text(const EdsContent& c, const EdsTime& t, std::uint32_t produc
     EdsBuilder b;
     b.section("FileInfo");
     for (const std::string& l :
-         {std::string("FileName=CANopen_KNX.eds"), std::string("FileVersion=1"),
+         {"FileName=" + ini_value(file_name), std::string("FileVersion=1"),
           std::string("FileRevision=0"), std::string("EDSVersion=4.0"),
           std::string("Description=Converter CANopen / KNX"), "CreationTime=" + time,
           "CreationDate=" + date, std::string("CreatedBy=Corvane"), "ModificationTime=" + time,
@@ -387,7 +397,8 @@ WriteResult write_eds_file(const std::filesystem::path& conf, const std::filesys
                            const EdsTime& time, std::uint32_t product_number) {
     const EdsRead read = read_eds_content(conf);
     if (!read.error.empty()) return {false, "The EDS file was not written: " + read.error};
-    WriteResult written = write_file_atomic(target, eds_text(read.content, time, product_number));
+    WriteResult written = write_file_atomic(
+        target, eds_text(read.content, time, product_number, target.filename().string()));
     if (!written) written.error = "The EDS file was not written: " + written.error;
     return written;
 }

@@ -460,6 +460,16 @@ WriteResult write_gsdml_file(int variant, const std::filesystem::path& pargen,
                              const std::filesystem::path& target) {
     const GsdmlInputsRead read = read_gsdml_inputs(pargen);
     if (!read.error.empty()) return {false, "Cannot write the PROFINET XML file: " + read.error};
+    // The modules of the description carry the sizes; beyond the exchange
+    // memory they would promise the controller data the gateway cannot hold.
+    for (const auto& [key, value] : {std::pair{"PROFINET_NB_IN", read.inputs.nb_in},
+                                     std::pair{"PROFINET_NB_OUT", read.inputs.nb_out}}) {
+        if (value < 1 || value > kGsdmlMaxBytes) {
+            return {false, "Cannot write the PROFINET XML file: " + std::string(key) + " is " +
+                               std::to_string(value) + ", it must be between 1 and " +
+                               std::to_string(kGsdmlMaxBytes) + " bytes"};
+        }
+    }
     return write_file_atomic(target, gsdml_document(variant, read.inputs));
 }
 

@@ -43,8 +43,11 @@ std::optional<std::string> compose_gsdml_name(int variant, std::string_view user
 // The whole document: ASCII, CR LF after every line, no byte-order mark.
 std::string gsdml_document(int variant, const GsdmlInputs& inputs);
 
+// The largest data length of either direction: the exchange memory.
+inline constexpr int kGsdmlMaxBytes = 1438;
+
 // Reads the inputs from `pargen` and writes the document to `target`
-// through the atomic writer.
+// through the atomic writer; sizes outside 1..kGsdmlMaxBytes are refused.
 WriteResult write_gsdml_file(int variant, const std::filesystem::path& pargen,
                              const std::filesystem::path& target);
 

@@ -148,14 +148,24 @@ std::optional<Message> check_canopen_section(CanopenFile f, int section, const G
     for (int r = 1; r < grid.rows(); ++r) {
         if (canopen_key_blank(grid.cell(r, schema.key_column).c_str())) break;
         auto fail = [&](int rule) { return row_message(t.error_row, r, rule); };
+        // An empty cell is reported as required, not as out of range.
+        auto fail_at = [&](std::string_view attribute, int rule) {
+            return cell_failure(schema, schema.column_of(attribute), cell(r, attribute),
+                                t.error_row, r, rule);
+        };
+        auto index = [&](std::int64_t lo, std::int64_t hi) -> std::optional<Message> {
+            const std::string& c = cell(r, "Index");
+            if (trim(c).empty()) return fail_at("Index", t.index);
+            return index_failure(c, lo, hi, t.error_row, r, t.index);
+        };
         auto address = [&](int k) -> std::optional<Message> {
             if (cell_in_range(cell(r, "Address_B" + std::to_string(k)), 0, memory - 1))
                 return std::nullopt;
             return fail(t.address1 + k - 1).literal(std::to_string(memory - 1));
         };
         if (f == CanopenFile::Pdo) {
-            if (!cell_in_range(cell(r, "COB-ID"), 0, 2047)) return fail(t.cob_id);
-            if (!cell_in_range(cell(r, "Dimension"), 1, 8)) return fail(t.dimension);
+            if (!cell_in_range(cell(r, "COB-ID"), 0, 2047)) return fail_at("COB-ID", t.cob_id);
+            if (!cell_in_range(cell(r, "Dimension"), 1, 8)) return fail_at("Dimension", t.dimension);
             const int dim = *parse_int(cell(r, "Dimension"));
             for (int k = 1; k <= dim; ++k) {
                 if (auto m = address(k)) return m;
@@ -166,17 +176,21 @@ std::optional<Message> check_canopen_section(CanopenFile f, int section, const G
             continue;
         }
         if (f == CanopenFile::SdoClient) {
-            if (!cell_in_range(cell(r, "Device_ID"), 1, 127)) return fail(t.device_id);
-            if (!cell_in_range(cell(r, "Index"), 0x1000, 0xFFFF)) return fail(t.index);
-        } else if (!cell_in_range(cell(r, "Index"), 0x2000, 0x5FFF)) {
-            return fail(t.index);
+            if (!cell_in_range(cell(r, "Device_ID"), 1, 127)) {
+                return fail_at("Device_ID", t.device_id);
+            }
+            if (auto m = index(0x1000, 0xFFFF)) return m;
+        } else if (auto m = index(0x2000, 0x5FFF)) {
+            return m;
         }
-        if (!cell_in_range(cell(r, "SubIndex"), 0, 255)) return fail(t.sub_index);
+        // Sub-index 255 is reserved by CANopen; readers of the object
+        // dictionary drop entries that use it.
+        if (!cell_in_range(cell(r, "SubIndex"), 0, 254)) return fail_at("SubIndex", t.sub_index);
         const auto n = parse_int(cell(r, "NByte"));
-        if (!n || (*n != 1 && *n != 2 && *n != 4)) return fail(t.n_byte);
+        if (!n || (*n != 1 && *n != 2 && *n != 4)) return fail_at("NByte", t.n_byte);
         if (f == CanopenFile::SdoClient &&
             !cell_in_range(cell(r, "Poll_Time"), section == 0 ? 1 : 0, kMaxTime))
-            return fail(t.poll_time);
+            return fail_at("Poll_Time", t.poll_time);
         for (int k = 1; k <= *n; ++k) {
             if (auto m = address(k)) return m;
         }

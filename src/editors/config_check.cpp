@@ -75,7 +75,8 @@ CheckOutcome check_dnet_offsets(const fs::path& file, int) {
     const auto loaded = offsets.load(file.parent_path() / dnet::NetFile, file);
     if (loaded.offsets.file == XmlLoad::Malformed)
         return {std::nullopt, 0, loaded.offsets.file_error};
-    if (loaded.offsets.stopped()) return {loaded.offsets.message(file.filename().string()), 0, ""};
+    if (loaded.offsets.stopped())
+        return {loaded.offsets.message(file.filename().string()), 0, "", true};
     return {offsets.check_offsets(), 0, ""};
 }
 
@@ -116,7 +117,7 @@ CheckOutcome check_mbus_network(const fs::path& file, int) {
     MBusNetwork network;
     NetworkLoad loaded = load_network(file, network);
     if (loaded.file == XmlLoad::Malformed) return {std::nullopt, 0, loaded.file_error};
-    if (loaded.stopped()) return {std::move(loaded.stop), 0, ""};
+    if (loaded.stopped()) return {std::move(loaded.stop), 0, "", true};
     // Every value the compiler takes must fit its place in the image.
     if (const auto shared = load_xml_shared(file); shared->status == XmlLoad::Ok) {
         if (auto m = check_network_fields(shared->doc)) return {std::move(m), 0, ""};
@@ -212,7 +213,10 @@ std::vector<const CheckedFile*> checked_files_of(int variant_code) {
 std::string FileFinding::render(const TextTable& texts) const {
     if (outcome.load_error_row > 0)
         return "LOAD ERROR row " + std::to_string(outcome.load_error_row);
-    if (!outcome.unreadable.empty()) return outcome.unreadable;
+    if (!outcome.unreadable.empty()) return "LOAD ERROR row 0: " + outcome.unreadable;
+    if (outcome.failure && outcome.load_stopped) {
+        return "LOAD ERROR row 0: " + outcome.failure->render(texts);
+    }
     if (outcome.failure) return outcome.failure->render(texts);
     return "";
 }

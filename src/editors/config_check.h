@@ -30,6 +30,7 @@ struct CheckOutcome {
     std::optional<Message> failure;  // the message of the first failing rule
     int load_error_row = 0;          // > 0: the load stopped at this table row
     std::string unreadable;          // the file cannot be read: the reader's error
+    bool load_stopped = false;       // `failure` stopped the load (no table row to name)
     bool failed() const { return failure || load_error_row > 0 || !unreadable.empty(); }
 };
 
@@ -57,7 +58,9 @@ struct FileFinding {
     std::string_view file;
     CheckOutcome outcome;
     Severity severity = Severity::Error;
-    // One line as `vireon-cli check` prints it after "<file>: ".
+    // One line as `vireon-cli check` prints it after "<file>: ". Every load
+    // error starts "LOAD ERROR row N" (N = 0 when the fault lies before or
+    // outside the table's rows), so that scripts tell them from rule faults.
     std::string render(const TextTable& texts) const;
 };
 

@@ -9,7 +9,7 @@
 namespace vireon {
 namespace {
 
-constexpr int kRowPrefix = 636;  // "Error in row "
+constexpr int kRowPrefix = 636;  // "Error row "
 constexpr int kIdRange = 637;
 constexpr int kInRange = 638;
 constexpr int kOutRange = 639;

@@ -42,7 +42,7 @@ struct FrameTableInfo {
     bool copy_paste;
     int width, height;  // client area in pixels
     // Check texts.
-    int row_prefix;  // "Error in row "
+    int row_prefix;  // "Error row "
 };
 
 const FrameTableInfo& frame_info(FrameKind kind);

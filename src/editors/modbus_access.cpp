@@ -71,28 +71,32 @@ std::optional<Message> check_table(ModbusLink link, bool write, const TableSchem
         auto cell = [&](int c) -> const std::string& { return grid.cell(r, c); };
         if (!modbus_row_enabled(cell(c_enable))) continue;
         auto fail = [&](int text) { return row_message(t.error_row, r, text); };
+        // An empty cell is reported as required, not as out of range.
+        auto fail_at = [&](int c, int text, const std::string& limit = {}) {
+            return cell_failure(schema, c, cell(c), t.error_row, r, text, limit);
+        };
 
         if (tcp) {
             if (!Check_IP_Address(cell(c_ip))) return fail(t.ip_address);
-            if (!cell_in_range(cell(c_port), 0, 65535)) return fail(t.port);
+            if (!cell_in_range(cell(c_port), 0, 65535)) return fail_at(c_port, t.port);
         }
-        if (!cell_in_range(cell(c_slave), 1, 247)) return fail(t.slave_id);
+        if (!cell_in_range(cell(c_slave), 1, 247)) return fail_at(c_slave, t.slave_id);
         // The message names the valid types; a type the gateway's record has
         // no function code for is refused with it.
         if (!known_type(link, write, cell(c_type))) return fail(t.type);
-        if (!cell_in_range(cell(c_address), 0, 65535)) return fail(t.address);
+        if (!cell_in_range(cell(c_address), 0, 65535)) return fail_at(c_address, t.address);
         const bool bits = modbus_bit_type(cell(c_type), write);
         const int max_points = bits ? (write ? 1968 : 2000) : (write ? 123 : 125);
         if (!cell_in_range(cell(c_npoint), 1, max_points)) {
-            return fail(t.npoint).literal(std::to_string(max_points));
+            return fail_at(c_npoint, t.npoint, std::to_string(max_points));
         }
-        if (!cell_in_range(cell(c_poll), write ? 0 : 1, kMaxTime)) return fail(t.poll_time);
-        if (!cell_in_range(cell(c_max_error), 0, kMaxTime)) return fail(t.max_error);
+        if (!cell_in_range(cell(c_poll), write ? 0 : 1, kMaxTime)) return fail_at(c_poll, t.poll_time);
+        if (!cell_in_range(cell(c_max_error), 0, kMaxTime)) return fail_at(c_max_error, t.max_error);
         if (!cell_in_range(cell(c_position), 0, modbus::LastPosition)) {
-            return fail(t.position).literal(std::to_string(modbus::LastPosition));
+            return fail_at(c_position, t.position, std::to_string(modbus::LastPosition));
         }
         // A start bit outside 0..7 would move the block into the next bytes.
-        if (bits && !cell_in_range(cell(c_bit), 0, 7)) return fail(t.bit);
+        if (bits && !cell_in_range(cell(c_bit), 0, 7)) return fail_at(c_bit, t.bit);
         const int position = *parse_int(cell(c_position));
         const int points = *parse_int(cell(c_npoint));
         const int last =

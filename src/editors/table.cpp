@@ -58,6 +58,33 @@ bool cell_in_range(std::string_view cell, std::int64_t lo, std::int64_t hi) {
     return v && *v >= lo && *v <= hi;
 }
 
+Message cell_failure(const TableSchema& schema, int column, std::string_view cell,
+                     int error_row_text, int row, int rule_text, const std::string& limit) {
+    if (!trim(cell).empty() || column < 0 || column >= schema.cols()) {
+        Message m = row_message(error_row_text, row, rule_text);
+        if (!limit.empty()) m.literal(limit);
+        return m;
+    }
+    Message m(error_row_text);
+    m.literal(std::to_string(row)).literal("!! ").text(schema.column(column).header_text).text(1743);
+    return m;
+}
+
+std::optional<Message> index_failure(std::string_view cell, std::int64_t lo, std::int64_t hi,
+                                     int error_row_text, int row, int rule_text) {
+    if (cell_in_range(cell, lo, hi)) return std::nullopt;
+    const std::string_view t = trim(cell);
+    Message m = row_message(error_row_text, row, rule_text);
+    const bool digits = !t.empty() && std::all_of(t.begin(), t.end(), [](char c) {
+        return c >= '0' && c <= '9';
+    });
+    // The reminder only where the digits, read as hexadecimal, are a valid index.
+    if (digits && cell_in_range("0x" + std::string(t), lo, hi)) {
+        m.text(1744).literal("0x" + std::string(t));
+    }
+    return m;
+}
+
 int last_checked_row(const TableSchema& schema, const Grid& grid, CheckScope scope,
                      int rows_in_file) {
     if (scope == CheckScope::Saved) return table_extent(schema, grid);

@@ -92,6 +92,20 @@ ColumnSchema table_column(int header, std::string attribute, CellKind kind, int 
 // Whether a cell holds a whole number (the rule of parse_int) in lo..hi.
 bool cell_in_range(std::string_view cell, std::int64_t lo, std::int64_t hi);
 
+// The message of a cell that breaks its rule: "Error row " (error_row_text)
+// + row + the rule's text (+ `limit`, for rules whose text ends before the
+// bound). An empty cell is missing rather than out of range, so its message
+// says that the column's value is required instead.
+Message cell_failure(const TableSchema& schema, int column, std::string_view cell,
+                     int error_row_text, int row, int rule_text, const std::string& limit = {});
+
+// A CANopen object index is written in hexadecimal ("0x2000"): an index out
+// of lo..hi typed as plain digits gets the rule's message and the reminder,
+// since "2000" was almost certainly meant as 0x2000. Empty cells belong to
+// `cell_failure`.
+std::optional<Message> index_failure(std::string_view cell, std::int64_t lo, std::int64_t hi,
+                                     int error_row_text, int row, int rule_text);
+
 enum class CheckScope {
     Saved,  // the window: the rows above the first blank key
     File,   // the folder check: every row the file holds

@@ -1,7 +1,10 @@
 #include "gui/about.h"
 
 #include <QEvent>
+#include <algorithm>
 
+#include "core/text_table.h"
+#include "gui/open_link.h"
 #include "gui/ui_common.h"
 #include "net/platform.h"
 #include "net/version_query.h"
@@ -34,11 +37,11 @@ TFAbout::TFAbout(Session& session, QWidget* parent) : QDialog(parent), session_(
     bold.setBold(true);
     title->setFont(bold);
     Label2 = fixed_label(this, "Label2", QString(), 128, 39);
-    fixed_label(this, "Label6", QStringLiteral("Software Code : "), 128, 62);
+    Label6 = fixed_label(this, "Label6", QString(), 128, 62);
     Label9 = fixed_label(this, "Label9", QString(), 240, 62);
-    fixed_label(this, "Label3", QStringLiteral("Version :"), 128, 77);
+    Label3 = fixed_label(this, "Label3", QString(), 128, 77);
     Label10 = fixed_label(this, "Label10", QString(), 240, 77);
-    fixed_label(this, "Label8", QStringLiteral("Document Code :"), 128, 93);
+    Label8 = fixed_label(this, "Label8", QString(), 128, 93);
     Label12 = fixed_label(this, "Label12", QString(), 240, 93);
     Label4 = fixed_label(this, "Label4", maker_web_address(), 297, 131);
     Label4->setCursor(Qt::PointingHandCursor);
@@ -47,6 +50,23 @@ TFAbout::TFAbout(Session& session, QWidget* parent) : QDialog(parent), session_(
     LbButton1->setGeometry(32, 115, 81, 25);
     connect(LbButton1, &QPushButton::clicked, this, &QDialog::accept);
     for (QLabel* l : {Image2, Label4, I_Halvern}) l->installEventFilter(this);
+    Set_Lang();
+}
+
+void TFAbout::Set_Lang() {
+    const TextTable& t = session_.texts;
+    setWindowTitle(qs(t[1760]));
+    Label6->setText(qs(t[1761]));
+    Label3->setText(qs(t[1762]));
+    Label8->setText(qs(t[1763]));
+    LbButton1->setText(qs(t[36]));
+    // The values start after the longest caption of the language.
+    int right = 240;
+    for (QLabel* l : {Label6, Label3, Label8}) {
+        l->adjustSize();
+        right = std::max(right, l->x() + l->width() + 6);
+    }
+    for (QLabel* l : {Label9, Label10, Label12}) l->move(right, l->y());
 }
 
 void TFAbout::showEvent(QShowEvent* event) {
@@ -67,7 +87,7 @@ void TFAbout::showEvent(QShowEvent* event) {
 bool TFAbout::logo_click() {
     const std::string path = product_page_path(session_.code());
     if (path.empty()) return false;
-    net::open_url(net::web_endpoint(session_.settings.Web_Endpoint).toStdString() + path);
+    open_link(this, net::web_endpoint(session_.settings.Web_Endpoint) + qs(path), session_.texts);
     return true;
 }
 

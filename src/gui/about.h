@@ -26,6 +26,8 @@ class TFAbout : public QDialog {
     // Opens the maker's product page; partner editions open nothing.
     // Returns whether a page was asked for.
     bool logo_click();
+    // The captions in the language of the program.
+    void Set_Lang();
 
   protected:
     void showEvent(QShowEvent* event) override;
@@ -33,6 +35,9 @@ class TFAbout : public QDialog {
 
   private:
     Session& session_;
+    QLabel* Label3 = nullptr;
+    QLabel* Label6 = nullptr;
+    QLabel* Label8 = nullptr;
 };
 
 }  // namespace vireon::gui

@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <array>
 
+#include "editors/pargen_address.h"
 #include "gui/main_window.h"
 #include "gui/start_program.h"
 #include "gui/ui_common.h"
@@ -178,8 +179,14 @@ void TFBootTCP::FormShow() {
     LPing->clear();
     LPing->setToolTip({});
     Esegui_Ping = false;
+    searched_ = false;
     std::array<std::string, 4> parts;
-    const std::string& last = session_.settings.Last_IP;
+    // The address the configuration gives the gateway, else the last one used.
+    const std::optional<std::string> configured =
+        session_.conf.is_open()
+            ? configured_device_address(session_.conf.files.FileName_ParGen, session_.code())
+            : std::nullopt;
+    const std::string last = configured.value_or(session_.settings.Last_IP);
     if (!last.empty() && Valid_IP(last, parts)) {
         const std::array<QLineEdit*, 4> fields{E_IP1, E_IP2, E_IP3, E_IP4};
         for (std::size_t i = 0; i < 4; ++i) fields[i]->setText(qs(parts[i]));
@@ -288,6 +295,7 @@ void TFBootTCP::set_result(int text, const QColor& colour) {
 
 void TFBootTCP::Btn_PingClick() {
     Esegui_Ping = false;
+    searched_ = true;
     reply_ = ReplyState::None;
     const auto start = clock_();
     const std::string address = typed_address();
@@ -326,7 +334,9 @@ void TFBootTCP::Btn_PingClick() {
 
 void TFBootTCP::Btn_NextClick() {
     if (!Esegui_Ping) {
-        show_message(this, Message(72), session_.texts);
+        Message not_searched(1746, MessageKind::Warning);
+        not_searched.text(60).text(1747);
+        show_message(this, searched_ ? Message(72) : not_searched, session_.texts);
         return;
     }
     show_page(2);

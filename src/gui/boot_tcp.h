@@ -92,6 +92,9 @@ class TFBootTCP : public QDialog {
 
     Session& session_;
     ReplyState reply_ = ReplyState::None;
+    // Whether "Ping" has searched since the window was shown: "Next" must
+    // not report a device as missing that nobody looked for.
+    bool searched_ = false;
     EchoFunction echo_;
     Clock clock_;
     std::chrono::milliseconds updater_wait_ = std::chrono::seconds(150);

@@ -13,6 +13,8 @@
 #include "gui/about.h"
 #include "gui/new_project.h"
 #include "gui/open_conf.h"
+#include "gui/open_link.h"
+#include "gui/qt_language.h"
 #include "gui/ui_common.h"
 #include "gui/windows.h"
 #include "net/platform.h"
@@ -204,7 +206,7 @@ void TFVireoneFirmWare::FormCreate() {
         Timer_Update.start();
     });
     connect(LL_Update, &QLabel::linkActivated, this,
-            [](const QString& target) { net::open_url(target.toStdString()); });
+            [this](const QString& target) { open_link(this, target, session_.texts); });
 
     register_language_window("TFVireoneFirmWare", [this] { Set_Lang(); });
     new_project_ = new TFNew_Project(session_, this);
@@ -212,6 +214,8 @@ void TFVireoneFirmWare::FormCreate() {
     open_conf_ = new TFOpenConf(session_, this);
     register_language_window("TFOpenConf", [this] { open_conf_->Set_Lang(); });
     about_ = new TFAbout(session_, this);
+    register_language_window("TFAbout", [this] { about_->Set_Lang(); });
+    apply_qt_language(session_.settings.Lang_Name);
     create_windows(*this);
 
     show_configuration_labels();
@@ -268,6 +272,8 @@ void TFVireoneFirmWare::show_configuration_labels() {
 
 void TFVireoneFirmWare::Set_Lang() {
     const TextTable& t = session_.texts;
+    // The state of the configuration is a caption too.
+    show_configuration_labels();
     L_Begin->setText(qs(t[0]));
     L_Begin->adjustSize();
     for (int r = 1; r <= 8; ++r) {
@@ -290,6 +296,7 @@ void TFVireoneFirmWare::register_language_window(const std::string& name,
 
 void TFVireoneFirmWare::Change_Language() {
     session_.set_language();
+    apply_qt_language(session_.settings.Lang_Name);
     for (const char* name : kLanguageOrder) {
         for (auto& [registered, set_lang] : language_windows_) {
             if (registered == name) set_lang();
@@ -405,7 +412,9 @@ void TFVireoneFirmWare::options_accepted() {
 
 void TFVireoneFirmWare::L_CorvaneClick() {
     const std::string path = product_page_path(session_.code());
-    if (!path.empty()) net::open_url(net::web_endpoint(session_.settings.Web_Endpoint).toStdString() + path);
+    if (!path.empty()) {
+        open_link(this, net::web_endpoint(session_.settings.Web_Endpoint) + qs(path), session_.texts);
+    }
 }
 
 bool TFVireoneFirmWare::eventFilter(QObject* watched, QEvent* event) {

@@ -310,14 +310,15 @@ void TFParGen::Move_GroupBoxs() {
         b->box->setVisible(shown);
         if (!shown) continue;
         const int height = b->expanded ? b->content_bottom + kBoxBottomMargin : kCollapsedHeight;
-        b->box->setGeometry(kBoxLeft, top, kBoxWidth, height);
+        b->box->setGeometry(kBoxLeft, top, kBoxWidth + widen_, height);
         last_bottom = top + height;
         top = last_bottom + kBoxGap;
     }
     const int buttons_top = last_bottom + kButtonGap;
-    Btn_OK->move(kClientWidth / 2 - Btn_OK->width() - 6, buttons_top);
-    Btn_Cancel->move(kClientWidth / 2 + 6, buttons_top);
-    setFixedSize(kClientWidth, last_bottom + kWindowBottomMargin);
+    const int width = kClientWidth + widen_;
+    Btn_OK->move(width / 2 - Btn_OK->width() - 6, buttons_top);
+    Btn_Cancel->move(width / 2 + 6, buttons_top);
+    setFixedSize(width, last_bottom + kWindowBottomMargin);
     set_visual_tab_order(this);
 }
 
@@ -346,6 +347,45 @@ void TFParGen::Set_Lang() {
             }
         }
     }
+    fit_captions();
+}
+
+void TFParGen::fit_captions() {
+    if (base_geometry_.empty()) {
+        base_geometry_[L_Title] = L_Title->geometry();
+        for (Box& b : boxes_) {
+            base_geometry_[b.collapse] = b.collapse->geometry();
+            base_geometry_[b.expand] = b.expand->geometry();
+            for (Row& r : b.rows) {
+                for (QWidget* w : r.widgets) base_geometry_[w] = w->geometry();
+            }
+        }
+    }
+    // Captions start at the left edge; controls lie right of the column.
+    // Only the rows this product shows count.
+    int widen = 0;
+    for (const Box* b : shown_order_) {
+        for (const Row& r : b->rows) {
+            if (!r.applies) continue;
+            for (QWidget* w : r.widgets) {
+                const QRect g = base_geometry_.at(w);
+                if (g.x() >= kControlLeft - 2) continue;
+                int needed = 0;
+                if (auto* l = qobject_cast<QLabel*>(w)) needed = l->sizeHint().width();
+                if (auto* c = qobject_cast<QCheckBox*>(w)) needed = c->sizeHint().width();
+                widen = std::max(widen, needed - g.width());
+            }
+        }
+    }
+    widen_ = widen;
+    for (const auto& [w, g] : base_geometry_) {
+        if (g.x() >= kControlLeft - 2) {
+            w->setGeometry(g.translated(widen_, 0));
+        } else {
+            w->setGeometry(g.adjusted(0, 0, widen_, 0));
+        }
+    }
+    Move_GroupBoxs();
 }
 
 void TFParGen::set_control(const ParKey& key, const std::string& value) {

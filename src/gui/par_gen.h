@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <deque>
+#include <QRect>
 #include <map>
 #include <optional>
 #include <string>
@@ -96,6 +97,9 @@ class TFParGen : public QDialog {
     void FormActivate();
     Box* find_box(QGroupBox* box);
     const ParKey* key_for(const std::string& name) const;
+    // Widens the caption column to the longest caption of the language:
+    // the controls, the boxes and the window move over with it.
+    void fit_captions();
 
     Session& session_;
     int variant_;
@@ -112,6 +116,8 @@ class TFParGen : public QDialog {
     QCheckBox* on_command_ = nullptr;
     QLineEdit* on_command_copy_ = nullptr;
     QLineEdit* nb_out_profinet_ = nullptr;
+    std::map<QWidget*, QRect> base_geometry_;  // as created, before fitting
+    int widen_ = 0;                            // pixels added to the caption column
 };
 
 }  // namespace vireon::gui

@@ -35,6 +35,11 @@ TFProfinetFileName::TFProfinetFileName(Session& session, QWidget* parent)
     L_XML_Fix2->setGeometry(398, 116, 126, 22);
     L_XML_Fix1->setText(qs(gsdml_fixed_part1(session.code())));
     L_XML_Fix2->setText(qs(gsdml_fixed_part2(created.year(), created.month(), created.day())));
+    L_XML_Preview = new QLabel(this);
+    L_XML_Preview->setObjectName(QStringLiteral("L_XML_Preview"));
+    L_XML_Preview->setGeometry(16, 142, 508, 16);
+    L_XML_Preview->setTextFormat(Qt::PlainText);
+    connect(E_XML_User, &QLineEdit::textChanged, this, &TFProfinetFileName::show_preview);
     connect(Btn_OK, &QPushButton::clicked, this, &TFProfinetFileName::Btn_OKClick);
     connect(E_XML_User, &QLineEdit::returnPressed, this, &TFProfinetFileName::Btn_OKClick);
     Btn_OK->setAutoDefault(false);
@@ -52,6 +57,15 @@ void TFProfinetFileName::Set_Lang() {
     fixed2_caption_->setText(qs(t[916]));
     Btn_OK->setText(qs(t[917]));
     Btn_Cancel->setText(qs(t[918]));
+    show_preview();
+}
+
+void TFProfinetFileName::show_preview() {
+    const auto name = compose_gsdml_name(session_.code(), E_XML_User->text().toStdString(),
+                                         created.year(), created.month(), created.day());
+    // A name that cannot be written shows as such rather than as a name.
+    set_elided_text(L_XML_Preview, name ? qs(session_.texts[1765]) + qs(*name)
+                                        : qs(session_.texts[1765]) + QStringLiteral("-"));
 }
 
 void TFProfinetFileName::showEvent(QShowEvent* event) {
@@ -92,7 +106,11 @@ void write_profinet_xml(QWidget* parent, Session& session, TFProfinetFileName& n
     }
     const WriteResult written =
         write_gsdml_file(session.code(), session.conf.files.FileName_ParGen, target);
-    if (!written) show_message(parent, MessageKind::Error, qs(written.error));
+    if (!written) {
+        show_message(parent, MessageKind::Error, qs(written.error));
+        return;
+    }
+    show_message(parent, file_written_message(target), session.texts);
 }
 
 }  // namespace vireon::gui

@@ -28,6 +28,9 @@ class TFProfinetFileName : public QDialog {
     QLabel* L_XML_Fix1 = nullptr;
     QLineEdit* E_XML_User = nullptr;
     QLabel* L_XML_Fix2 = nullptr;
+    // The whole name exactly as the file will be called, while typing.
+    QLabel* L_XML_Preview = nullptr;
+    void show_preview();
     QPushButton* Btn_OK = nullptr;
     QPushButton* Btn_Cancel = nullptr;
 

@@ -5,6 +5,7 @@
 #include <QShowEvent>
 #include <filesystem>
 
+#include "gui/open_link.h"
 #include "gui/ui_common.h"
 #include "net/platform.h"
 #include "net/version_query.h"
@@ -39,7 +40,7 @@ TFSoftOptions::TFSoftOptions(Session& session, std::function<void()> change_lang
     : QDialog(parent), session_(session), change_language_(std::move(change_language)) {
     setObjectName(QStringLiteral("TFSoftOptions"));
     apply_window_style(this);
-    setFixedSize(509, 373);
+    setFixedSize(509, 399);
     L_SW_Code = make_sw_code_label(this, session.info->sw_code);
     L_SW_Code->move(8, 4);
     L_SW_Desc = make_label(this, "L_SW_Desc", 8, 40);
@@ -92,19 +93,22 @@ TFSoftOptions::TFSoftOptions(Session& session, std::function<void()> change_lang
     LL_Check_Update = make_label(TS_Con_Options, "LL_Check_Update", 16, 124);
     LL_Check_Update->hide();
     connect(LL_Check_Update, &QLabel::linkActivated, this,
-            [](const QString& target) { net::open_url(target.toStdString()); });
+            [this](const QString& target) { open_link(this, target, session_.texts); });
     connect(CB_En_Con, &QCheckBox::clicked, this, &TFSoftOptions::Update_CheckBox);
     connect(CB_Update, &QCheckBox::clicked, this, &TFSoftOptions::Update_CheckBox);
     connect(Btn_Check_Update, &QPushButton::clicked, this, &TFSoftOptions::Btn_Check_UpdateClick);
     // Partner editions offer no update check.
     if (is_own_edition(session.code())) PC_Options->addTab(TS_Con_Options, QString());
 
+    CB_Reopen = new QCheckBox(this);
+    CB_Reopen->setObjectName(QStringLiteral("CB_Reopen"));
+    CB_Reopen->setGeometry(16, 329, 477, 22);
     Btn_OK = new QPushButton(this);
     Btn_OK->setObjectName(QStringLiteral("Btn_OK"));
-    Btn_OK->setGeometry(16, 333, 90, 28);
+    Btn_OK->setGeometry(16, 359, 90, 28);
     Btn_Cancel = new QPushButton(this);
     Btn_Cancel->setObjectName(QStringLiteral("Btn_Cancel"));
-    Btn_Cancel->setGeometry(403, 333, 90, 28);
+    Btn_Cancel->setGeometry(403, 359, 90, 28);
     Btn_OK->setDefault(true);
     connect(Btn_OK, &QPushButton::clicked, this, &TFSoftOptions::Btn_OKClick);
     connect(Btn_Cancel, &QPushButton::clicked, this, &QDialog::reject);
@@ -124,6 +128,7 @@ void TFSoftOptions::Set_Lang() {
     CB_En_Con->setText(qs(t[47]));
     CB_Update->setText(qs(t[48]));
     Btn_Check_Update->setText(qs(t[49]));
+    CB_Reopen->setText(qs(t[1764]));
     Btn_OK->setText(qs(t[50]));
     Btn_Cancel->setText(qs(t[51]));
     L_Sel_Lang->setText(qs(t[42]) + qs(Language_In_Use));
@@ -145,6 +150,7 @@ void TFSoftOptions::FormShow() {
     PC_Options->setCurrentWidget(TS_Language);
     CB_En_Con->setChecked(session_.settings.Enable_Internet);
     CB_Update->setChecked(session_.settings.Enable_Update);
+    CB_Reopen->setChecked(session_.settings.Reopen_Last);
     Update_CheckBox();
 }
 
@@ -247,7 +253,14 @@ void TFSoftOptions::Btn_Check_UpdateClick() {
 }
 
 void TFSoftOptions::check_finished(const QString& reply) {
-    if (Check_Version(session_.code(), reply.toStdString())) {
+    if (!query_->error().isEmpty()) {
+        // No answer is no news: the user learns that nothing was checked.
+        LL_Check_Update->setTextFormat(Qt::PlainText);
+        LL_Check_Update->setText(qs(session_.texts[1749]) + query_->error());
+        LL_Check_Update->setWordWrap(true);
+        LL_Check_Update->setFixedWidth(PC_Options->width() - 48);
+        LL_Check_Update->adjustSize();
+    } else if (Check_Version(session_.code(), reply.toStdString())) {
         set_update_link(LL_Check_Update, session_, 52);
     } else {
         LL_Check_Update->setTextFormat(Qt::PlainText);
@@ -262,7 +275,20 @@ void TFSoftOptions::Btn_OKClick() {
     session_.settings.Lang_Name = Language_In_Use;
     session_.settings.Enable_Internet = CB_En_Con->isChecked();
     session_.settings.Enable_Update = CB_Update->isChecked();
+    session_.settings.Reopen_Last = CB_Reopen->isChecked();
     accept();
+}
+
+void TFSoftOptions::reject() {
+    if (Language_In_Use != session_.settings.Lang_Name) {
+        Language_In_Use = session_.settings.Lang_Name;
+        if (change_language_) {
+            change_language_();
+        } else {
+            session_.set_language();
+        }
+    }
+    QDialog::reject();
 }
 
 }  // namespace vireon::gui

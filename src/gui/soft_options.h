@@ -54,12 +54,17 @@ class TFSoftOptions : public QDialog {
     QCheckBox* CB_Update = nullptr;
     QPushButton* Btn_Check_Update = nullptr;
     QLabel* LL_Check_Update = nullptr;
+    QCheckBox* CB_Reopen = nullptr;
     QPushButton* Btn_OK = nullptr;
     QPushButton* Btn_Cancel = nullptr;
 
     // True while an update check runs.
     bool checking() const;
     net::VersionQuery* query() const { return query_; }
+
+    // Cancel (or closing the window) takes back a language picked here, so
+    // that screen and settings agree again.
+    void reject() override;
 
   protected:
     void showEvent(QShowEvent* event) override;

@@ -9,7 +9,6 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
@@ -17,6 +16,7 @@
 #include <algorithm>
 
 #include "core/text_table.h"
+#include "gui/message_box.h"
 
 namespace vireon::gui {
 namespace {
@@ -48,35 +48,18 @@ QString ask_save_path(QWidget* parent, const SaveRequest& request) {
 
 bool show_message(QWidget* parent, MessageKind kind, const QString& text, bool yes_no) {
     if (handler()) return handler()({kind, text, yes_no});
-    QMessageBox box(parent);
-    box.setText(text);
-    box.setWindowTitle(QStringLiteral("Vireon"));
-    switch (kind) {
-        case MessageKind::Error:
-            box.setIcon(QMessageBox::Critical);
-            break;
-        case MessageKind::Warning:
-            box.setIcon(QMessageBox::Warning);
-            break;
-        case MessageKind::Information:
-            box.setIcon(QMessageBox::Information);
-            break;
-        case MessageKind::Confirmation:
-            box.setIcon(QMessageBox::Question);
-            break;
-    }
-    if (yes_no) {
-        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
-        box.setDefaultButton(QMessageBox::No);
-        return box.exec() == QMessageBox::Yes;
-    }
-    box.setStandardButtons(QMessageBox::Ok);
-    box.exec();
-    return true;
+    const std::unique_ptr<QDialog> box = make_message_box(parent, kind, text, yes_no);
+    return box->exec() == QDialog::Accepted;
 }
 
 bool show_message(QWidget* parent, const Message& m, const TextTable& texts, bool yes_no) {
     return show_message(parent, m.kind, qs(m.render(texts)), yes_no);
+}
+
+Message file_written_message(const std::filesystem::path& file) {
+    Message m(1766, MessageKind::Information);
+    m.literal(file.filename().string()).text(1767).literal(file.parent_path().string()).text(1768);
+    return m;
 }
 
 QString flat_button_style() {

@@ -7,6 +7,7 @@
 #include <QIcon>
 #include <QPixmap>
 #include <QString>
+#include <filesystem>
 #include <functional>
 #include <string>
 
@@ -40,6 +41,9 @@ void set_message_handler(MessageHandler handler);  // empty: real message boxes
 // Shows `text`; returns true for OK/Yes.
 bool show_message(QWidget* parent, MessageKind kind, const QString& text, bool yes_no = false);
 bool show_message(QWidget* parent, const Message& m, const TextTable& texts, bool yes_no = false);
+
+// "The file NAME was written in the folder FOLDER." (information).
+Message file_written_message(const std::filesystem::path& file);
 
 // Every save dialog goes through here too. The handler gets the caption,
 // the folder, the proposed file name and the filter, and returns the chosen

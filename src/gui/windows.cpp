@@ -1,6 +1,6 @@
 #include "gui/windows.h"
 
-#include <QFileDialog>
+#include <QFileInfo>
 
 #include "descriptors/eds.h"
 #include "gui/boot_tcp.h"
@@ -22,21 +22,26 @@
 
 namespace vireon::gui {
 
-// "EDS File": asks for the file name in the configuration's folder and writes
-// the EDS there; a failure is shown, a cancelled dialog writes nothing.
+// "EDS File": asks for the file name in the configuration's folder (the
+// configuration's name proposed) and writes the EDS there; the user is told
+// which file was written where, a failure is shown, a cancelled dialog
+// writes nothing.
 void Build_EDS_File(TFVireoneFirmWare& main) {
     Session& session = main.session();
-    QFileDialog dialog(&main);
-    dialog.setObjectName(QStringLiteral("SaveEDS"));
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setNameFilter(QStringLiteral("Electronic Data Sheet (*.eds)"));
-    dialog.setDefaultSuffix(QStringLiteral("eds"));
-    dialog.setDirectory(QString::fromStdString(session.conf.Conf_Path.string()));
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
-    const std::filesystem::path target = dialog.selectedFiles().front().toStdString();
+    QString chosen = ask_save_path(
+        &main, {qs(session.texts[875]), QString::fromStdString(session.conf.Conf_Path.string()),
+                qs(session.conf.Conf_Name) + QStringLiteral(".eds"),
+                QStringLiteral("Electronic Data Sheet (*.eds)")});
+    if (chosen.isEmpty()) return;
+    if (QFileInfo(chosen).suffix().isEmpty()) chosen += QStringLiteral(".eds");
+    const std::filesystem::path target = chosen.toStdString();
     const WriteResult written = write_eds_file(session.conf.Conf_Path, target, eds_local_now(),
                                                session.info->eds_product_number);
-    if (!written) show_message(&main, MessageKind::Error, qs(written.error));
+    if (!written) {
+        show_message(&main, MessageKind::Error, qs(written.error));
+        return;
+    }
+    show_message(&main, file_written_message(target), session.texts);
 }
 
 void create_windows(TFVireoneFirmWare& main) {

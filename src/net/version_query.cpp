@@ -21,7 +21,9 @@ QString web_endpoint(const std::string& configured) {
 
 VersionQuery::VersionQuery(QObject* parent) : QObject(parent) {
     timeout_.setSingleShot(true);
-    connect(&timeout_, &QTimer::timeout, this, [this] { finish(false); });
+    connect(&timeout_, &QTimer::timeout, this, [this] {
+        finish(false, QStringLiteral("the server did not answer within %1 s").arg(timeout_ms_ / 1000.0));
+    });
 }
 
 VersionQuery::~VersionQuery() {
@@ -37,9 +39,11 @@ void VersionQuery::start(const QString& endpoint, const std::string& path) {
         old->deleteLater();
     }
     received_.clear();
+    error_.clear();
     const QUrl url(endpoint);
     const bool tls = url.scheme() == "https";
     if (tls && !QSslSocket::supportsSsl()) {
+        error_ = QStringLiteral("this system offers no TLS for the https address %1").arg(endpoint);
         QTimer::singleShot(0, this, [this] { emit finished(QString()); });
         return;
     }
@@ -59,17 +63,23 @@ void VersionQuery::start(const QString& endpoint, const std::string& path) {
     connect(socket_, &QTcpSocket::readyRead, this, [this] {
         received_ += socket_->readAll();
         // Head and body together stay small; a larger reply is no version text.
-        if (std::size_t(received_.size()) > kMaxReply) finish(false);
+        if (std::size_t(received_.size()) > kMaxReply) {
+            finish(false, QStringLiteral("the reply was larger than %1 bytes").arg(kMaxReply));
+        }
     });
     connect(socket_, &QTcpSocket::disconnected, this, [this] { finish(true); });
     connect(socket_, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError e) {
         // The server closing the connection ends an HTTP/1.0 reply.
-        finish(e == QAbstractSocket::RemoteHostClosedError);
+        if (e == QAbstractSocket::RemoteHostClosedError) {
+            finish(true);
+        } else {
+            finish(false, socket_ ? socket_->errorString() : QString());
+        }
     });
     timeout_.start(timeout_ms_);
 }
 
-void VersionQuery::finish(bool ok) {
+void VersionQuery::finish(bool ok, const QString& reason) {
     if (!socket_) return;
     if (ok) received_ += socket_->readAll();
     QTcpSocket* socket = socket_;
@@ -84,6 +94,11 @@ void VersionQuery::finish(bool ok) {
                   std::string_view(received_.constData(), std::size_t(received_.size())), kMaxReply)
             : std::string();
     received_.clear();
+    if (!ok) {
+        error_ = reason.isEmpty() ? QStringLiteral("the request failed") : reason;
+    } else if (body.empty()) {
+        error_ = QStringLiteral("the server's reply held no version");
+    }
     emit finished(QString::fromLatin1(body.data(), qsizetype(body.size())));
 }
 

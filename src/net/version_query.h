@@ -24,6 +24,9 @@ class VersionQuery : public QObject {
     // `path`. A query still running is abandoned first.
     void start(const QString& endpoint, const std::string& path);
     bool running() const { return socket_ != nullptr; }
+    // Why the last query gave no reply (no answer, a refused connection, a
+    // reply without a version); empty when the server answered.
+    QString error() const { return error_; }
 
     static constexpr int kTimeoutMs = 5000;
     void set_timeout_ms(int ms) { timeout_ms_ = ms; }
@@ -34,12 +37,13 @@ class VersionQuery : public QObject {
     void finished(const QString& body);
 
   private:
-    void finish(bool ok);
+    void finish(bool ok, const QString& reason = {});
 
     QTcpSocket* socket_ = nullptr;
     QByteArray received_;
     QTimer timeout_;
     int timeout_ms_ = kTimeoutMs;
+    QString error_;
 };
 
 // The maker's web endpoint: the one the settings name when it is a plain

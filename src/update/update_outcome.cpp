@@ -7,22 +7,43 @@
 namespace vireon {
 namespace {
 
-std::string what_to_try(int exit_code) {
+// The advice for a failure: the first line whose words the updater's reason
+// holds, else the one of the exit code. The reasons are the updater's own
+// texts, so each kind of failure gets advice that fits it.
+struct Advice {
+    const char* words;
+    int text;
+};
+constexpr Advice kAdvice[] = {
+    {"read-back differs", 1750},
+    {"memory does not hold", 1750},
+    {"answered the read at", 1750},
+    {"not in its boot loader", 1751},
+    {"refused the protection word", 1752},
+    {"does not fit in the device memory", 1753},
+    {"cannot send to", 1758},
+    {"gave an unusable", 1759},
+    {"refused", 1759},
+    {"does not answer", 1754},
+    {"stopped answering", 1754},
+    {"was stopped", 1756},
+};
+
+int advice_text(const std::string& reason, int exit_code) {
+    if (exit_code != kUpdaterBadParameters) {
+        for (const Advice& a : kAdvice) {
+            if (reason.find(a.words) != std::string::npos) return a.text;
+        }
+    }
     switch (exit_code) {
         case kUpdaterFailed:
-            return "What to try: check that the device is switched on and connected, that the "
-                   "address is the device's own and that nothing blocks UDP ports 2007 and 2008 "
-                   "on the way; then run the update again.";
+            return 1754;
         case kUpdaterBadParameters:
-            return "What to try: check that the files named above exist (the firmware image in "
-                   "the MASTER folder, the bank files in the configuration's bin folder), untick "
-                   "what cannot be sent, or run Update Device again to write the bank files anew.";
+            return 1755;
         case kUpdaterStopped:
-            return "What to try: the update was stopped before it was complete; run it again so "
-                   "that the device receives whole images.";
+            return 1756;
         default:
-            return "What to try: run the update again; if it ends the same way, restart the "
-                   "device and the configurator first.";
+            return 1757;
     }
 }
 
@@ -70,7 +91,7 @@ Message updater_outcome(const UpdaterRun& run) {
     } else {
         text += "The updater gave no reason (exit code " + std::to_string(run.exit_code) + ").";
     }
-    m.literal(text + "\n\n" + what_to_try(run.exit_code));
+    m.literal(text + "\n\n").text(advice_text(run.reason, run.exit_code));
     return m;
 }
 

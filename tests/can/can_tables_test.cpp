@@ -125,7 +125,7 @@ const CheckCase kCases[] = {
     {"server index 8191", 6, "SDO_Server_CANopen.xml", server(srv({{"Index", "8191"}})),
      "Error row 1!! [SDO in Read] Index must be between 0x2000 and 0x5FFF"},
     {"server subindex", 6, "SDO_Server_CANopen.xml", server("", srv({{"SubIndex", "256"}})),
-     "Error row 1!! [SDO in Write] SubIndex must be between 0x00 and 0xFF"},
+     "Error row 1!! [SDO in Write] SubIndex must be between 0x00 and 0xFE"},
     {"server nbyte 3", 6, "SDO_Server_CANopen.xml", server(srv({{"NByte", "3"}})),
      "Error row 1!! [SDO in Read] N Byte must be 1 or 2 or 4"},
     {"server nbyte 2 checks two", 6, "SDO_Server_CANopen.xml",

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "can_fixture.h"
 #include "strict_ini.h"
 #include "temp_dir.h"
@@ -58,7 +60,8 @@ std::string sdo(const char* index, const char* sub, const char* bytes) {
 
 TEST(Eds, EmptyConfigurationHasTheFixedObjects) {
     const Eds eds = build({});
-    EXPECT_EQ(eds.text.substr(0, 36), "[FileInfo]\r\nFileName=CANopen_KNX.eds");
+    // The FileName entry is the name the file was written under.
+    EXPECT_EQ(eds.text.substr(0, 28), "[FileInfo]\r\nFileName=out.eds");
     EXPECT_EQ(eds.text.substr(eds.text.size() - 16), "PDOMapping=0\r\n\r\n");
     EXPECT_EQ(eds.at("DeviceInfo", "ProductNumber"), "106");
     EXPECT_EQ(eds.at("DeviceInfo", "NrOfRXPDO"), "0");
@@ -260,6 +263,19 @@ TEST(Eds, AddSdoRowKeepsFirstAppearanceAndSortsSubIndices) {
     EXPECT_EQ(c.objects[0].Sub_Indexs[1].Sub, 9);
     EXPECT_EQ(c.objects[0].Sub_Indexs[1].Quantity, 1);  // the first row's size stays
     EXPECT_FALSE(c.objects[0].Sub_Indexs[1].Readonly);
+}
+
+TEST(Eds, FileNameIsTheNameOfTheFileWritten) {
+    for (const std::string name : {"Boiler Room.eds", "gw.EDS", "x\ny.eds"}) {
+        TempDir dir;
+        const WriteResult written = write_eds_file(dir.path(), dir / name, kTime, kProduct);
+        ASSERT_TRUE(written.ok) << written.error;
+        std::string expected = name;
+        std::replace(expected.begin(), expected.end(), '\n', '_');
+        EXPECT_EQ(read_eds_strictly(read_text(dir / name)).faults.size(), 0u) << name;
+        EXPECT_NE(read_text(dir / name).find("\r\nFileName=" + expected + "\r\n"), std::string::npos)
+            << name;
+    }
 }
 
 }  // namespace

@@ -57,7 +57,8 @@ TEST(CanCli, EdsWritesTheFileOfTheFixedTime) {
               std::string::npos);
     EXPECT_NE(text.find("\r\nProductNumber=106\r\n"), std::string::npos);
     const EdsRead read = read_eds_content(dir.path());
-    EXPECT_EQ(text, eds_text(read.content, {2026, 1, 2, 0, 20}, 106));
+    EXPECT_NE(text.find("\r\nFileName=gateway.eds\r\n"), std::string::npos);
+    EXPECT_EQ(text, eds_text(read.content, {2026, 1, 2, 0, 20}, 106, "gateway.eds"));
 }
 
 TEST(CanCli, EdsUsageAndFailures) {

@@ -44,7 +44,7 @@ TEST(CliMBus, CheckAppliesTheWindowsRules) {
         {"1440 bytes", 1010, network_of(192, many_values(6, 208)), full},
         {"unreadable Dim", 10,
          network_of(1, "<Variabile Enable=\"0\" Type=\"0\" Fun_Field=\"0\" Dim=\"x\"/>"),
-         "M_Bus.xml: Node 1, variable 2: 'x' is not a valid integer value for Dim."},
+         "M_Bus.xml: LOAD ERROR row 0: Node 1, variable 2: 'x' is not a valid integer value for Dim."},
         {"not a network product", 13, network_of(5000), ""},
         // The editor's rule on primary addresses, now in the check.
         {"same primary address", 10,
@@ -83,7 +83,7 @@ TEST(CliMBus, CompileWritesBothBanksOrNone) {
                "<P><MBus_Options_Wire_Present>1</MBus_Options_Wire_Present></P>");
     r = run_cli("compile --variant 10 " + shell_quoted(broken.path()));
     EXPECT_EQ(r.exit_code, 1);
-    EXPECT_NE(r.out.find("M_Bus.xml: Node 1, variable 1: the attribute Type is missing."),
+    EXPECT_NE(r.out.find("M_Bus.xml: LOAD ERROR row 0: Node 1, variable 1: the attribute Type is missing."),
               std::string::npos)
         << r.out;
     EXPECT_FALSE(std::filesystem::exists(broken / "bin" / "bank1.bin"));

@@ -56,19 +56,19 @@ TEST(CliCheckDeviceNetDmx, FaultsArePrintedPerFileInStepOrder) {
          {{"DNETM_Net.xml",
            "<DNET_Net><row ID=\"64\" NB_IN=\"1\" NB_OUT=\"1\" Mnemonic=\"\"/>"
            "</DNET_Net>"}},
-         "DNETM_Net.xml: Error in row 1!! ID must be 0 or 63\n"},
+         "DNETM_Net.xml: Error row 1!! ID must be between 0 and 63\n"},
         {"byte in 65536",
          7,
          {{"DNETM_Net.xml",
            "<DNET_Net><row ID=\"1\" NB_IN=\"65536\" NB_OUT=\"1\" Mnemonic=\"\"/>"
            "</DNET_Net>"}},
-         "DNETM_Net.xml: Error in row 1!! Number Byte IN must be 0 or 65535\n"},
+         "DNETM_Net.xml: Error row 1!! Number Byte IN must be between 0 and 65535\n"},
         {"byte out empty",
          7,
          {{"DNETM_Net.xml",
            "<DNET_Net><row ID=\"1\" NB_IN=\"1\" NB_OUT=\"\" Mnemonic=\"\"/>"
            "</DNET_Net>"}},
-         "DNETM_Net.xml: Error in row 1!! Number Byte OUT must be 0 or 65535\n"},
+         "DNETM_Net.xml: Error row 1!! Number Byte OUT must be between 0 and 65535\n"},
         {"network row without mnemonic",
          7,
          {{"DNETM_Net.xml", "<DNET_Net><row ID=\"1\" NB_IN=\"1\" NB_OUT=\"1\"/></DNET_Net>"}},
@@ -76,8 +76,8 @@ TEST(CliCheckDeviceNetDmx, FaultsArePrintedPerFileInStepOrder) {
         {"two outputs at 10",
          7,
          {{"DNETM_Net.xml", kNet}, {"DNETM_DefOff.xml", offsets("None", "10", "None", "10")}},
-         "DNETM_DefOff.xml: Error in ByteOUT! The same byte of BACnet is used in two bytes "
-         "DeviceNet.\n( First ID = 7 Byte = 0, Second ID = 9 Byte = 0)\n"},
+         "DNETM_DefOff.xml: Error in ByteOUT! The same byte of KNX is used in two bytes "
+         "DeviceNet.\\n( First ID = 7 Byte = 0, Second ID = 9 Byte = 0)\n"},
         {"offset beyond the memory",
          7,
          {{"DNETM_Net.xml", kNet}, {"DNETM_DefOff.xml", offsets("2000", "None", "None", "1")}},
@@ -89,7 +89,7 @@ TEST(CliCheckDeviceNetDmx, FaultsArePrintedPerFileInStepOrder) {
           {"DNETM_DefOff.xml",
            "<Define_Offset><Nodo_DNET><ByteIN><row Mnemonic=\"\"/></ByteIN>"
            "</Nodo_DNET></Define_Offset>"}},
-         "DNETM_DefOff.xml: Error loading \"DNETM_DefOff.xml\": row 1 of ByteIN of slave 1 has "
+         "DNETM_DefOff.xml: LOAD ERROR row 0: Error loading \"DNETM_DefOff.xml\": row 1 of ByteIN of slave 1 has "
          "no \"Offset\" attribute. Loading stopped there; no row is loaded.\n"},
         {"both files, network first",
          7,
@@ -97,7 +97,7 @@ TEST(CliCheckDeviceNetDmx, FaultsArePrintedPerFileInStepOrder) {
            "<DNET_Net><row ID=\"7\" NB_IN=\"1\" NB_OUT=\"1\" Mnemonic=\"\"/><row ID=\"70\" "
            "NB_IN=\"1\" NB_OUT=\"1\" Mnemonic=\"\"/></DNET_Net>"},
           {"DNETM_DefOff.xml", offsets("x", "None", "None", "None")}},
-         "DNETM_Net.xml: Error in row 2!! ID must be 0 or 63\nDNETM_DefOff.xml: Error in "
+         "DNETM_Net.xml: Error row 2!! ID must be between 0 and 63\nDNETM_DefOff.xml: Error in "
          "ByteIN! ID = 7 Byte = 0: \"x\" is neither \"None\" nor a position from 0 to 1438.\n"},
         {"dmx 255", 11, {{"DMX_Default_Values.xml", dmx("255")}}, ""},
         {"dmx 256 in row 3",
@@ -116,7 +116,8 @@ TEST(CliCheckDeviceNetDmx, FaultsArePrintedPerFileInStepOrder) {
         {"dmx not xml",
          11,
          {{"DMX_Default_Values.xml", "<DMX_Default_Values>"}},
-         "DMX_Default_Values.xml: \"DMX_Default_Values.xml\" is not well-formed XML"},
+         "DMX_Default_Values.xml: LOAD ERROR row 0: \"DMX_Default_Values.xml\" is not well-formed "
+         "XML"},
         // The files of other products are not part of the configuration.
         {"dmx file in variant 7", 7, {{"DMX_Default_Values.xml", dmx("256")}}, ""},
         {"network file in variant 8",
@@ -145,6 +146,20 @@ TEST(CliCompileDmx, CompileCarriesTheDefaultValues) {
     const std::string bank = test::read_text(dir / "bin" / "bank.bin");
     ASSERT_EQ(bank.size(), 27136u);
     EXPECT_EQ(bank.substr(26624, 4), std::string("\x01\x02\x80\x00", 4));
+}
+
+TEST(CliCompileDeviceNet, EachFindingOfARefusedCompileIsOneLine) {
+    TempDir dir;
+    write_text(dir / "ParGen.xml", "<Par_Gen><KNX_ID_DEV>0.0.0</KNX_ID_DEV></Par_Gen>");
+    write_text(dir / "DNETM_Net.xml", kNet);
+    write_text(dir / "DNETM_DefOff.xml", offsets("None", "10", "None", "10"));
+    const auto r = test::run_cli("compile --variant 7 " + shell_quoted(dir.path()));
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.out,
+              "Cannot compile: the configuration does not pass its checks.\n"
+              "ParGen.xml: Error KNX!! ID Device must be a valid KNX Address (Ex. 1.1.20)\n"
+              "DNETM_DefOff.xml: Error in ByteOUT! The same byte of KNX is used in two bytes "
+              "DeviceNet.\\n( First ID = 7 Byte = 0, Second ID = 9 Byte = 0)\n");
 }
 
 }  // namespace

@@ -58,30 +58,30 @@ TEST(CliCheckFrames, FaultsArePrintedPerFile) {
          file_of("Receive_J1939", {j1939_rx("", "")}), ""},
         {"j1939 3 + 6", 9, "J1939_Rec_Frames.xml",
          file_of("Receive_J1939", {j1939_rx("", ""), j1939_rx("3", "6")}),
-         "J1939_Rec_Frames.xml: Error in row 2!! The Number Bytes plus Start Byte must be minor "
+         "J1939_Rec_Frames.xml: Error row 2!! The Number Bytes plus Start Byte must be minor "
          "of 9"},
         {"j1939 only start", 9, "J1939_Rec_Frames.xml",
          file_of("Receive_J1939", {j1939_rx("3", "")}),
-         "J1939_Rec_Frames.xml: Error in row 1!! Start Byte and Number Bytes must be both "
+         "J1939_Rec_Frames.xml: Error row 1!! Start Byte and Number Bytes must be both "
          "compiled"},
         {"j1939 300 + 300", 9, "J1939_Send_Frames.xml",
          file_of("Receive_J1939", {j1939_tx("300"), j1939_tx("300")}),
          "J1939_Send_Frames.xml: Error!! Too many bytes of data, the max number is 512"},
         {"j1939 send timer", 9, "J1939_Send_Frames.xml",
          file_of("Receive_J1939", {j1939_tx("8", "Y")}),
-         "J1939_Send_Frames.xml: Error in row 1!! Send Timer must be between 1 and 65535 ms"},
+         "J1939_Send_Frames.xml: Error row 1!! Send Timer must be between 1 and 65535 ms"},
         {"nmea fast packet 200 + 24", 25, "NMEA_Rec_Frames.xml",
          file_of("Receive_NMEA_2000", {nmea_rx("Y", "200", "24")}),
-         "NMEA_Rec_Frames.xml: Error in row 1!! Start Byte plus Number Bytes must be between 0 "
+         "NMEA_Rec_Frames.xml: Error row 1!! Start Byte plus Number Bytes must be between 0 "
          "and 223"},
         {"nmea fast packet 200 + 23", 25, "NMEA_Rec_Frames.xml",
          file_of("Receive_NMEA_2000", {nmea_rx("Y", "200", "23")}), ""},
         {"nmea num byte 513", 25, "NMEA_Send_Frames.xml",
          file_of("Receive_NMEA_2000", {nmea_tx("513")}),
-         "NMEA_Send_Frames.xml: Error in row 1!! Num Byte must be between 0 and 512"},
+         "NMEA_Send_Frames.xml: Error row 1!! Num Byte must be between 0 and 512"},
         {"nmea 63 rows", 25, "NMEA_Send_Frames.xml",
          file_of("Receive_NMEA_2000", std::vector<Row>(63, nmea_tx("1"))),
-         "NMEA_Send_Frames.xml: \"NMEA_Send_Frames.xml\" holds more rows than the table's 62: 1 "
+         "NMEA_Send_Frames.xml: LOAD ERROR row 0: \"NMEA_Send_Frames.xml\" holds more rows than the table's 62: 1 "
          "row is not part of it"},
         // The other product's files are not part of the configuration.
         {"j1939 file in variant 25", 25, "J1939_Rec_Frames.xml",

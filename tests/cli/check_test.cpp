@@ -37,7 +37,7 @@ TEST(CliCheck, ReportsTheFirstFailingRuleOfParGen) {
          "PROFINET_NB_OUT>",
          "ParGen.xml: Error PROFINET!! Number Byte OUT must be between 1 and 1434\n"},
         {1001, "<Modbus_TCP_Slave_IP2>256</Modbus_TCP_Slave_IP2>",
-         "ParGen.xml: Error Modbus TCP Slave!! IP Address 2 must be between 0 and 255\n"},
+         "ParGen.xml: Error Ethernet!! IP Address 2 must be between 0 and 255\n"},
         {25, "<Modbus_TCP_Slave_IP2>256 </Modbus_TCP_Slave_IP2>",
          "ParGen.xml: Error Ethernet!! IP Address 2 must be between 0 and 255\n"},
         // A tab is no blank: the number is not one, and a choice takes its default.

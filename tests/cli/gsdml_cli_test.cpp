@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 
 #include "cli_runner.h"
@@ -36,6 +37,36 @@ TEST(CliGsdml, RefusesWhatItCannotWrite) {
     const CliRun run = run_cli("gsdml --variant 12 " + conf + " --date 20260101");
     EXPECT_EQ(run.exit_code, 1);
     EXPECT_NE(run.out.find("not well-formed"), std::string::npos) << run.out;
+}
+
+TEST(CliGsdml, RunsTheChecksOfTheWindowAndRefusesSizesBeyondTheMemory) {
+    struct Case {
+        std::string pargen;
+        std::string said;  // empty: written
+    } cases[] = {
+        {"<Par_Gen><PROFINET_NB_IN>1438</PROFINET_NB_IN><PROFINET_NB_OUT>1438</PROFINET_NB_OUT>"
+         "</Par_Gen>",
+         ""},
+        {"<Par_Gen><PROFINET_NB_IN>3000</PROFINET_NB_IN><PROFINET_NB_OUT>3000</PROFINET_NB_OUT>"
+         "</Par_Gen>",
+         "ParGen.xml: Error PROFINET!! Number Byte IN must be between 1 and 1438\n"},
+        {"<Par_Gen><KNX_ID_DEV>0.0.0</KNX_ID_DEV></Par_Gen>",
+         "ParGen.xml: Error KNX!! ID Device must be a valid KNX Address (Ex. 1.1.20)\n"},
+        {"<Par_Gen>", "ParGen.xml: LOAD ERROR row 0: "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pargen);
+        TempDir dir;
+        std::ofstream(dir.path() / "ParGen.xml") << c.pargen;
+        const CliRun run =
+            run_cli("gsdml --variant 12 " + shell_quoted(dir.path()) + " --date 20260101");
+        const auto file = dir.path() / "GSDML-V2.31-Corvane-GWX-112-20260101.xml";
+        EXPECT_EQ(run.exit_code, c.said.empty() ? 0 : 1) << run.out;
+        EXPECT_EQ(std::filesystem::exists(file), c.said.empty());
+        if (!c.said.empty()) EXPECT_EQ(run.out.substr(0, c.said.size()), c.said);
+        // Every finding is one line.
+        EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 1) << run.out;
+    }
 }
 
 }  // namespace

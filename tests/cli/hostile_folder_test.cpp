@@ -23,12 +23,12 @@ TEST(CliHostileFolder, ParGenThatCannotBeReadFailsCheckAndCompile) {
         std::string line;
     } cases[] = {
         {"folder", [](const std::filesystem::path& f) { std::filesystem::create_directory(f); },
-         "ParGen.xml: \"ParGen.xml\" cannot be read: it is a folder, not a file\n"},
+         "ParGen.xml: LOAD ERROR row 0: \"ParGen.xml\" cannot be read: it is a folder, not a file\n"},
         {"dangling link",
          [](const std::filesystem::path& f) {
              std::filesystem::create_symlink(f.parent_path() / "gone.xml", f);
          },
-         "ParGen.xml: \"ParGen.xml\" cannot be read: it is a link to something that does not "
+         "ParGen.xml: LOAD ERROR row 0: \"ParGen.xml\" cannot be read: it is a link to something that does not "
          "exist\n"},
     };
     for (const Case& c : cases) {

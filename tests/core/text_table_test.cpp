@@ -12,9 +12,9 @@ TEST(EnglishTexts, StandAtTheirIndices) {
     const TextTable t;
     EXPECT_EQ(t[0], "Begin");
     for (int i = 1; i <= 8; ++i) EXPECT_EQ(t[i], "Step " + std::to_string(i));
-    EXPECT_EQ(t[9], "None Configuration Opened ");
+    EXPECT_EQ(t[9], "No Configuration Opened ");
     EXPECT_EQ(t[18], "Error! Project not Valid");
-    EXPECT_EQ(t[57], "Update Firmware from Etherner (UDP)");
+    EXPECT_EQ(t[57], "Update Firmware from Ethernet (UDP)");
     EXPECT_EQ(t[314], "Error row ");
     EXPECT_EQ(t[346], "Row Already used. Do you want to overwrite the values?");
     EXPECT_EQ(t[973],

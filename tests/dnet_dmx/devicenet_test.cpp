@@ -69,12 +69,12 @@ TEST(DeviceNetNetwork, CheckReportsTheFirstFaultOfTheList) {
         std::string message;  // empty: passes
     } cases[] = {
         {{{"0", "0", "0", ""}, {"63", "65535", "65535", "x"}}, ""},
-        {{{"1", "2", "2", ""}, {"64", "1", "1", ""}}, "Error in row 2!! ID must be 0 or 63"},
-        {{{"-1", "1", "1", ""}}, "Error in row 1!! ID must be 0 or 63"},
+        {{{"1", "2", "2", ""}, {"64", "1", "1", ""}}, "Error row 2!! ID must be between 0 and 63"},
+        {{{"-1", "1", "1", ""}}, "Error row 1!! ID must be between 0 and 63"},
         {{{"0x3F", "$10", "1", ""}}, ""},
-        {{{"5", "65536", "x", ""}}, "Error in row 1!! Number Byte IN must be 0 or 65535"},
-        {{{"5", "1", "-1", ""}}, "Error in row 1!! Number Byte OUT must be 0 or 65535"},
-        {{{"5", "1", "", ""}}, "Error in row 1!! Number Byte OUT must be 0 or 65535"},
+        {{{"5", "65536", "x", ""}}, "Error row 1!! Number Byte IN must be between 0 and 65535"},
+        {{{"5", "1", "-1", ""}}, "Error row 1!! Number Byte OUT must be between 0 and 65535"},
+        {{{"5", "1", "", ""}}, "Error row 1!! Number Byte OUT must be between 0 and 65535"},
         // The list ends at the first empty ID: what follows is not checked.
         {{{"5", "1", "1", ""}, {" ", "x", "x", ""}, {"99", "1", "1", ""}}, ""},
     };
@@ -94,7 +94,7 @@ TEST(DeviceNetNetwork, CheckReportsTheFirstFaultOfTheList) {
     DNetNetwork n;
     n.load(f.net);
     EXPECT_EQ(n.extent(), 64);
-    EXPECT_EQ(rendered(n.check()), "Error in row 64!! ID must be 0 or 63");
+    EXPECT_EQ(rendered(n.check()), "Error row 64!! ID must be between 0 and 63");
 }
 
 TEST(DeviceNetNetwork, FileRoundTripAndMissingAttributes) {
@@ -169,11 +169,11 @@ TEST(DeviceNetOffsets, CheckFindsOutputBytesSharingAPosition) {
     } cases[] = {
         {"outputs at 10",
          {{{"None"}, {"10", "None"}}, {{"1"}, {"10"}}},
-         "Error in ByteOUT! The same byte of BACnet is used in two bytes DeviceNet.\n"
+         "Error in ByteOUT! The same byte of KNX is used in two bytes DeviceNet.\n"
          "( First ID = 7 Byte = 0, Second ID = 9 Byte = 0)"},
         {"inside one slave",
          {{{"None"}, {"5", "5"}}, {{"None"}, {"None"}}},
-         "Error in ByteOUT! The same byte of BACnet is used in two bytes DeviceNet.\n"
+         "Error in ByteOUT! The same byte of KNX is used in two bytes DeviceNet.\n"
          "( First ID = 7 Byte = 0, Second ID = 7 Byte = 1)"},
         {"inputs may share", {{{"10"}, {"None", "None"}}, {{"10"}, {"None"}}}, ""},
         {"input and output may share", {{{"10"}, {"10", "1438"}}, {{"0"}, {"0"}}}, ""},
@@ -199,8 +199,8 @@ TEST(DeviceNetOffsets, CheckFindsOutputBytesSharingAPosition) {
     DNetOffsets::Loaded loaded;
     const DNetOffsets o = f.offsets(&loaded);
     EXPECT_EQ(rendered(loaded.network_fault),
-              "Error in row 1!! Number Byte OUT must be 0 or 65535");
-    EXPECT_EQ(rendered(o.Check_Data()), "Error in row 1!! Number Byte OUT must be 0 or 65535");
+              "Error row 1!! Number Byte OUT must be between 0 and 65535");
+    EXPECT_EQ(rendered(o.Check_Data()), "Error row 1!! Number Byte OUT must be between 0 and 65535");
     EXPECT_EQ(o.List_Slaves_DN.at(0).ByteOUT, 0);
 }
 

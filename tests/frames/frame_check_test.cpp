@@ -242,7 +242,7 @@ TEST(FrameCheck, MessagesReadAsTheWindowsShowThem) {
     const TextTable texts;
     const FrameTable rx = table_of(K::J1939Receive, {{}, {{"TP_Start", "3"}, {"TP_NByte", "6"}}});
     EXPECT_EQ(rx.check()->render(texts),
-              "Error in row 2!! The Number Bytes plus Start Byte must be minor of 9");
+              "Error row 2!! The Number Bytes plus Start Byte must be minor of 9");
     const FrameTable tx =
         table_of(K::J1939Transmit, {{{"TP_NByte", "300"}}, {{"TP_NByte", "300"}}});
     EXPECT_EQ(tx.check()->render(texts), "Error!! Too many bytes of data, the max number is 512");

@@ -73,8 +73,8 @@ TEST(UpdateWindow, ShowingProposesTheLastAddressOnTheFirstPage) {
         EXPECT_TRUE(f.w->Btn_Next->isVisible());
         EXPECT_FALSE(f.w->Btn_Update->isVisible());
         EXPECT_EQ(f.w->LPing->text(), "");
-        EXPECT_EQ(f.w->windowTitle(), "Update Firmware from Etherner (UDP)");
-        EXPECT_EQ(f.w->L_SW_Desc->text(), "Update Firmware from Etherner (UDP)");
+        EXPECT_EQ(f.w->windowTitle(), "Update Firmware from Ethernet (UDP)");
+        EXPECT_EQ(f.w->L_SW_Desc->text(), "Update Firmware from Ethernet (UDP)");
         EXPECT_EQ(f.w->L_SW_Code->text(), "CFX-113");
         EXPECT_TRUE(f.w->L_IP_Address->text().startsWith("Insert the IP Address of "));
         EXPECT_TRUE(f.w->L_IP_Address->text().endsWith(" GWX-113"));
@@ -132,10 +132,12 @@ TEST(UpdateWindow, EchoFromTheLocalHostFindsTheDeviceAndNextStoresTheAddress) {
     f.w->show();
     f.type_address("127", "0", "0", "1");
     Messages messages;
-    f.w->Btn_NextClick();  // no echo yet
+    f.w->Btn_NextClick();  // nothing searched yet: nothing can have been found missing
     ASSERT_EQ(messages.shown.size(), 1u);
-    EXPECT_EQ(messages.shown[0].text, "Device not found in network");
-    EXPECT_EQ(messages.shown[0].kind, MessageKind::Error);
+    EXPECT_EQ(messages.shown[0].text,
+              "The device has not been searched for yet: press \"Ping\" to search for it at "
+              "this address first.");
+    EXPECT_EQ(messages.shown[0].kind, MessageKind::Warning);
     EXPECT_TRUE(f.w->P_Page1->isVisible());
 
     f.w->Btn_Ping->click();
@@ -445,7 +447,9 @@ TEST(UpdateWindow, KeyboardEnterAndTabFollowThePage) {
     // Enter in an address field presses Next, which wants an echo first.
     Messages messages;
     test_key_return(f.w->E_IP4);
-    EXPECT_EQ(messages.last(), "Device not found in network");
+    EXPECT_EQ(messages.last(),
+              "The device has not been searched for yet: press \"Ping\" to search for it at "
+              "this address first.");
     f.w->set_echo([](const std::string&) { return EchoResult{EchoReply::Replied, {}}; });
     f.w->Btn_Ping->click();
     test_key_return(f.w->E_IP4);

@@ -74,7 +74,7 @@ TEST(MainWindow, ConfigurationStepsNeedAnOpenConfiguration) {
     TempDir dir;
     Session s = Session::start(dir.path(), 13);
     TFVireoneFirmWare w(s);
-    EXPECT_EQ(label(w, "L_Name_Conf"), "None Configuration Opened ");
+    EXPECT_EQ(label(w, "L_Name_Conf"), "No Configuration Opened ");
     EXPECT_EQ(label(w, "L_Name_Conf_L2"), "Use Step1 to open or create new configuration");
     Messages messages;
     bool ran = false;
@@ -280,7 +280,7 @@ TEST(MainWindow, OpenWithEmptyProjectsLeavesNothingOpen) {
     });
     w.button("Btn_Open")->click();
     EXPECT_FALSE(s.conf.is_open());
-    EXPECT_EQ(label(w, "L_Name_Conf"), "None Configuration Opened ");
+    EXPECT_EQ(label(w, "L_Name_Conf"), "No Configuration Opened ");
 }
 
 TEST(MainWindow, LanguageChangeReachesTheWindows) {

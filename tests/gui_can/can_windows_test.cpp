@@ -82,7 +82,8 @@ TEST_F(CanWindows, PdoWindowHasTwoTabsAndCopyPaste) {
     ASSERT_TRUE(type_into(window.view(1), 2, 1, "0x182"));
     window.Btn_OKClick();
     ASSERT_EQ(messages.shown.size(), 2u);
-    EXPECT_EQ(messages.last(), "Error row 2!! [Transmit PDO] Dimension must be between 1 and 8");
+    // The empty cell is said to be required, not out of range.
+    EXPECT_EQ(messages.last(), "Error row 2!! Dimension is required: the cell is empty");
 }
 
 }  // namespace

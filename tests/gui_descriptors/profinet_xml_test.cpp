@@ -99,7 +99,13 @@ TEST(ProfinetXml, StepWritesIntoTheChosenFolderAndAsksBeforeOverwriting) {
     EXPECT_NE(
         written.find("<DataItem DataType=\"OctetString\" Length=\"20\" TextId=\"IDT_Input_1\"/>"),
         std::string::npos);
-    EXPECT_TRUE(messages.shown.empty());
+    // The user is told which file was written where.
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.last(), "The file " + target.filename().string() +
+                                   " was written in the folder " + target.parent_path().string() +
+                                   ".");
+    EXPECT_EQ(messages.shown[0].kind, MessageKind::Information);
+    messages.shown.clear();
 
     // No to the overwrite question leaves the file as it was; Yes replaces it.
     std::ofstream(target) << "mine";

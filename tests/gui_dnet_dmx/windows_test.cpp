@@ -120,7 +120,7 @@ TEST(DeviceNetDmxWindows, NetworkWindowChecksAndSavesTheList) {
         }
         ASSERT_TRUE(type_into(grid, 2, dnet::ColId, "64"));
         w.Btn_OK->click();
-        EXPECT_EQ(inst.messages.last(), "Error in row 2!! ID must be 0 or 63");
+        EXPECT_EQ(inst.messages.last(), "Error row 2!! ID must be between 0 and 63");
         EXPECT_TRUE(w.isVisible());
         EXPECT_FALSE(std::filesystem::exists(file));
         // Delete row 2 after the question.
@@ -201,7 +201,7 @@ TEST(DeviceNetDmxWindows, OffsetWindowKeepsEverySlavesOffsetsAcrossSelections) {
 
         w.Btn_OK->click();
         EXPECT_EQ(inst.messages.last(),
-                  "Error in ByteOUT! The same byte of BACnet is used in two bytes DeviceNet.\n"
+                  "Error in ByteOUT! The same byte of KNX is used in two bytes DeviceNet.\n"
                   "( First ID = 5 Byte = 0, Second ID = 6 Byte = 2)");
         EXPECT_TRUE(w.isVisible());
         EXPECT_FALSE(std::filesystem::exists(file));

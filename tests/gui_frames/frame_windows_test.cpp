@@ -130,7 +130,7 @@ TEST(FrameWindows, OkSavesTheTypedRowsOrShowsTheFirstFault) {
         ASSERT_TRUE(type_into(grid, 1, 2, "240"));
         win.Btn_OK->click();
         EXPECT_EQ(inst.messages.last(),
-                  "Error in row 1!! Source Address must be between 0 and 239");
+                  "Error row 1!! Source Address must be between 0 and 239");
         EXPECT_TRUE(win.isVisible());
         EXPECT_FALSE(std::filesystem::exists(file));
         ASSERT_TRUE(type_into(grid, 1, 2, "7"));

@@ -249,19 +249,19 @@ TEST_F(MeterBusWindow, CopyPasteAndDelete) {
     window->select_variable(1, 0);
     messages.answers = {false};
     window->Delete_ItemsClick();
-    EXPECT_EQ(messages.last(), "Are you sure to want to cancel this Variable?");
+    EXPECT_EQ(messages.last(), "Are you sure you want to delete this Variable?");
     EXPECT_EQ(window->network()[1].Var_List.size(), 1u);
     window->select_variable(1, 0);
     window->Delete_ItemsClick();
     EXPECT_TRUE(window->network()[1].Var_List.empty());
     window->select_node(0);
     window->Delete_ItemsClick();
-    EXPECT_EQ(messages.last(), "Are you sure to want to cancel this Node?");
+    EXPECT_EQ(messages.last(), "Are you sure you want to delete this Node?");
     ASSERT_EQ(window->network().size(), 1u);
     EXPECT_EQ(window->network()[0].Node_ID_Type, 1);  // the pasted node is left
     window->select_none();
     window->Delete_ItemsClick();
-    EXPECT_EQ(messages.last(), "Are you sure to want to cancel all Nodes?");
+    EXPECT_EQ(messages.last(), "Are you sure you want to delete all Nodes?");
     EXPECT_TRUE(window->network().empty());
     EXPECT_EQ(window->tree_model()->rowCount(window->tree_model()->root_index()), 0);
     EXPECT_EQ(window->L_Bytes_Used->text(), "Bytes Used : 0");

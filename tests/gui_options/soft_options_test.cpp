@@ -140,9 +140,12 @@ TEST(SoftOptions, CheckOnDemandAgainstALoopbackService) {
     } cases[] = {
         {"HTTP/1.0 200 OK\r\n\r\nVER. 9.999", "New Version Available. Click Here for more Details"},
         {"HTTP/1.0 200 OK\r\n\r\nVER. 0.000", "No Update Available"},
-        {"HTTP/1.0 404 Not Found\r\n\r\nVER. 9.999", "No Update Available"},
-        {"HTTP/1.0 200 OK\r\n\r\n" + QByteArray(100000, 'V'), "No Update Available"},
-        {"", "No Update Available"},  // never answers
+        // No version learnt is no "no update": the check says it could not be made, and why.
+        {"HTTP/1.0 404 Not Found\r\n\r\nVER. 9.999",
+         "The check for updates could not be made: the server's reply held no version"},
+        {"HTTP/1.0 200 OK\r\n\r\n" + QByteArray(100000, 'V'),
+         "The check for updates could not be made: the reply was larger than 16384 bytes"},
+        {"", "The check for updates could not be made: the server did not answer within 0.5 s"},
     };
     for (const Case& c : cases) {
         FakeService service(c.reply);

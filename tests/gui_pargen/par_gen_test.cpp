@@ -116,7 +116,9 @@ TEST(ParGenWindow, ShowsTheBoxesOfEachVariantStacked) {
         const int last_bottom = top - 6;
         EXPECT_EQ(f.window.Btn_OK->y(), last_bottom + 13);
         EXPECT_EQ(f.window.Btn_Cancel->y(), last_bottom + 13);
-        EXPECT_EQ(f.window.width(), 312);
+        // The caption column grows with the longest caption of the language.
+        EXPECT_GE(f.window.width(), 312);
+        for (QGroupBox* b : f.shown_boxes()) EXPECT_EQ(b->width(), f.window.width() - 16);
         EXPECT_EQ(f.window.height(), last_bottom + 54);
         EXPECT_TRUE(f.messages.shown.empty());
     }

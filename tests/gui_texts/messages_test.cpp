@@ -1,0 +1,123 @@
+// Messages that say what is true: an update check that could not be made,
+// a link no browser opened, and the files the descriptors were written to.
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QEventLoop>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTimer>
+
+#include "descriptors/gsdml.h"
+#include "gui/about.h"
+#include "gui/main_window.h"
+#include "gui/open_link.h"
+#include "gui/profinet_xml.h"
+#include "gui/soft_options.h"
+#include "gui/ui_common.h"
+#include "gui/windows.h"
+#include "message_recorder.h"
+#include "net/version_query.h"
+#include "texts_fixture.h"
+
+namespace vireon::gui {
+namespace {
+
+TEST(Messages, AnUpdateCheckWithoutAnswerSaysThatNothingWasChecked) {
+    test::Installation inst;
+    Session s = inst.start(13);
+    // Nothing listens on port 1 of this machine: the connection is refused.
+    s.settings.Web_Endpoint = "http://127.0.0.1:1";
+    TFSoftOptions options(s, {});
+    QEventLoop wait;
+    QObject::connect(options.query(), &net::VersionQuery::finished, &wait, &QEventLoop::quit);
+    QTimer::singleShot(20000, &wait, &QEventLoop::quit);
+    options.Btn_Check_UpdateClick();
+    wait.exec();
+    const QString shown = options.LL_Check_Update->text();
+    const QString opening = QStringLiteral("The check for updates could not be made: ");
+    EXPECT_TRUE(shown.startsWith(opening)) << shown.toStdString();
+    EXPECT_GT(shown.size(), opening.size()) << "the reason is missing";
+    EXPECT_NE(shown, QStringLiteral("No Update Available"));
+}
+
+TEST(Messages, ALinkThatNoBrowserOpensIsReported) {
+    test::Installation inst;
+    Session s = inst.start(13);
+    TFVireoneFirmWare w(s);
+    for (const bool opens : {true, false}) {
+        SCOPED_TRACE(opens);
+        test::MessageRecorder messages;
+        QString asked;
+        set_url_opener([&](const QString& url) {
+            asked = url;
+            return opens;
+        });
+        EXPECT_TRUE(w.about_window()->logo_click());
+        set_url_opener({});
+        EXPECT_FALSE(asked.isEmpty());
+        if (opens) {
+            EXPECT_TRUE(messages.shown.empty());
+        } else {
+            ASSERT_EQ(messages.shown.size(), 1u);
+            EXPECT_EQ(messages.last(), "The link could not be opened: no web browser could be "
+                                       "started. Open this address by hand: " +
+                                           asked.toStdString());
+        }
+    }
+}
+
+TEST(Messages, TheEdsStepProposesANameAndSaysWhatItWrote) {
+    test::Installation inst;
+    Session s = inst.start(6);
+    ASSERT_TRUE(s.conf.is_open());
+    TFVireoneFirmWare w(s);
+    std::vector<SaveRequest> asked;
+    set_save_dialog_handler([&](const SaveRequest& r) {
+        asked.push_back(r);
+        return QDir(r.folder).filePath(QStringLiteral("gateway"));  // no extension typed
+    });
+    test::MessageRecorder messages;
+    Build_EDS_File(w);
+    set_save_dialog_handler({});
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].file_name, "Plant.eds");
+    EXPECT_EQ(asked[0].folder.toStdString(), inst.plant().string());
+    const auto file = inst.plant() / "gateway.eds";
+    ASSERT_TRUE(std::filesystem::exists(file));
+    EXPECT_NE(test::read_text(file).find("\r\nFileName=gateway.eds\r\n"), std::string::npos);
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].kind, MessageKind::Information);
+    EXPECT_EQ(messages.last(), "The file gateway.eds was written in the folder " +
+                                   inst.plant().string() + ".");
+}
+
+TEST(Messages, TheGsdmlNamePreviewIsTheNameWritten) {
+    test::Installation inst;
+    Session s = inst.start(12);
+    TFProfinetFileName w(s);
+    const std::string date = w.created.toString("yyyyMMdd").toStdString();
+    struct Case {
+        QString typed;
+        std::string shown;
+    } cases[] = {
+        {"", "File name: GSDML-V2.31-Corvane-GWX-112-" + date + ".xml"},
+        {"plant", "File name: GSDML-V2.31-Corvane-GWX-112_plant-" + date + ".xml"},
+        {"_hall", "File name: GSDML-V2.31-Corvane-GWX-112_hall-" + date + ".xml"},
+        {"a/b", "File name: -"},
+    };
+    for (const Case& c : cases) {
+        w.E_XML_User->setText(c.typed);
+        const std::string preview = w.L_XML_Preview->toolTip().isEmpty()
+                                        ? w.L_XML_Preview->text().toStdString()
+                                        : w.L_XML_Preview->toolTip().toStdString();
+        EXPECT_EQ(preview, c.shown);
+        const auto composed = compose_gsdml_name(12, c.typed.toStdString(), w.created.year(),
+                                                 w.created.month(), w.created.day());
+        if (composed) EXPECT_EQ("File name: " + *composed, preview);
+    }
+}
+
+}  // namespace
+}  // namespace vireon::gui
