@@ -3,6 +3,9 @@
 
 #include "cli/cli.h"
 #include "compiler/memory_map.h"
+#include "compiler/memory_picture.h"
+#include "core/atomic_file.h"
+#include "core/png.h"
 
 namespace vireon::cli {
 namespace {
@@ -11,7 +14,7 @@ namespace fs = std::filesystem;
 
 int usage(std::ostream& err, const std::string& problem) {
     err << "vireon-cli memmap: " << problem
-        << "\nUsage: vireon-cli memmap [--variant N] DIR [--json]\n";
+        << "\nUsage: vireon-cli memmap [--variant N] DIR [--json | --png FILE]\n";
     return kExitUsage;
 }
 
@@ -20,6 +23,9 @@ int usage(std::ostream& err, const std::string& problem) {
 int cmd_memmap(Args& args, std::ostream& out, std::ostream& err) {
     std::string error;
     const bool json = args.take_flag("json");
+    const auto png = args.take_option("png", error);
+    if (!error.empty()) return usage(err, error);
+    if (json && png) return usage(err, "--json and --png cannot be given together");
     const int code = args.take_variant(error);
     if (!error.empty()) return usage(err, error);
     if (args.words.empty()) return usage(err, "the configuration folder is missing");
@@ -33,7 +39,13 @@ int cmd_memmap(Args& args, std::ostream& out, std::ostream& err) {
     }
 
     const MemoryMap map = build_memory_map(code, dir);
-    if (json) {
+    if (png) {
+        const WriteResult written = write_file_atomic(*png, encode_png(memory_map_picture(map)));
+        if (!written.ok) {
+            err << "vireon-cli memmap: " << written.error << "\n";
+            return kExitFailed;
+        }
+    } else if (json) {
         out << memory_map_json(map);
     } else {
         out << "exchange memory: " << map.size << " bytes";

@@ -15,6 +15,7 @@
 #include <algorithm>
 
 #include "compiler/config_warnings.h"
+#include "compiler/memory_picture.h"
 #include "core/text_table.h"
 #include "editors/knx_access.h"
 #include "gui/main_window.h"
@@ -29,8 +30,8 @@ constexpr int kTitle = 1343, kSavePng = 1344, kClose = 1345, kFills = 1346, kSen
               kMemory = 1353, kSaveFailed = 1354, kBytesUsedOf = 1355, kPngFilter = 1358,
               kOverlapLegend = 1359, kHint = 1360, kWarningsTitle = 1341, kGoOn = 1342;
 
-const QColor kReadLimit(30, 90, 200);
-const QColor kWriteLimit(20, 150, 60);
+const QColor kReadLimit(kReadLimitColour.r, kReadLimitColour.g, kReadLimitColour.b);
+const QColor kWriteLimit(kWriteLimitColour.r, kWriteLimitColour.g, kWriteLimitColour.b);
 
 // The section of its file a table is: the page of its window.
 int page_of(int table) {
@@ -51,54 +52,17 @@ MemoryGrid::MemoryGrid(TFMemoryMap& owner) : QWidget(&owner), owner_(owner) {
 }
 
 QColor MemoryGrid::table_colour(int table) {
-    // One hue per table, light enough for the byte numbers.
-    static const QColor colours[] = {
-        {255, 214, 102}, {140, 200, 255}, {255, 160, 160}, {140, 200, 255}, {255, 160, 160},
-        {160, 230, 160}, {230, 170, 240}, {160, 230, 160}, {230, 170, 240}, {160, 230, 160},
-        {230, 170, 240}, {255, 190, 120}, {150, 220, 210}, {200, 200, 120}, {240, 180, 200},
-        {180, 200, 250}, {250, 200, 160}, {160, 230, 160}, {230, 170, 240}, {160, 220, 240},
-        {220, 220, 220}};
-    constexpr int n = int(sizeof colours / sizeof colours[0]);
-    return table >= 0 && table < n ? colours[table] : QColor(200, 200, 200);
+    const Rgb c = memory_table_colour(table);
+    return QColor(c.r, c.g, c.b);
 }
 
 void MemoryGrid::set_map(const MemoryMap& map) {
     size_ = map.size;
     read_limit_ = map.read_limit;
     write_limit_ = map.write_limit;
-    table_.assign(std::size_t(size_), -1);
-    overlap_.assign(std::size_t(size_), false);
-    // Fills of one side counted per byte: two on one byte is an overlap.
-    std::vector<int> knx_fills(std::size_t(size_), 0), field_fills(std::size_t(size_), 0);
-    for (const MemoryRange& r : map.ranges) {
-        const bool counted = r.use == MemoryUse::Fills && r.info().rule != UseRule::ByDmxDirection;
-        auto& fills = r.info().side == MemorySide::Knx ? knx_fills : field_fills;
-        for (int b = r.start; b < r.start + r.length && b < size_; ++b) {
-            // A field table's colour wins over the DMX line and KNX rows.
-            int& t = table_[std::size_t(b)];
-            if (t < 0 ||
-                (r.info().side == MemorySide::Field && r.info().rule != UseRule::ByDmxDirection))
-                t = r.table;
-            if (counted && ++fills[std::size_t(b)] > 1) overlap_[std::size_t(b)] = true;
-        }
-    }
-    // Bit rows share bytes without sharing bits: only a real overlap counts.
-    for (int b = 0; b < size_; ++b) {
-        if (!overlap_[std::size_t(b)]) continue;
-        bool real = false;
-        const long long lo = 8LL * b, hi = lo + 8;
-        for (MemorySide side : {MemorySide::Knx, MemorySide::Field}) {
-            std::vector<int> bits(8, 0);
-            for (const MemoryRange& r : map.ranges) {
-                if (r.use != MemoryUse::Fills || r.info().side != side ||
-                    r.info().rule == UseRule::ByDmxDirection)
-                    continue;
-                for (long long x = std::max(lo, r.bit_begin()); x < std::min(hi, r.bit_end()); ++x)
-                    real |= ++bits[std::size_t(x - lo)] > 1;
-            }
-        }
-        overlap_[std::size_t(b)] = real;
-    }
+    MemoryCells cells = memory_cells(map);
+    table_ = std::move(cells.table);
+    overlap_ = std::move(cells.overlap);
     const int lines = (size_ + kColumns - 1) / kColumns;
     setFixedSize(kLabelWidth + kColumns * kCellWidth + 1, lines * kCellHeight + 1);
     update();
@@ -130,7 +94,7 @@ void MemoryGrid::paintEvent(QPaintEvent*) {
     for (int b = 0; b < size_; ++b) {
         const QRect r = cell_rect(b);
         const int t = table_[std::size_t(b)];
-        p.fillRect(r, t < 0 ? QColor(250, 250, 250) : table_colour(t));
+        p.fillRect(r, t < 0 ? QColor(kUnusedByte.r, kUnusedByte.g, kUnusedByte.b) : table_colour(t));
         p.setPen(QColor(215, 215, 215));
         p.drawRect(r.adjusted(0, 0, -1, -1));
         if (overlap_[std::size_t(b)]) {

@@ -12,6 +12,7 @@
 #include <functional>
 
 #include "compiler/memory_map.h"
+#include "compiler/memory_picture.h"
 #include "core/session.h"
 
 class QLabel;
@@ -68,9 +69,9 @@ class TFMemoryMap : public QDialog {
 class MemoryGrid : public QWidget {
     Q_OBJECT
   public:
-    static constexpr int kColumns = 32;
-    static constexpr int kCellWidth = 18;
-    static constexpr int kCellHeight = 14;
+    static constexpr int kColumns = kMapColumns;
+    static constexpr int kCellWidth = kMapCellWidth;
+    static constexpr int kCellHeight = kMapCellHeight;
     static constexpr int kLabelWidth = 40;
 
     explicit MemoryGrid(TFMemoryMap& owner);

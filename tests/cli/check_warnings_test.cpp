@@ -12,6 +12,7 @@ using vireon::test::run_vireon_cli;
 using vireon::test::shell_quoted;
 using vireon::test::TempDir;
 using vireon::test::write_text;
+using vireon::test::read_text;
 
 // Two identical Modbus read rows: a warning, no error.
 const std::string kRow =
@@ -82,6 +83,19 @@ TEST(CliMemmap, TextAndJson) {
                          "\"length\": 2}"),
               std::string::npos)
         << r.out;
+
+    // The picture for scripts: a PNG of 32 cells a line.
+    const auto png = dir / "map.png";
+    r = run_vireon_cli("memmap --variant 1 --png " + shell_quoted(png) + " " +
+                       shell_quoted(dir.path()));
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.out, "");
+    const std::string bytes = read_text(png);
+    ASSERT_GT(bytes.size(), 33u);
+    EXPECT_EQ(bytes.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
+    EXPECT_EQ(bytes.substr(12, 4), "IHDR");
+    EXPECT_EQ(bytes.substr(16, 8), std::string("\0\0\x02\x41\0\0\x02\x77", 8))
+        << "577 x 631 pixels: 32 cells of 18, 45 lines of 14, and the closing line";
 }
 
 TEST(CliMemmap, RefusesWhatItCannotMap) {
@@ -93,6 +107,10 @@ TEST(CliMemmap, RefusesWhatItCannotMap) {
         {"memmap --variant 14 " + shell_quoted(dir.path()), 1},  // no exchange memory
         {"memmap --variant 13", 2},
         {"memmap --variant 13 " + shell_quoted(dir.path() / "missing"), 2},
+        {"memmap --variant 13 --json --png x.png " + shell_quoted(dir.path()), 2},
+        {"memmap --variant 13 --png " + shell_quoted(dir.path() / "no" / "x.png") + " " +
+             shell_quoted(dir.path()),
+         1},
     };
     for (const auto& c : cases)
         EXPECT_EQ(run_vireon_cli(c.arguments).exit_code, c.exit_code) << c.arguments;

@@ -8,6 +8,8 @@
 #include <QScreen>
 #include <QTimer>
 
+#include "compiler/memory_picture.h"
+#include "core/png.h"
 #include "core/session.h"
 #include "gui/main_window.h"
 #include "gui/memory_map.h"
@@ -179,6 +181,40 @@ TEST(MemoryMapWindow, SavesThePictureAsPng) {
     const QPoint unused = w.grid()->cell_rect(40).center();
     EXPECT_NE(saved.pixelColor(used), saved.pixelColor(unused));
     EXPECT_FALSE(w.save_png(QString::fromStdString((f.dir / "missing" / "map.png").string())));
+}
+
+// The picture `vireon-cli memmap --png` writes is read by Qt's own PNG
+// reader and shows, cell by cell, what the window shows: table colours,
+// overlaps and the area limit.
+TEST(MemoryMapWindow, ScriptPictureAgreesWithTheWindow) {
+    Fixture f(13);
+    write_text(f.file("ParGen.xml"),
+               "<Par_Gen><EtherNetIP_NB_IN>100</EtherNetIP_NB_IN></Par_Gen>");
+    write_text(f.file("KNX_SetAccess.xml"),
+               knx_file(knx_row("Read", 4, 1, "1/1/1") + knx_row("Read", 4, 2, "1/1/2") +
+                        knx_row("Write", 10, 2, "1/1/3") +
+                        knx_row("Read", 700, 1, "1/1/4", "Yes")));
+    TFMemoryMap w(f.session, {});
+    w.show();
+    const std::string png = encode_png(memory_map_picture(w.map()));
+    QImage picture;
+    ASSERT_TRUE(picture.loadFromData(reinterpret_cast<const uchar*>(png.data()), int(png.size()),
+                                     "PNG"));
+    const MemoryGrid* grid = w.grid();
+    ASSERT_EQ(picture.width(), 32 * kMapCellWidth + 1);
+    for (int byte : {0, 4, 5, 10, 11, 12, 99, 100, 700, 1438}) {
+        const QPoint corner((byte % 32) * kMapCellWidth + 3, (byte / 32) * kMapCellHeight + 3);
+        const int t = grid->table_of(byte);
+        const QColor expected = t < 0 ? QColor(250, 250, 250) : MemoryGrid::table_colour(t);
+        EXPECT_EQ(picture.pixelColor(corner + QPoint(5, 0)), expected) << "byte " << byte;
+        const bool red = picture.pixelColor(corner + QPoint(0, 0)) == QColor(255, 0, 0) ||
+                         picture.pixelColor(corner + QPoint(-1, -1)) == QColor(255, 0, 0);
+        EXPECT_EQ(red, grid->overlapped(byte)) << "byte " << byte;
+    }
+    EXPECT_TRUE(grid->overlapped(4));
+    // The read area ends before byte 100: a blue line at its left edge.
+    EXPECT_EQ(picture.pixelColor((100 % 32) * kMapCellWidth, (100 / 32) * kMapCellHeight + 5),
+              QColor(kReadLimitColour.r, kReadLimitColour.g, kReadLimitColour.b));
 }
 
 TEST(MemoryMapWindow, FitsTheScreenInBothLanguagesAndFollowsTheLanguage) {
