@@ -88,7 +88,7 @@ TEST(CliMemmap, TextAndJson) {
     const auto png = dir / "map.png";
     r = run_vireon_cli("memmap --variant 1 --png " + shell_quoted(png) + " " +
                        shell_quoted(dir.path()));
-    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.exit_code, 0) << r.out;
     EXPECT_EQ(r.out, "");
     const std::string bytes = read_text(png);
     ASSERT_GT(bytes.size(), 33u);

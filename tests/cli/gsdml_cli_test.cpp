@@ -63,7 +63,9 @@ TEST(CliGsdml, RunsTheChecksOfTheWindowAndRefusesSizesBeyondTheMemory) {
         const auto file = dir.path() / "GSDML-V2.31-Corvane-GWX-112-20260101.xml";
         EXPECT_EQ(run.exit_code, c.said.empty() ? 0 : 1) << run.out;
         EXPECT_EQ(std::filesystem::exists(file), c.said.empty());
-        if (!c.said.empty()) EXPECT_EQ(run.out.substr(0, c.said.size()), c.said);
+        if (!c.said.empty()) {
+            EXPECT_EQ(run.out.substr(0, c.said.size()), c.said);
+        }
         // Every finding is one line.
         EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 1) << run.out;
     }
