@@ -290,6 +290,33 @@ TEST_F(ScanDecodeWindow, ExistingFileCancelKeepsNoReplacesYesAppends) {
     EXPECT_EQ(messages.shown.size(), 2u);
 }
 
+// Without a window-specific answer the question is an ordinary message:
+// the handler answers it, Yes appends and No replaces.
+TEST_F(ScanDecodeWindow, AddToFileQuestionGoesThroughTheMessageHandler) {
+    const std::string existing =
+        "<M-Bus_Network><Nodo Enable_Node=\"1\" ID_Primary=\"9\" ID_Secondary=\"1\" "
+        "Descrizione=\"old\"/></M-Bus_Network><!--SW_VERSION = 1.207-->";
+    struct Case {
+        bool yes;
+        std::size_t nodes;
+    };
+    for (const Case c : {Case{true, 3u}, Case{false, 2u}}) {
+        SCOPED_TRACE(c.yes);
+        write_text(file(), existing);
+        wired_window();
+        scan_to_end();
+        messages.shown.clear();
+        messages.answers = {c.yes};
+        window->Btn_Save->click();
+        ASSERT_FALSE(messages.shown.empty());
+        EXPECT_TRUE(messages.shown.front().yes_no);
+        EXPECT_EQ(messages.shown.front().text,
+                  "File XML already exists. Do you want to add to this file?");
+        EXPECT_EQ(saved().size(), c.nodes);
+        window.reset();
+    }
+}
+
 TEST_F(ScanDecodeWindow, SilentGatewayBusyEngineAndClosingDuringAScan) {
     make(std::make_unique<VirtualScanDriver>(std::nullopt, std::nullopt));
     scan_to_end();
