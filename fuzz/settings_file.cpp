@@ -14,7 +14,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const Settings again = read_settings(file);
     if (again.Conf_Name != first.Conf_Name || again.Last_IP != first.Last_IP ||
         again.Lang_Name != first.Lang_Name || again.Enable_Internet != first.Enable_Internet ||
-        again.Enable_Update != first.Enable_Update || again.Web_Endpoint != first.Web_Endpoint) {
+        again.Enable_Update != first.Enable_Update || again.Web_Endpoint != first.Web_Endpoint ||
+        again.Scan_IP != first.Scan_IP || again.Window_Places != first.Window_Places) {
         std::abort();
     }
     return 0;

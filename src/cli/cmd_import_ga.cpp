@@ -67,11 +67,11 @@ int cmd_import_ga(Args& args, std::ostream& out, std::ostream& err) {
 
     const GroupAddressExport exported = read_group_address_export(args.words[0]);
     if (!exported.ok()) {
-        err << Message(ga_text::FileError).literal(exported.error).render(texts) << "\n";
+        err << one_line(Message(ga_text::FileError).literal(exported.error).render(texts)) << "\n";
         return kExitFailed;
     }
     for (const Message& m : exported.problems)
-        err << args.words[0] << ": " << m.render(texts) << "\n";
+        err << args.words[0] << ": " << one_line(m.render(texts)) << "\n";
 
     std::vector<GroupAddressEntry> chosen = exported.addresses;
     if (range) {
@@ -85,23 +85,23 @@ int cmd_import_ga(Args& args, std::ostream& out, std::ostream& err) {
     const std::string file_name = files.FileName_KNX_SetAccess.filename().string();
     const TableLoad loaded = table.load(files.FileName_KNX_SetAccess);
     if (loaded.file == XmlLoad::Malformed || loaded.stopped() || loaded.rows_not_loaded > 0) {
-        err << file_name << ": " << loaded.message(file_name).render(texts)
+        err << file_name << ": " << one_line(loaded.message(file_name).render(texts))
             << "\nNothing was imported.\n";
         return kExitFailed;
     }
 
     if (const auto blocked = import_blocked(table)) {
-        err << file_name << ": " << blocked->render(texts) << "\nNothing was imported.\n";
+        err << file_name << ": " << one_line(blocked->render(texts)) << "\nNothing was imported.\n";
         return kExitFailed;
     }
     const ImportPlan plan = plan_import(table, chosen, options);
-    for (const Message& m : plan.notes) out << m.render(texts) << "\n";
+    for (const Message& m : plan.notes) out << one_line(m.render(texts)) << "\n";
     if (!plan.rows.empty()) {
         apply_import(table, plan);
         const WriteResult written =
             table.save(files.FileName_KNX_SetAccess, variant(code).version_text);
         if (!written) {
-            err << written.error << "\n";
+            err << one_line(written.error) << "\n";
             return kExitFailed;
         }
     }
@@ -114,7 +114,8 @@ int cmd_import_ga(Args& args, std::ostream& out, std::ostream& err) {
 
     // The check every compile runs: what the user still has to complete.
     const auto findings = check_configuration(code, dir);
-    for (const FileFinding& f : findings) out << f.file << ": " << f.render(texts) << "\n";
+    for (const FileFinding& f : findings)
+        out << f.file << ": " << one_line(f.render(texts)) << "\n";
     return findings.empty() ? kExitOk : kExitFailed;
 }
 

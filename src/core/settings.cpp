@@ -1,5 +1,7 @@
 #include "core/settings.h"
 
+#include <charconv>
+
 #include "core/xml_io.h"
 
 namespace vireon {
@@ -28,6 +30,29 @@ std::optional<std::string> leaf(pugi::xml_node root, const char* group, const ch
     return root ? child_text(root.child(group), name) : std::nullopt;
 }
 
+// A window size is a whole number of pixels the screen can hold.
+constexpr int kMaxWindowSide = 100000;
+
+std::optional<int> window_side(const char* text) {
+    int v = 0;
+    const char* end = text + std::char_traits<char>::length(text);
+    const auto [p, ec] = std::from_chars(text, end, v);
+    if (ec != std::errc() || p != end || v <= 0 || v > kMaxWindowSide) return std::nullopt;
+    return v;
+}
+
+void read_window_places(pugi::xml_node root, std::map<std::string, WindowPlace>& places) {
+    for (pugi::xml_node w : root.child("windows").children("window")) {
+        const std::string name = w.attribute("name").value();
+        const auto width = window_side(w.attribute("width").value());
+        const auto height = window_side(w.attribute("height").value());
+        // A damaged entry is dropped: that window opens at its own size.
+        if (name.empty() || !width || !height) continue;
+        places[name] =
+            WindowPlace{*width, *height, std::string_view(w.attribute("maximised").value()) == "1"};
+    }
+}
+
 }  // namespace
 
 Settings read_settings(const std::filesystem::path& file) {
@@ -46,6 +71,8 @@ Settings read_settings(const std::filesystem::path& file) {
         s.Enable_Update = *v == "1";
     }
     if (const auto v = leaf(root, "lastinternet", "web_endpoint")) s.Web_Endpoint = *v;
+    if (const auto v = leaf(root, "lastscan", "ipaddress")) s.Scan_IP = *v;
+    if (root) read_window_places(root, s.Window_Places);
     return s;
 }
 
@@ -62,6 +89,19 @@ std::string settings_xml(const Settings& s) {
     internet.append_child("enable_update").text().set(s.Enable_Update ? "1" : "0");
     if (!s.Web_Endpoint.empty()) {
         internet.append_child("web_endpoint").text().set(s.Web_Endpoint.c_str());
+    }
+    if (!s.Scan_IP.empty()) {
+        root.append_child("lastscan").append_child("ipaddress").text().set(s.Scan_IP.c_str());
+    }
+    if (!s.Window_Places.empty()) {
+        pugi::xml_node windows = root.append_child("windows");
+        for (const auto& [name, place] : s.Window_Places) {
+            pugi::xml_node w = windows.append_child("window");
+            w.append_attribute("name").set_value(name.c_str());
+            w.append_attribute("width").set_value(place.width);
+            w.append_attribute("height").set_value(place.height);
+            if (place.maximised) w.append_attribute("maximised").set_value("1");
+        }
     }
     return xml_to_string(doc);
 }

@@ -2,6 +2,7 @@
 // The folders beside the executable and the settings file Vireon.xml.
 
 #include <filesystem>
+#include <map>
 #include <string>
 
 #include "core/atomic_file.h"
@@ -21,6 +22,14 @@ struct Folders {
     void create_missing() const;
 };
 
+// The size of a resizable window as the user left it.
+struct WindowPlace {
+    int width = 0;
+    int height = 0;
+    bool maximised = false;
+    bool operator==(const WindowPlace&) const = default;
+};
+
 struct Settings {
     std::string Conf_Name;
     std::string Last_IP = "192.168.2.205";
@@ -32,6 +41,10 @@ struct Settings {
     bool Reopen_Last = true;
     // The maker's web endpoint ("https://host"); empty: the built-in one.
     std::string Web_Endpoint;
+    // The gateway address last used by the scan window; empty: none yet.
+    std::string Scan_IP;
+    // Table windows by object name.
+    std::map<std::string, WindowPlace> Window_Places;
 
     // The update check timer runs exactly when both options are on.
     bool update_timer_enabled() const { return Enable_Internet && Enable_Update; }

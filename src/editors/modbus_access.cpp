@@ -241,8 +241,13 @@ TableLoad ModbusAccessTable::load(const std::filesystem::path& path) {
 }
 
 std::optional<Message> ModbusAccessTable::check() const {
-    if (auto m = check_table(link, false, read_schema, read)) return m;
-    return check_table(link, true, write_schema, write);
+    if (auto m = check_grid(false)) return m;
+    return check_grid(true);
+}
+
+std::optional<Message> ModbusAccessTable::check_grid(bool write_grid) const {
+    return write_grid ? check_table(link, true, write_schema, write)
+                      : check_table(link, false, read_schema, read);
 }
 
 pugi::xml_document ModbusAccessTable::document() const {

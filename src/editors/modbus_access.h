@@ -90,6 +90,8 @@ struct ModbusAccessTable {
     // fault of the first enabled row that has one, as "Error row " + row +
     // the rule's text (+ a number); none when both tables are valid.
     std::optional<Message> check() const;
+    // The check of one grid alone (the read grid, or the write grid).
+    std::optional<Message> check_grid(bool write_grid) const;
     pugi::xml_document document() const;
     WriteResult save(const std::filesystem::path& path) const;
 };

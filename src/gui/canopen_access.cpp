@@ -83,4 +83,13 @@ WriteResult CanopenWindow::save() {
     return tables_.save(file());
 }
 
+int CanopenWindow::finding_page(const Message& finding) const {
+    // A finding of one grid's own rules; a duplicate entry spans both.
+    for (int i = 0; i < 2; ++i) {
+        if (check_canopen_section(tables_.file, i, tables_.grid[std::size_t(i)]) == finding)
+            return i;
+    }
+    return TableWindow::finding_page(finding);
+}
+
 }  // namespace vireon::gui

@@ -19,6 +19,7 @@ class CanopenWindow : public TableWindow {
     CanopenWindow(Session& session, CanopenFile file, QWidget* parent);
     void FormShow() override;
     std::optional<Message> Controllo_dati() override;
+    int finding_page(const Message& finding) const override;
     WriteResult save() override;
 
   private:

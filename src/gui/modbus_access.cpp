@@ -70,6 +70,10 @@ WriteResult ModbusAccessWindow::save() {
     return table_.save(file());
 }
 
+int ModbusAccessWindow::finding_page(const Message& finding) const {
+    return table_.check_grid(false) == finding ? 0 : 1;
+}
+
 TFSetAccess::TFSetAccess(Session& session, QWidget* parent)
     : ModbusAccessWindow(session, ModbusLink::Rtu, QStringLiteral("TFSetAccess"), rtu_texts(), 236,
                          237, 1051, parent) {}

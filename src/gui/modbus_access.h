@@ -25,6 +25,7 @@ class ModbusAccessWindow : public TableWindow {
   protected:
     void FormShow() override;
     std::optional<Message> Controllo_dati() override;
+    int finding_page(const Message& finding) const override;
     WriteResult save() override;
 
   private:

@@ -12,7 +12,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QMessageBox>
 #include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
@@ -36,6 +35,7 @@
 #include "mbus/scan_collisions.h"
 #include "mbus/scan_export.h"
 #include "net/platform.h"
+#include "update/ip_address.h"
 
 namespace vireon::gui {
 namespace {
@@ -98,7 +98,7 @@ class DeviceLineDelegate : public QStyledItemDelegate {
     }
 };
 
-// The "Cripted" column: a closed or an open padlock.
+// The "Encrypted" column: a closed or an open padlock.
 QIcon padlock(bool locked) {
     QPixmap pm(16, 16);
     pm.fill(Qt::transparent);
@@ -129,7 +129,7 @@ const QStringList& grid_headers() {
                                         "Version (ALA)",
                                         "Device Type (ALA)",
                                         "RSSI",
-                                        "Cripted"};
+                                        "Encrypted"};
     return headers;
 }
 
@@ -568,8 +568,23 @@ void TFScanDecode::FormShow() {
     if (!Form_Type) RB_Wired->setChecked(true);
     Btn_Refresh_Com->click();
     driver_->set_run_event(true);
+    // The address the configuration gives the gateway, else the last one used.
+    show_remembered_ip();
     read_ip_keys();
     Show_Style(1);
+}
+
+void TFScanDecode::show_remembered_ip() {
+    std::array<std::string, 4> parts;
+    const std::string& last = session_.settings.Scan_IP;
+    if (last.empty() || !Valid_IP(last, parts)) return;
+    for (std::size_t i = 0; i < E_IP.size(); ++i) E_IP[i]->setText(qs(parts[i]));
+}
+
+void TFScanDecode::remember_ip() {
+    std::array<std::string, 4> parts;
+    const std::string ip = ip_address();
+    if (Valid_IP(ip, parts)) session_.settings.Scan_IP = ip;
 }
 
 void TFScanDecode::read_ip_keys() {
@@ -640,6 +655,7 @@ void TFScanDecode::Btn_StartClick() {
             RB_Secondary->isChecked() ? TScanType::saSecondaryAddress : TScanType::saPrimaryAddress;
         s.Select_Hardware = ScanHardware::shEthernet;
         s.IP_Address = ip_address();
+        remember_ip();
         const auto baud = parse_int(CB_Baudrate->currentText().toStdString());
         s.Baudrate = baud && *baud > 0 ? std::uint32_t(*baud) : 2400;
         s.Parity = LineParity(std::clamp(CB_Parity->currentIndex(), 0, 2));
@@ -664,6 +680,7 @@ void TFScanDecode::Btn_StartClick() {
         WirelessScanSettings s;
         s.Select_Hardware = ScanHardware::shEthernet;
         s.IP_Address = ip_address();
+        remember_ip();
         s.Remote = CB_Remote->isChecked();
         s.wMBusRadioChannel = std::max(CB_Channel->currentIndex(), 0);
         s.wMBusMode = WirelessMode(std::clamp(CB_Mode->currentIndex(), 0, 4));
@@ -915,7 +932,7 @@ void TFScanDecode::show_meter_detail(std::size_t position) {
                     "Address = " + qs(meter_number_text(m.ala.address)) + " - " +
                     "Version = " + QString::number(m.ala.version) + " - " +
                     "Device Type = " + medium_text(m.ala.device_type);
-    if (m.Cripted) label += " - CRIPTED!!";
+    if (m.Cripted) label += " - ENCRYPTED";
     if (wireless_meter_status(m) == WirelessMeterStatus::AuthenticationFailed)
         label += " - " + text_of(session_, kTextAuthenticationFailed) + " (" +
                  QString::number(m.Authentication_Failures) + ")";
@@ -987,11 +1004,15 @@ void TFScanDecode::ASG_MetersDblClick(int row, QPoint at) {
 AddAnswer TFScanDecode::ask(const std::function<AddAnswer(const ShownMessage&)>& hook,
                             const ShownMessage& question) {
     if (hook) return hook(question);
-    const auto b = QMessageBox::question(this, windowTitle(), question.text,
-                                         QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
-    return b == QMessageBox::Yes  ? AddAnswer::Yes
-           : b == QMessageBox::No ? AddAnswer::No
-                                  : AddAnswer::Cancel;
+    switch (show_question(this, question.kind, question.text)) {
+        case QuestionAnswer::Yes:
+            return AddAnswer::Yes;
+        case QuestionAnswer::No:
+            return AddAnswer::No;
+        case QuestionAnswer::Cancel:
+            break;
+    }
+    return AddAnswer::Cancel;
 }
 
 void TFScanDecode::Btn_SaveClick() {

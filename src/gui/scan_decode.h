@@ -159,6 +159,9 @@ class TFScanDecode : public QDialog {
     void detail_item_changed(QTreeWidgetItem* item);
     void clear_wireless();
     void read_ip_keys();
+    // The gateway address of the last scan, kept in the settings.
+    void show_remembered_ip();
+    void remember_ip();
     std::string ip_address() const;
     bool message(int text, MessageKind kind);
 

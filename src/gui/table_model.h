@@ -131,8 +131,15 @@ class TableView : public QTableView {
     bool export_csv(const QString& path);
     void import_csv_asked();
     void export_csv_asked();
+    // The "N" column kept in front while the grid scrolls sideways.
+    QTableView* frozen_view() const { return frozen_; }
+
+    void setModel(QAbstractItemModel* model) override;
+    void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
 
   protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void updateGeometries() override;
     void keyPressEvent(QKeyEvent* event) override;
     QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
@@ -144,7 +151,9 @@ class TableView : public QTableView {
     // The shown data columns from `first` on, in visual order.
     std::vector<int> data_columns_from(int first) const;
     void select_block(int first_row, int last_row, const std::vector<int>& columns);
+    void place_frozen();
     const TextTable* texts_ = nullptr;
+    QTableView* frozen_ = nullptr;
 };
 
 }  // namespace vireon::gui

@@ -1,12 +1,16 @@
 #include "gui/table_window.h"
 
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QHideEvent>
+#include <QScreen>
 #include <QShowEvent>
 #include <QTabWidget>
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "gui/finding_place.h"
 #include "gui/ui_common.h"
 
 namespace vireon::gui {
@@ -238,8 +242,42 @@ void TableWindow::showEvent(QShowEvent* event) {
         }
         // Every showing starts in the first field of the first grid.
         if (!pages_.empty()) pages_.front().view->setFocus(Qt::OtherFocusReason);
+        restore_place();
     }
     QDialog::showEvent(event);
+}
+
+void TableWindow::hideEvent(QHideEvent* event) {
+    if (!event->spontaneous()) remember_place();
+    QDialog::hideEvent(event);
+}
+
+void TableWindow::restore_place() {
+    const auto& places = session_.settings.Window_Places;
+    const auto it = places.find(objectName().toStdString());
+    if (it != places.end()) {
+        QSize size(it->second.width, it->second.height);
+        // A size from a larger screen is cut to the screen in use.
+        if (const QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen()) {
+            size = size.boundedTo(s->availableGeometry().size());
+        }
+        resize(size.expandedTo(minimumSizeHint()));
+        setWindowState(it->second.maximised ? (windowState() | Qt::WindowMaximized)
+                                            : (windowState() & ~Qt::WindowMaximized));
+    }
+    shown_size_ = size();
+    shown_maximised_ = isMaximized();
+}
+
+void TableWindow::remember_place() {
+    const bool maximised = isMaximized();
+    // A window the user left as it opened keeps what was remembered, or
+    // its own size, which follows the product and the language.
+    if (maximised == shown_maximised_ && (maximised || size() == shown_size_)) return;
+    const QSize size = maximised ? normalGeometry().size() : this->size();
+    if (size.width() <= 0 || size.height() <= 0) return;
+    session_.settings.Window_Places[objectName().toStdString()] =
+        WindowPlace{size.width(), size.height(), maximised};
 }
 
 int TableWindow::first_field(const Page& page) const {
@@ -247,6 +285,30 @@ int TableWindow::first_field(const Page& page) const {
         if (!page.view->isColumnHidden(c)) return c;
     }
     return 0;
+}
+
+void TableWindow::show_finding_place(const Message& finding) {
+    if (pages_.empty()) return;
+    const int index = std::clamp(finding_page(finding), 0, page_count() - 1);
+    Page& page = pages_[std::size_t(index)];
+    const FindingPlace place = finding_place(finding, page.schema);
+    if (place.row < 1 || place.row >= page.model->rowCount() + 1) return;
+    set_current_page(index);
+    const int row = TableModel::model_row(place.row);
+    const bool cell = place.column >= 0 && !page.view->isColumnHidden(place.column);
+    const int col = cell ? place.column : first_field(page);
+    const QModelIndex at = page.model->index(row, col);
+    page.view->setCurrentIndex(at);
+    if (cell) {
+        page.view->selectionModel()->select(at, QItemSelectionModel::ClearAndSelect);
+    } else {
+        const QModelIndex first = page.model->index(row, 0);
+        const QModelIndex last = page.model->index(row, page.model->columnCount() - 1);
+        page.view->selectionModel()->select(QItemSelection(first, last),
+                                            QItemSelectionModel::ClearAndSelect);
+    }
+    page.view->scrollTo(at, QAbstractItemView::EnsureVisible);
+    page.view->setFocus(Qt::OtherFocusReason);
 }
 
 bool TableWindow::confirm_rows_left_out() {
@@ -269,6 +331,7 @@ bool TableWindow::confirm_rows_left_out() {
 void TableWindow::Btn_OKClick() {
     for (Page& page : pages_) page.view->commit_edit();
     if (const std::optional<Message> fault = Controllo_dati()) {
+        show_finding_place(*fault);
         show_message(this, *fault, session_.texts);
         return;
     }

@@ -87,10 +87,17 @@ class TableWindow : public QDialog {
     virtual std::optional<Message> Controllo_dati() = 0;
     // Writes the file(s); called only after a passing check.
     virtual WriteResult save() = 0;
+    // The grid a finding of `Controllo_dati` is about; windows with several
+    // grids say which one, a single grid is the only candidate.
+    virtual int finding_page(const Message& finding) const {
+        (void)finding;
+        return page_count() > 1 ? current_page() : 0;
+    }
     // The user ticked or unticked a check box.
     virtual void check_box_changed(int page, int row, int col) { (void)page, (void)row, (void)col; }
 
     void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
     Session& session_;
 
   private:
@@ -114,9 +121,19 @@ class TableWindow : public QDialog {
     // Asks before a save would leave out rows holding data; false on No.
     bool confirm_rows_left_out();
     void row_number_clicked(int page, const QModelIndex& index);
+    // Brings the row (and the cell, where known) a finding names to the
+    // front, selected and in view.
+    void show_finding_place(const Message& finding);
+    // The size (and maximised state) the user left this window in.
+    void restore_place();
+    void remember_place();
 
     TableWindowTexts texts_;
     std::vector<Page> pages_;
+    // The size the window had once shown; a showing that ends at another
+    // size (or maximised) is what the user wants next time.
+    QSize shown_size_;
+    bool shown_maximised_ = false;
     QTabWidget* tabs_ = nullptr;
 };
 

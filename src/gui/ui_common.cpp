@@ -1,10 +1,12 @@
 #include "gui/ui_common.h"
 
+#include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAbstractSpinBox>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QLabel>
@@ -54,6 +56,22 @@ bool show_message(QWidget* parent, MessageKind kind, const QString& text, bool y
 
 bool show_message(QWidget* parent, const Message& m, const TextTable& texts, bool yes_no) {
     return show_message(parent, m.kind, qs(m.render(texts)), yes_no);
+}
+
+QuestionAnswer show_question(QWidget* parent, MessageKind kind, const QString& text) {
+    if (handler()) return handler()({kind, text, true}) ? QuestionAnswer::Yes : QuestionAnswer::No;
+    const std::unique_ptr<QDialog> box = make_message_box(parent, kind, text, true);
+    auto* buttons = box->findChild<QDialogButtonBox*>();
+    if (!buttons)
+        return box->exec() == QDialog::Accepted ? QuestionAnswer::Yes : QuestionAnswer::No;
+    buttons->addButton(QDialogButtonBox::Cancel);
+    // No and Cancel both reject the box: the button pressed tells them apart.
+    QAbstractButton* pressed = nullptr;
+    QObject::connect(buttons, &QDialogButtonBox::clicked, box.get(),
+                     [&pressed](QAbstractButton* b) { pressed = b; });
+    if (box->exec() == QDialog::Accepted) return QuestionAnswer::Yes;
+    return pressed && pressed == buttons->button(QDialogButtonBox::No) ? QuestionAnswer::No
+                                                                       : QuestionAnswer::Cancel;
 }
 
 Message file_written_message(const std::filesystem::path& file) {

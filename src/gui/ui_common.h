@@ -42,6 +42,12 @@ void set_message_handler(MessageHandler handler);  // empty: real message boxes
 bool show_message(QWidget* parent, MessageKind kind, const QString& text, bool yes_no = false);
 bool show_message(QWidget* parent, const Message& m, const TextTable& texts, bool yes_no = false);
 
+// A question with a way back: Yes, No or Cancel (Escape and the close button
+// cancel too). It goes to the same handler, which answers true for Yes and
+// false for No.
+enum class QuestionAnswer { Yes, No, Cancel };
+QuestionAnswer show_question(QWidget* parent, MessageKind kind, const QString& text);
+
 // "The file NAME was written in the folder FOLDER." (information).
 Message file_written_message(const std::filesystem::path& file);
 

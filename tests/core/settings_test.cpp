@@ -151,5 +151,53 @@ TEST(Session, RememberedNamesNeverLeaveTheirFolders) {
     EXPECT_EQ(s.settings.Lang_Name, "English");
 }
 
+// Window sizes and the scan window's gateway address: what is saved comes
+// back, a damaged window entry is dropped without touching the others.
+TEST(Settings, WindowSizesAndScanAddressRoundTrip) {
+    TempDir dir;
+    Settings s;
+    s.Scan_IP = "10.1.2.3";
+    s.Window_Places["TFKNXAccess"] = {900, 600, false};
+    s.Window_Places["TFSetAccess"] = {1200, 700, true};
+    ASSERT_TRUE(Save_Setting(s, dir / "Vireon.xml"));
+    const Settings back = read_settings(dir / "Vireon.xml");
+    EXPECT_EQ(back.Scan_IP, "10.1.2.3");
+    EXPECT_EQ(back.Window_Places, s.Window_Places);
+    // Nothing remembered: nothing written.
+    EXPECT_EQ(settings_xml(Settings{}).find("windows"), std::string::npos);
+    EXPECT_EQ(settings_xml(Settings{}).find("lastscan"), std::string::npos);
+
+    struct Case {
+        const char* window;
+        bool kept;
+    };
+    const Case cases[] = {
+        {R"(<window name="A" width="800" height="500"/>)", true},
+        {R"(<window name="B" width="800" height="500" maximised="1"/>)", true},
+        {R"(<window width="800" height="500"/>)", false},
+        {R"(<window name="C" width="0" height="500"/>)", false},
+        {R"(<window name="D" width="-5" height="500"/>)", false},
+        {R"(<window name="E" width="800px" height="500"/>)", false},
+        {R"(<window name="F" width="800" height="99999999999"/>)", false},
+        {R"(<window name="G" width="800"/>)", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.window);
+        write_text(dir / "Vireon.xml",
+                   settings_file("<lastipadd><ipaddress>10.0.0.9</ipaddress></lastipadd><windows>" +
+                                 std::string(c.window) +
+                                 R"(<window name="Z" width="640" height="480"/></windows>)"));
+        const Settings t = read_settings(dir / "Vireon.xml");
+        EXPECT_EQ(t.Window_Places.size(), c.kept ? 2u : 1u);
+        EXPECT_EQ(t.Window_Places.at("Z"), (WindowPlace{640, 480, false}));
+        EXPECT_EQ(t.Last_IP, "10.0.0.9");
+    }
+    write_text(
+        dir / "Vireon.xml",
+        settings_file(
+            R"(<windows><window name="B" width="800" height="500" maximised="1"/></windows>)"));
+    EXPECT_TRUE(read_settings(dir / "Vireon.xml").Window_Places.at("B").maximised);
+}
+
 }  // namespace
 }  // namespace vireon

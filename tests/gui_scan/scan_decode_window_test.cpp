@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableWidget>
@@ -21,6 +22,7 @@
 
 #include "compiler/compile.h"
 #include "core/session.h"
+#include "core/settings.h"
 #include "gui/meter_bus.h"
 #include "gui/scan_decode.h"
 #include "message_recorder.h"
@@ -288,6 +290,33 @@ TEST_F(ScanDecodeWindow, ExistingFileCancelKeepsNoReplacesYesAppends) {
     EXPECT_EQ(messages.shown.size(), 2u);
 }
 
+// Without a window-specific answer the question is an ordinary message:
+// the handler answers it, Yes appends and No replaces.
+TEST_F(ScanDecodeWindow, AddToFileQuestionGoesThroughTheMessageHandler) {
+    const std::string existing =
+        "<M-Bus_Network><Nodo Enable_Node=\"1\" ID_Primary=\"9\" ID_Secondary=\"1\" "
+        "Descrizione=\"old\"/></M-Bus_Network><!--SW_VERSION = 1.207-->";
+    struct Case {
+        bool yes;
+        std::size_t nodes;
+    };
+    for (const Case c : {Case{true, 3u}, Case{false, 2u}}) {
+        SCOPED_TRACE(c.yes);
+        write_text(file(), existing);
+        wired_window();
+        scan_to_end();
+        messages.shown.clear();
+        messages.answers = {c.yes};
+        window->Btn_Save->click();
+        ASSERT_FALSE(messages.shown.empty());
+        EXPECT_TRUE(messages.shown.front().yes_no);
+        EXPECT_EQ(messages.shown.front().text,
+                  "File XML already exists. Do you want to add to this file?");
+        EXPECT_EQ(saved().size(), c.nodes);
+        window.reset();
+    }
+}
+
 TEST_F(ScanDecodeWindow, SilentGatewayBusyEngineAndClosingDuringAScan) {
     make(std::make_unique<VirtualScanDriver>(std::nullopt, std::nullopt));
     scan_to_end();
@@ -344,7 +373,7 @@ TEST_F(ScanDecodeWindow, WirelessGridDetailTreeKeyDialogAndSave) {
               window->ASG_Meters->item(1, 1)->background());
 
     window->select_meter_row(1);
-    EXPECT_TRUE(window->TV_Detail->topLevelItem(0)->text(0).endsWith(" - CRIPTED!!"));
+    EXPECT_TRUE(window->TV_Detail->topLevelItem(0)->text(0).endsWith(" - ENCRYPTED"));
 
     // The key dialog: refused texts keep it open, a good key reaches the engine.
     const auto key = sim::parse_wireless_meters(kRadio).meters[1].key;
@@ -434,6 +463,63 @@ TEST(InsertKeyWireless, TypedLettersTurnUpperCaseAndTheKeyIsReadPairByPair) {
     EXPECT_EQ(dialog.key()[0], 0x00);
     EXPECT_EQ(dialog.key()[1], 0x11);
     EXPECT_EQ(dialog.key()[15], 0xFF);
+}
+
+// The gateway address of a scan comes back at the next start; an address
+// the configuration gives the gateway comes first, a damaged one is ignored.
+TEST_F(ScanDecodeWindow, GatewayAddressIsRememberedAcrossStarts) {
+    wired_window();
+    for (std::size_t i = 0; i < window->E_IP.size(); ++i) {
+        window->E_IP[i]->setFocus();
+        window->E_IP[i]->selectAll();
+        for (const QChar ch : QString::number(10 + int(i))) {
+            QKeyEvent key(QEvent::KeyPress, Qt::Key_0 + ch.digitValue(), Qt::NoModifier, ch);
+            QApplication::sendEvent(window->E_IP[i], &key);
+        }
+    }
+    const QPointF at = window->Btn_Start->rect().center();
+    QMouseEvent press(QEvent::MouseButtonPress, at, window->Btn_Start->mapToGlobal(at),
+                      Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(window->Btn_Start, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, window->Btn_Start->mapToGlobal(at),
+                        Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(window->Btn_Start, &release);
+    driver->run_until();
+    window->Timer_PollTimer();
+    EXPECT_EQ(driver->opened_to, "10.11.12.13");
+    EXPECT_EQ(session.settings.Scan_IP, "10.11.12.13");
+    window.reset();
+    const auto settings_file = dir / "Vireon.xml";
+    ASSERT_TRUE(Save_Setting(session.settings, settings_file));
+
+    struct Case {
+        const char* name;
+        std::string remembered;  // empty: the file as saved above
+        bool pargen_keys;
+        std::array<const char*, 4> shown;
+    };
+    const Case cases[] = {
+        {"remembered", "", false, {"10", "11", "12", "13"}},
+        {"configured first", "", true, {"172", "16", "0", "9"}},
+        {"damaged", "10.300.1.1", false, {"192", "168", "2", "205"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(session.conf.files.FileName_ParGen);
+        if (c.pargen_keys) {
+            write_text(session.conf.files.FileName_ParGen,
+                       "<Par_Gen><Modbus_TCP_Slave_IP1>172</Modbus_TCP_Slave_IP1>"
+                       "<Modbus_TCP_Slave_IP2>16</Modbus_TCP_Slave_IP2>"
+                       "<Modbus_TCP_Slave_IP3>0</Modbus_TCP_Slave_IP3>"
+                       "<Modbus_TCP_Slave_IP4>9</Modbus_TCP_Slave_IP4></Par_Gen>");
+        }
+        // A new start reads the settings file.
+        session.settings = read_settings(settings_file);
+        if (!c.remembered.empty()) session.settings.Scan_IP = c.remembered;
+        wired_window();
+        for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(window->E_IP[i]->text(), c.shown[i]) << i;
+        window.reset();
+    }
 }
 
 }  // namespace

@@ -343,7 +343,7 @@ records 0C 14 27 04 85 02 02 FD 17 00 00 2F 2F 2F 2F
     window->select_meter_row(1);
     QTreeWidgetItem* meter = window->TV_Detail->topLevelItem(0);
     ASSERT_NE(meter, nullptr);
-    EXPECT_FALSE(meter->text(0).endsWith("CRIPTED!!")) << meter->text(0).toStdString();
+    EXPECT_FALSE(meter->text(0).endsWith("ENCRYPTED")) << meter->text(0).toStdString();
     int filler_lines = 0;
     for (int i = 0; i < meter->childCount(); ++i) {
         if (!meter->child(i)->text(0).startsWith("Idle Filler")) continue;
