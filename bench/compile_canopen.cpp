@@ -32,12 +32,13 @@ std::filesystem::path full_configuration() {
                    "Format=\"None\" MultiplicationFactor=\"\" TimeOut=\"0\" Mnemonic=\"\"/>";
         }
         std::ofstream(d / "KNX_SetAccess.xml") << knx << "</KNX_in_Write></BACnet_to_KNX>";
-        // Every object entry once: one entry on two rows is refused by the check.
+        // Every object entry once (one entry on two rows is refused by the check),
+        // sub-indexes 0..254 (255 is reserved).
         const auto server = [](int first_index) {
             std::string out;
             for (int i = 0; i < 500; ++i) {
-                out += "<row Index=\"" + std::to_string(first_index + i / 256) + "\" SubIndex=\"" +
-                       std::to_string(i % 256) +
+                out += "<row Index=\"" + std::to_string(first_index + i / 255) + "\" SubIndex=\"" +
+                       std::to_string(i % 255) +
                        "\" NByte=\"4\" Address_B1=\"1\" Address_B2=\"2\" "
                        "Address_B3=\"3\" Address_B4=\"4\" Mnemonic=\"v\"/>";
             }

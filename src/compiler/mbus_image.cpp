@@ -77,6 +77,7 @@ Network read_meters(pugi::xml_node root, bool wire_present, bool wireless_presen
         ++node_no;
         Meter m;
         refuse(read_meter_fields(e, node_no, m));
+        m.node_no = node_no;
         if (!m.compiled) continue;
         if (m.wired ? !wire_present : !wireless_present) continue;
         std::size_t var_no = 0;

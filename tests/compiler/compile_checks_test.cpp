@@ -70,7 +70,7 @@ TEST(CompileChecks, AFolderInPlaceOfParGenStopsTheCompile) {
     std::filesystem::create_directory(dir / "ParGen.xml");
     const CompileResult r = Compile_Configuration(13, dir.path());
     EXPECT_FALSE(r.ok());
-    EXPECT_NE(r.error.find("ParGen.xml: \"ParGen.xml\" cannot be read: it is a folder"),
+    EXPECT_NE(r.error.find("ParGen.xml: LOAD ERROR row 0: \"ParGen.xml\" cannot be read: it is a folder"),
               std::string::npos)
         << r.error;
 }

@@ -253,6 +253,8 @@ TEST(UpdateDevice, AsksAboutWarningsBeforeItCompiles) {
     Fixture f(13);
     write_text(f.file("KNX_SetAccess.xml"),
                knx_file(knx_row("Read", 4, 1, "1/1/1") + knx_row("Read", 4, 1, "1/1/2")));
+    // With ParGen.xml present, so that only the warnings are asked about.
+    write_text(f.file("ParGen.xml"), "<Par_Gen/>");
     TFVireoneFirmWare w(f.session);
     int update_windows = 0;
     w.set_action("Btn_CreateBin", [&] { ++update_windows; });
