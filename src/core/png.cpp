@@ -1,25 +1,12 @@
 #include "core/png.h"
 
 #include <algorithm>
-#include <array>
+#include <span>
+
+#include "core/crc32.h"
 
 namespace vireon {
 namespace {
-
-std::uint32_t crc32(const std::uint8_t* data, std::size_t size, std::uint32_t crc = 0) {
-    static const auto table = [] {
-        std::array<std::uint32_t, 256> t{};
-        for (std::uint32_t n = 0; n < 256; ++n) {
-            std::uint32_t c = n;
-            for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-            t[n] = c;
-        }
-        return t;
-    }();
-    crc = ~crc;
-    for (std::size_t i = 0; i < size; ++i) crc = table[(crc ^ data[i]) & 0xFF] ^ (crc >> 8);
-    return ~crc;
-}
 
 void put_u32be(std::string& out, std::uint32_t v) {
     for (int shift = 24; shift >= 0; shift -= 8) out += char((v >> shift) & 0xFF);
@@ -30,7 +17,7 @@ void put_chunk(std::string& out, const char (&type)[5], const std::string& data)
     std::string body(type, 4);
     body += data;
     out += body;
-    put_u32be(out, crc32(reinterpret_cast<const std::uint8_t*>(body.data()), body.size()));
+    put_u32be(out, crc32(std::span(reinterpret_cast<const std::uint8_t*>(body.data()), body.size())));
 }
 
 // A zlib stream of stored blocks (at most 65,535 bytes each).

@@ -82,6 +82,8 @@
 #include <string>
 #include <vector>
 
+#include "core/crc32.h"
+
 namespace vireon::boot {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -130,7 +132,7 @@ struct Frame {
     Command base_command() const { return static_cast<Command>(command & ~kReplyBit); }
 };
 
-std::uint32_t crc32(std::span<const std::uint8_t> bytes, std::uint32_t crc = 0);
+using vireon::crc32;
 
 Bytes encode(const Frame& f);
 // The frame of a datagram, or nullopt when it is not one of ours (wrong
