@@ -1029,9 +1029,10 @@ void TFScanDecode::Btn_SaveClick() {
         std::vector<WiredExportMeter> meters;
         const auto& slaves = driver_->engine().Slave_List();
         // Adding meters at primary addresses the network already polls would
-        // make two meters answer one address: say which, and offer to skip them.
+        // make two meters answer one address: say which, and offer to skip
+        // them. Meters of a secondary scan are stored by secondary address.
         std::vector<std::size_t> skip;
-        if (mode == ExportMode::Append) {
+        if (mode == ExportMode::Append && scan_type_ == TScanType::saPrimaryAddress) {
             MBusNetwork net;
             if (!load_network(FileName_MBus, net).stopped()) {
                 const std::vector<std::size_t> clash = primary_collisions(net, slaves);
@@ -1080,7 +1081,14 @@ void TFScanDecode::Btn_SaveClick() {
         result = export_wireless(FileName_MBus, meters, CB_BCD->isChecked(), mode);
     }
     if (result.written()) {
-        message(1230, MessageKind::Information);
+        // What was added disabled is named, with the reason.
+        QString text = text_of(session_, 1230);
+        if (!result.unticked.empty()) {
+            text += "\n\n" + text_of(session_, kUntickedLeadText);
+            for (const UntickedEntry& entry : result.unticked)
+                text += "\n" + qs(unticked_message(entry).render(session_.texts));
+        }
+        show_message(this, MessageKind::Information, text);
     } else if (result.status == ExportResult::Status::Failed) {
         show_message(this, MessageKind::Error,
                      qs(FileName_MBus.filename().string()) + ": " + qs(result.error));
