@@ -247,34 +247,80 @@ TEST_F(ScanWindow, AddingMetersAtPrimaryAddressesTheNetworkUsesAsksToSkipThem) {
         asked.push_back(m.text);
         return skip;
     };
-    auto saved_addresses = [&] {
+    // Each node as "address on|off".
+    auto saved_nodes = [&] {
         MBusNetwork net;
         EXPECT_FALSE(load_network(session.conf.files.FileName_M_Bus, net).stopped());
-        std::vector<int> out;
-        for (const TNodo& n : net) out.push_back(n.Node_ID_Primary);
+        std::vector<std::string> out;
+        for (const TNodo& n : net)
+            out.push_back(std::to_string(n.Node_ID_Primary) + (n.Enable ? " on" : " off"));
         return out;
     };
+    const std::string saved =
+        "Configuration saved! To do a new Scan press \"New Scan\" button otherwise press "
+        "top-right \"X\" to close the page";
     const struct {
         AddAnswer answer;
-        std::vector<int> addresses;
+        std::vector<std::string> nodes;
+        std::string said;  // after the save
     } cases[] = {
-        {AddAnswer::Cancel, {5}},
-        {AddAnswer::Yes, {5, 1}},
-        {AddAnswer::No, {5, 1, 1, 5}},  // the user's choice: all of them
+        {AddAnswer::Cancel, {"5 on"}, ""},
+        {AddAnswer::Yes, {"5 on", "1 on"}, saved},
+        // The user's choice: all of them, the colliding ones disabled and named.
+        {AddAnswer::No,
+         {"5 on", "1 on", "1 off", "5 off"},
+         saved + "\n\nAdded disabled (unticked), because the gateway cannot take them:\n"
+                 "Meter 1 (primary address 1): its primary address is already used by node 2\n"
+                 "Meter 2 (primary address 5): its primary address is already used by node 1"},
     };
     for (const auto& c : cases) {
         skip = c.answer;
         asked.clear();
+        messages.shown.clear();
         window->Btn_SaveClick();
         ASSERT_EQ(asked.size(), 1u);
         EXPECT_TRUE(asked[0].startsWith(
             "These scanned meters use a primary address that the network already has: "))
             << asked[0].toStdString();
+        EXPECT_TRUE(asked[0].endsWith(
+            "\nSkip them? Yes: add only the others. No: add them all, the colliding ones "
+            "disabled (unticked). Cancel: save nothing."))
+            << asked[0].toStdString();
         EXPECT_TRUE(asked[0].contains("5 (87654321)"));
         EXPECT_EQ(asked[0].contains("1 (12345678)"), c.answer == AddAnswer::No)
             << "1 is in the network only after the first add";
-        EXPECT_EQ(saved_addresses(), c.addresses);
+        EXPECT_EQ(saved_nodes(), c.nodes);
+        EXPECT_EQ(messages.shown.empty() ? std::string() : messages.last(), c.said);
     }
+    const std::string xml = test::read_text(session.conf.files.FileName_M_Bus);
+    EXPECT_NE(xml.find(R"(<Nodo Enable_Node="0" ID_Primary="5")"), std::string::npos) << xml;
+}
+
+// Meters of a secondary scan are stored by their secondary address: a
+// primary address they share with the network is no collision, and nodes
+// of the network addressed by secondary address hold no primary address.
+TEST_F(ScanWindow, ASecondaryScanIsNotAskedAboutPrimaryAddresses) {
+    test::write_text(session.conf.files.FileName_M_Bus,
+                     "<M-Bus_Network><Nodo Enable_Node=\"1\" ID_Primary=\"5\" "
+                     "ID_Secondary=\"1\"/></M-Bus_Network>");
+    wired();
+    window->RB_Secondary->setChecked(true);
+    window->Btn_Start->click();
+    driver->run_until();
+    window->Timer_PollTimer();
+    window->ask_add_to_file = [](const gui::ShownMessage&) { return AddAnswer::Yes; };
+    int asked = 0;
+    window->ask_skip_collisions = [&](const gui::ShownMessage&) {
+        ++asked;
+        return AddAnswer::Cancel;
+    };
+    window->Btn_SaveClick();
+    EXPECT_EQ(asked, 0);
+    MBusNetwork net;
+    ASSERT_FALSE(load_network(session.conf.files.FileName_M_Bus, net).stopped());
+    ASSERT_EQ(net.size(), 3u);
+    for (const TNodo& n : net) EXPECT_TRUE(n.Enable);
+    EXPECT_EQ(net[2].Node_ID_Type, 1);
 }
 
 TEST_F(ScanWindow, WirelessStatusHeadersFillersRssiAndAWrongKey) {
