@@ -994,11 +994,16 @@ void TFScanDecode::ASG_MetersDblClick(int row, QPoint at) {
     FInsertKey->move(p);
     const bool ok =
         run_key_dialog ? run_key_dialog(*FInsertKey) : FInsertKey->exec() == QDialog::Accepted;
-    if (ok && driver_->engine().Insert_Wireless_Key(position, FInsertKey->key())) {
-        key_waiting_ = position;
-        L_Status->setProperty("refused", false);
-        show_wireless_status();
+    if (!ok) return;
+    if (!driver_->engine().Insert_Wireless_Key(position, FInsertKey->key())) {
+        // Not listening (a key is being registered, or the scan ended) or
+        // the module's key table is full: the key is not kept.
+        message(1591, MessageKind::Warning);
+        return;
     }
+    key_waiting_ = position;
+    L_Status->setProperty("refused", false);
+    show_wireless_status();
 }
 
 AddAnswer TFScanDecode::ask(const std::function<AddAnswer(const ShownMessage&)>& hook,
