@@ -729,7 +729,11 @@ void TFScanDecode::Timer_PollTimer() {
         Message m(1229);
         const bool module_silent =
             scan_is_wireless_ && engine.Wireless_Failed_Step() >= WirelessState::WaitModule;
-        m.literal(" ").text(1528).literal(ip).text(module_silent ? 1530 : 1529);
+        // The wireless scan asks for the configuration mode, the wired one
+        // for the analyzer mode.
+        m.literal(". ").text(1528).literal(ip).text(module_silent       ? 1530
+                                                    : scan_is_wireless_ ? 1592
+                                                                        : 1529);
         show_message(this, m, session_.texts);
         Show_Style(1);
         return;

@@ -321,7 +321,7 @@ TEST_F(ScanDecodeWindow, SilentGatewayBusyEngineAndClosingDuringAScan) {
     make(std::make_unique<VirtualScanDriver>(std::nullopt, std::nullopt));
     scan_to_end();
     EXPECT_EQ(
-        messages.last().rfind("Error! Device Analyzer not found The gateway at 192.168.2.205", 0),
+        messages.last().rfind("Error! Device Analyzer not found. The gateway at 192.168.2.205", 0),
         0u)
         << messages.last();
     EXPECT_EQ(window->style(), 1);

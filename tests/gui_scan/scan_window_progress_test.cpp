@@ -217,18 +217,45 @@ TEST_F(ScanWindow, ProgressCountsAddressesAndMetersAndTheEndSaysHowItEnded) {
     EXPECT_TRUE(window->L_Outcome->text().startsWith("Scan stopped by the user"));
 }
 
+// A scan that could not start names the gateway's address and the step that
+// failed: the analyzer mode (wired), the configuration mode (wireless), or
+// the radio module behind a gateway that answered.
 TEST_F(ScanWindow, SilentGatewayIsNamedWithWhatToTry) {
-    make(std::make_unique<VirtualScanDriver>(std::nullopt, std::nullopt));
-    window->E_IP[3]->setText("77");
-    window->Btn_Start->click();
-    driver->run_until();
-    window->Timer_PollTimer();
-    const std::string said = messages.last();
-    EXPECT_EQ(said.rfind("Error! Device Analyzer not found The gateway at 192.168.2.77 did not "
-                         "enter the analyzer mode.",
-                         0),
-              0u)
-        << said;
+    const struct {
+        const char* name;
+        bool wireless;
+        bool gateway_answers;
+        std::string said;
+    } cases[] = {
+        {"wired", false, false,
+         "Error! Device Analyzer not found. The gateway at 192.168.2.77 did not enter the "
+         "analyzer mode. Check that the gateway is on"},
+        {"wireless", true, false,
+         "Error! Device Analyzer not found. The gateway at 192.168.2.77 did not enter the "
+         "configuration mode. Check that the gateway is on"},
+        {"wireless, no radio module", true, true,
+         "Error! Device Analyzer not found. The gateway at 192.168.2.77 answered, but its radio "
+         "module did not. Check that the gateway has a wireless M-Bus module fitted and is "
+         "powered; for a remote gateway tick the longer time-outs."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto d = std::make_unique<VirtualScanDriver>(
+            std::nullopt, c.gateway_answers ? std::optional(sim::SimModule::Telit) : std::nullopt);
+        d->radio_module_fitted = false;
+        make(std::move(d));
+        window->E_IP[3]->setText("77");
+        window->RB_Wireless->setChecked(c.wireless);
+        messages.shown.clear();
+        window->Btn_Start->click();
+        driver->run_until();
+        window->Timer_PollTimer();
+        ASSERT_EQ(messages.shown.size(), 1u);
+        const std::string said = messages.last();
+        EXPECT_EQ(said.substr(0, c.said.size()), c.said);
+        EXPECT_EQ(said.find("  "), std::string::npos) << said;
+        window.reset();
+    }
 }
 
 TEST_F(ScanWindow, AddingMetersAtPrimaryAddressesTheNetworkUsesAsksToSkipThem) {
