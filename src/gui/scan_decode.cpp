@@ -8,6 +8,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QIntValidator>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -29,6 +30,7 @@
 #include "core/numbers.h"
 #include "core/xml_io.h"
 #include "editors/pargen.h"
+#include "mbus/cut_after.h"
 #include "mbus/mbus_network.h"
 #include "mbus/mbus_tables.h"
 #include "mbus/meter_number.h"
@@ -42,6 +44,12 @@ namespace {
 
 QString text_of(const Session& s, int index) {
     return qs(s.texts[index]);
+}
+
+// The frames of "Cut After": 3 when the box holds no number, and within the
+// 1 to 250 telegrams the network keeps.
+int cut_after_frames(const QLineEdit* box) {
+    return std::clamp(parse_int(box->text().toStdString()).value_or(3), 1, kMaxMeterFrames);
 }
 
 // Labels show a doubled "&" as one, as buttons do.
@@ -418,6 +426,9 @@ void TFScanDecode::FormCreate() {
     caption(l_cut, 1217);
     E_Cut_After = new QLineEdit(QStringLiteral("3"), P_Wired_Options);
     E_Cut_After->setFixedWidth(50);
+    // The network keeps at most 250 telegrams per meter.
+    E_Cut_After->setValidator(new QIntValidator(1, kMaxMeterFrames, E_Cut_After));
+    E_Cut_After->setMaxLength(3);
     CB_Fix_C = new QCheckBox(P_Wired_Options);
     caption(CB_Fix_C, 1240);
     CB_Fix_C_Value = new QComboBox(P_Wired_Options);
@@ -661,7 +672,7 @@ void TFScanDecode::Btn_StartClick() {
         s.Parity = LineParity(std::clamp(CB_Parity->currentIndex(), 0, 2));
         s.App_Reset = CB_App_Reset->isChecked();
         s.SND_NKE = CB_SND_NKE->isChecked();
-        s.Cut_After = parse_int(E_Cut_After->text().toStdString()).value_or(3);
+        s.Cut_After = cut_after_frames(E_Cut_After);
         s.Fix_C_Field = CB_Fix_C->isChecked();
         s.Fix_C_Field_Value = CB_Fix_C_Value->currentIndex() == 1 ? FixedC::C7x : FixedC::C5x;
         s.Remote = CB_Remote->isChecked();
@@ -1077,7 +1088,7 @@ void TFScanDecode::Btn_SaveClick() {
         o.scan = scan_type_;
         o.snd_nke = CB_SND_NKE->isChecked();
         o.app_reset = CB_App_Reset->isChecked();
-        o.cut_after = parse_int(E_Cut_After->text().toStdString()).value_or(3);
+        o.cut_after = cut_after_frames(E_Cut_After);
         o.bcd_to_int = CB_BCD->isChecked();
         result = export_wired(FileName_MBus, meters, o, mode);
     } else {

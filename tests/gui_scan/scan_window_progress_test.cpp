@@ -17,6 +17,7 @@
 #include <QRadioButton>
 #include <QTableWidget>
 #include <QTreeWidget>
+#include <QValidator>
 
 #include "core/session.h"
 #include "gui/scan_decode.h"
@@ -348,6 +349,35 @@ TEST_F(ScanWindow, ASecondaryScanIsNotAskedAboutPrimaryAddresses) {
     ASSERT_EQ(net.size(), 3u);
     for (const TNodo& n : net) EXPECT_TRUE(n.Enable);
     EXPECT_EQ(net[2].Node_ID_Type, 1);
+}
+
+// "Cut After" takes 1 to 250 telegrams, what the network keeps per meter;
+// a value put into the box past the keyboard still reaches the scan and the
+// file as 250.
+TEST_F(ScanWindow, CutAfterIsBoundedByTheTelegramsTheNetworkKeeps) {
+    wired();
+    const QValidator* validator = window->E_Cut_After->validator();
+    ASSERT_NE(validator, nullptr);
+    const struct {
+        const char* typed;
+        bool acceptable;
+    } cases[] = {{"1", true}, {"250", true}, {"251", false}, {"999", false}, {"0", false}};
+    for (const auto& c : cases) {
+        QString typed = QString::fromLatin1(c.typed);
+        int at = int(typed.size());
+        EXPECT_EQ(validator->validate(typed, at) == QValidator::Acceptable, c.acceptable)
+            << c.typed;
+    }
+    window->E_Cut_After->setText(QStringLiteral("999"));
+    window->Btn_Start->click();
+    driver->run_until();
+    window->Timer_PollTimer();
+    EXPECT_EQ(driver->wired_settings.Cut_After, 250);
+    window->Btn_SaveClick();
+    MBusNetwork net;
+    ASSERT_FALSE(load_network(session.conf.files.FileName_M_Bus, net).stopped());
+    ASSERT_FALSE(net.empty());
+    EXPECT_EQ(net[0].Cut_After, 249);  // 250 frames
 }
 
 TEST_F(ScanWindow, WirelessStatusHeadersFillersRssiAndAWrongKey) {
