@@ -380,6 +380,19 @@ TEST_F(ScanWindow, CutAfterIsBoundedByTheTelegramsTheNetworkKeeps) {
     EXPECT_EQ(net[0].Cut_After, 249);  // 250 frames
 }
 
+// The same signal byte (0x50) through a Radiocrafts module: half decibels
+// below 0 dBm.
+TEST_F(ScanWindow, RadiocraftsSignalIsShownInDbm) {
+    make(std::make_unique<VirtualScanDriver>(std::nullopt, sim::SimModule::Radiocrafts,
+                                             sim::parse_wireless_meters(kRadio).meters));
+    window->RB_Wireless->setChecked(true);
+    window->Btn_Start->click();
+    driver->run_until([&] { return driver->engine().Wireless_Listening(); });
+    driver->air();
+    ASSERT_EQ(window->ASG_Meters->rowCount(), 1);
+    EXPECT_EQ(window->ASG_Meters->item(0, 11)->text(), "-40 dBm");
+}
+
 TEST_F(ScanWindow, WirelessStatusHeadersFillersRssiAndAWrongKey) {
     const std::string radio = std::string(kRadio) + R"(
 wmeter
@@ -412,7 +425,9 @@ records 0C 14 27 04 85 02 02 FD 17 00 00 2F 2F 2F 2F
         EXPECT_GE(header->sectionSize(c), header->fontMetrics().horizontalAdvance(text))
             << text.toStdString();
     }
-    EXPECT_TRUE(window->ASG_Meters->item(0, 11)->text().endsWith(" dBm"));
+    // The simulated module's signal byte 0x50, in dBm by the Telit reading.
+    EXPECT_EQ(window->ASG_Meters->item(0, 11)->text(), "-82 dBm");
+    EXPECT_EQ(window->ASG_Meters->item(1, 11)->text(), "-82 dBm");
 
     // A wrong key is registered, and the meter's next telegram is still
     // unreadable: said, not ignored.
@@ -447,15 +462,15 @@ records 0C 14 27 04 85 02 02 FD 17 00 00 2F 2F 2F 2F
     QTreeWidgetItem* meter = window->TV_Detail->topLevelItem(0);
     ASSERT_NE(meter, nullptr);
     EXPECT_FALSE(meter->text(0).endsWith("ENCRYPTED")) << meter->text(0).toStdString();
-    int filler_lines = 0;
+    std::vector<std::string> fillers;
     for (int i = 0; i < meter->childCount(); ++i) {
-        if (!meter->child(i)->text(0).startsWith("Idle Filler")) continue;
-        ++filler_lines;
-        if (i + 1 < meter->childCount()) {
-            EXPECT_FALSE(meter->child(i + 1)->text(0).startsWith("Idle Filler"));
-        }
+        const QString line = meter->child(i)->text(0);
+        if (line.startsWith("Idle Filler")) fillers.push_back(line.toStdString());
     }
-    EXPECT_GE(filler_lines, 1);
+    // The two check bytes before the records; after them the four of the
+    // telegram, the 15 that fill the second block and the one the simulated
+    // meter sends after its encrypted blocks.
+    EXPECT_EQ(fillers, (std::vector<std::string>{"Idle Filler x 2", "Idle Filler x 20"}));
 }
 
 }  // namespace
