@@ -15,6 +15,7 @@
 #include "cli/mbus_json.h"
 #include "core/numbers.h"
 #include "core/text_table.h"
+#include "mbus/cut_after.h"
 #include "mbus/scan_progress.h"
 #include "net/scan_worker.h"
 #include "update/ip_address.h"
@@ -23,7 +24,8 @@ namespace vireon::cli {
 namespace {
 
 constexpr std::uint32_t kBaudRates[] = {300, 600, 1200, 2400, 4800, 9600, 19200, 38400};
-constexpr int kMaxCutAfter = 1000;
+// M_Bus.xml keeps at most this many telegrams per meter.
+constexpr int kMaxCutAfter = kMaxMeterFrames;
 
 std::atomic<bool> interrupted{false};
 extern "C" void on_interrupt(int) {
@@ -66,7 +68,8 @@ std::string read_settings(Args& args, WiredScanSettings& s) {
         const auto n = parse_int(*cut);
         if (!n || *n < 1 || *n > kMaxCutAfter)
             return "--cut-after needs a number of telegrams from 1 to " +
-                   std::to_string(kMaxCutAfter);
+                   std::to_string(kMaxCutAfter) + " (a meter of the network reads at most " +
+                   std::to_string(kMaxCutAfter) + ")";
         s.Cut_After = int(*n);
     }
     if (const auto c = args.take_option("fixed-c", error)) {

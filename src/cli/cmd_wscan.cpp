@@ -193,7 +193,7 @@ int cmd_wscan(Args& args, std::ostream& out, std::ostream& err) {
     if (engine.Result() == 2) {
         const bool module_silent = engine.Wireless_Failed_Step() >= WirelessState::WaitModule;
         err << "vireon-cli wscan: " << texts[1229] << "\n"
-            << texts[1528] << o.settings.IP_Address << texts[module_silent ? 1530 : 1529] << "\n";
+            << texts[1528] << o.settings.IP_Address << texts[module_silent ? 1530 : 1592] << "\n";
         return kExitFailed;
     }
     const RadioModule module = engine.Radio_Module();

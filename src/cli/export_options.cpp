@@ -1,5 +1,7 @@
 #include "cli/export_options.h"
 
+#include "core/text_table.h"
+
 namespace vireon::cli {
 
 std::string take_export_options(Args& args, ExportRequest& request) {
@@ -22,6 +24,14 @@ int export_outcome(const ExportResult& result, const ExportRequest& request,
     }
     if (result.status == ExportResult::Status::Nothing)
         err << "vireon-cli " << command << ": no meter found, nothing exported\n";
+    if (!result.unticked.empty()) {
+        // What the gateway cannot take was written disabled: each is named.
+        const TextTable texts;
+        err << "vireon-cli " << command << ": " << *request.file << ": " << texts[kUntickedLeadText]
+            << "\n";
+        for (const UntickedEntry& entry : result.unticked)
+            err << "  " << unticked_message(entry).render(texts) << "\n";
+    }
     return kExitOk;
 }
 

@@ -4,9 +4,9 @@
 #include <memory>
 #include <utility>
 
-#include "compiler/frame_records.h"
 #include "compiler/can_records.h"
 #include "compiler/canopen_tables.h"
+#include "compiler/frame_records.h"
 #include "compiler/knx_records.h"
 #include "compiler/mbus_image.h"
 #include "compiler/modbus_records.h"
@@ -76,12 +76,14 @@ struct Compiler {
     CanFrames can;
     CanopenTablesImage canopen;
 
+    // Parameters never saved read as the communication window's defaults,
+    // for every product.
     void read_parameters() {
         auto doc = load(files.FileName_ParGen);
-        std::optional<KeyReader> keys;
-        if (doc) keys.emplace(first_node_root(*doc));
+        if (!doc) doc = window_defaults(variant);
+        const KeyReader keys(first_node_root(*doc));
         extras = ParameterExtras{};
-        if (auto error = Read_Parameters(variant, keys ? &*keys : nullptr, block, extras)) {
+        if (auto error = Read_Parameters(variant, &keys, block, extras)) {
             throw LoadError{"Cannot compile: " + *error};
         }
     }

@@ -19,7 +19,9 @@ struct ParameterExtras {
 // exists.
 void set_fixed_values(int variant, ParameterBlock& block);
 
-// Reads the variant's keys; `keys` is null when ParGen.xml does not exist.
+// Reads the variant's keys; with `keys` null only the fixed values are set
+// (the compiler reads the communication window's defaults when ParGen.xml
+// does not exist).
 // Returns an error text for a value the device cannot hold.
 std::optional<std::string> Read_Parameters(int variant, const KeyReader* keys,
                                            ParameterBlock& block, ParameterExtras& extras);

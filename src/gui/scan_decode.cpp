@@ -8,6 +8,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QIntValidator>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -29,6 +30,7 @@
 #include "core/numbers.h"
 #include "core/xml_io.h"
 #include "editors/pargen.h"
+#include "mbus/cut_after.h"
 #include "mbus/mbus_network.h"
 #include "mbus/mbus_tables.h"
 #include "mbus/meter_number.h"
@@ -42,6 +44,12 @@ namespace {
 
 QString text_of(const Session& s, int index) {
     return qs(s.texts[index]);
+}
+
+// The frames of "Cut After": 3 when the box holds no number, and within the
+// 1 to 250 telegrams the network keeps.
+int cut_after_frames(const QLineEdit* box) {
+    return std::clamp(parse_int(box->text().toStdString()).value_or(3), 1, kMaxMeterFrames);
 }
 
 // Labels show a doubled "&" as one, as buttons do.
@@ -418,6 +426,9 @@ void TFScanDecode::FormCreate() {
     caption(l_cut, 1217);
     E_Cut_After = new QLineEdit(QStringLiteral("3"), P_Wired_Options);
     E_Cut_After->setFixedWidth(50);
+    // The network keeps at most 250 telegrams per meter.
+    E_Cut_After->setValidator(new QIntValidator(1, kMaxMeterFrames, E_Cut_After));
+    E_Cut_After->setMaxLength(3);
     CB_Fix_C = new QCheckBox(P_Wired_Options);
     caption(CB_Fix_C, 1240);
     CB_Fix_C_Value = new QComboBox(P_Wired_Options);
@@ -661,7 +672,7 @@ void TFScanDecode::Btn_StartClick() {
         s.Parity = LineParity(std::clamp(CB_Parity->currentIndex(), 0, 2));
         s.App_Reset = CB_App_Reset->isChecked();
         s.SND_NKE = CB_SND_NKE->isChecked();
-        s.Cut_After = parse_int(E_Cut_After->text().toStdString()).value_or(3);
+        s.Cut_After = cut_after_frames(E_Cut_After);
         s.Fix_C_Field = CB_Fix_C->isChecked();
         s.Fix_C_Field_Value = CB_Fix_C_Value->currentIndex() == 1 ? FixedC::C7x : FixedC::C5x;
         s.Remote = CB_Remote->isChecked();
@@ -729,7 +740,11 @@ void TFScanDecode::Timer_PollTimer() {
         Message m(1229);
         const bool module_silent =
             scan_is_wireless_ && engine.Wireless_Failed_Step() >= WirelessState::WaitModule;
-        m.literal(" ").text(1528).literal(ip).text(module_silent ? 1530 : 1529);
+        // The wireless scan asks for the configuration mode, the wired one
+        // for the analyzer mode.
+        m.literal(". ").text(1528).literal(ip).text(module_silent       ? 1530
+                                                    : scan_is_wireless_ ? 1592
+                                                                        : 1529);
         show_message(this, m, session_.texts);
         Show_Style(1);
         return;
@@ -994,11 +1009,16 @@ void TFScanDecode::ASG_MetersDblClick(int row, QPoint at) {
     FInsertKey->move(p);
     const bool ok =
         run_key_dialog ? run_key_dialog(*FInsertKey) : FInsertKey->exec() == QDialog::Accepted;
-    if (ok && driver_->engine().Insert_Wireless_Key(position, FInsertKey->key())) {
-        key_waiting_ = position;
-        L_Status->setProperty("refused", false);
-        show_wireless_status();
+    if (!ok) return;
+    if (!driver_->engine().Insert_Wireless_Key(position, FInsertKey->key())) {
+        // Not listening (a key is being registered, or the scan ended) or
+        // the module's key table is full: the key is not kept.
+        message(1591, MessageKind::Warning);
+        return;
     }
+    key_waiting_ = position;
+    L_Status->setProperty("refused", false);
+    show_wireless_status();
 }
 
 AddAnswer TFScanDecode::ask(const std::function<AddAnswer(const ShownMessage&)>& hook,
@@ -1029,9 +1049,10 @@ void TFScanDecode::Btn_SaveClick() {
         std::vector<WiredExportMeter> meters;
         const auto& slaves = driver_->engine().Slave_List();
         // Adding meters at primary addresses the network already polls would
-        // make two meters answer one address: say which, and offer to skip them.
+        // make two meters answer one address: say which, and offer to skip
+        // them. Meters of a secondary scan are stored by secondary address.
         std::vector<std::size_t> skip;
-        if (mode == ExportMode::Append) {
+        if (mode == ExportMode::Append && scan_type_ == TScanType::saPrimaryAddress) {
             MBusNetwork net;
             if (!load_network(FileName_MBus, net).stopped()) {
                 const std::vector<std::size_t> clash = primary_collisions(net, slaves);
@@ -1067,7 +1088,7 @@ void TFScanDecode::Btn_SaveClick() {
         o.scan = scan_type_;
         o.snd_nke = CB_SND_NKE->isChecked();
         o.app_reset = CB_App_Reset->isChecked();
-        o.cut_after = parse_int(E_Cut_After->text().toStdString()).value_or(3);
+        o.cut_after = cut_after_frames(E_Cut_After);
         o.bcd_to_int = CB_BCD->isChecked();
         result = export_wired(FileName_MBus, meters, o, mode);
     } else {
@@ -1080,7 +1101,14 @@ void TFScanDecode::Btn_SaveClick() {
         result = export_wireless(FileName_MBus, meters, CB_BCD->isChecked(), mode);
     }
     if (result.written()) {
-        message(1230, MessageKind::Information);
+        // What was added disabled is named, with the reason.
+        QString text = text_of(session_, 1230);
+        if (!result.unticked.empty()) {
+            text += "\n\n" + text_of(session_, kUntickedLeadText);
+            for (const UntickedEntry& entry : result.unticked)
+                text += "\n" + qs(unticked_message(entry).render(session_.texts));
+        }
+        show_message(this, MessageKind::Information, text);
     } else if (result.status == ExportResult::Status::Failed) {
         show_message(this, MessageKind::Error,
                      qs(FileName_MBus.filename().string()) + ": " + qs(result.error));

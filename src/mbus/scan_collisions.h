@@ -12,7 +12,7 @@
 namespace vireon {
 
 // Positions in `scanned` of the meters whose primary address an enabled
-// wired meter of `network` already uses.
+// wired meter of `network`, addressed by primary address, already uses.
 std::vector<std::size_t> primary_collisions(const MBusNetwork& network,
                                             const std::vector<TSlave_MBus>& scanned);
 

@@ -2,12 +2,14 @@
 
 #include <array>
 #include <functional>
-#include <unordered_set>
+#include <unordered_map>
 
 #include "core/utf8.h"
 #include "core/xml_io.h"
 #include "mbus/cut_after.h"
+#include "mbus/mbus_network.h"
 #include "mbus/mbus_network_check.h"
+#include "mbus/meter_number.h"
 
 namespace vireon {
 namespace {
@@ -47,37 +49,135 @@ void append_variable(pugi::xml_node node, const TVariable_MBus& r, int position,
     register_counter += export_registers(r);
 }
 
+// Exchange-memory bytes of a node itself: its status byte and its
+// identification number, when it reports them.
+int node_memory_bytes(const MeterFields& m) {
+    return (m.node_state ? 1 : 0) + (m.ident_num ? 4 : 0);
+}
+
+std::size_t position_of(pugi::xml_node ve, std::size_t var_no) {
+    return std::size_t(ve.attribute("Position").as_int(int(var_no)));
+}
+
 // The nodes from `first_new` on were just added under `root`. What the
 // gateway cannot take is left unticked, so that the file always passes its
-// check: a value or a meter whose fields the check refuses, and a wired meter
-// at a primary address that an enabled meter of the network already uses.
-void untick_what_does_not_fit(pugi::xml_node root, pugi::xml_node first_new) {
-    std::unordered_set<std::uint32_t> primaries;
+// check and compiles: a value or a meter whose fields the check refuses, a
+// wired meter at a primary address that an enabled meter already uses, and
+// what lies past the exchange memory or the enabled wireless meters the
+// gateway takes, in file order. The existing nodes are read, never changed.
+std::vector<UntickedEntry> untick_what_does_not_fit(pugi::xml_node root, pugi::xml_node first_new) {
+    std::vector<UntickedEntry> unticked;
+    std::unordered_map<std::uint32_t, std::size_t> primary_owner;
+    long long memory = 0;
+    std::size_t wireless = 0;
     bool is_new = false;
-    std::size_t node_no = 0;
+    std::size_t node_no = 0, new_no = 0;
     for (pugi::xml_node e : root.children()) {
         if (e.type() != pugi::node_element) continue;
         ++node_no;
         is_new = is_new || e == first_new;
+        if (is_new) ++new_no;
+        const auto untick_node = [&](UntickedEntry entry) {
+            e.attribute("Enable_Node").set_value("0");
+            entry.meter = new_no;
+            unticked.push_back(std::move(entry));
+        };
         MeterFields meter;
-        if (read_meter_fields(e, node_no, meter)) {
-            if (is_new) e.attribute("Enable_Node").set_value("0");
+        if (auto refusal = read_meter_fields(e, node_no, meter)) {
+            if (is_new) {
+                UntickedEntry entry;
+                entry.refusal = std::move(refusal);
+                untick_node(std::move(entry));
+            }
             continue;
         }
         if (!meter.checked) continue;
-        if (is_new) {
-            std::size_t var_no = 0;
-            for (pugi::xml_node ve : e.children()) {
-                if (ve.type() != pugi::node_element) continue;
-                ValueFields value;
-                if (read_value_fields(ve, node_no, ++var_no, value))
+        // The enabled values that the check takes, with their bytes.
+        struct Enabled {
+            pugi::xml_node e;
+            std::size_t var_no;
+            int bytes;
+        };
+        std::vector<Enabled> values;
+        std::size_t var_no = 0;
+        for (pugi::xml_node ve : e.children()) {
+            if (ve.type() != pugi::node_element) continue;
+            ValueFields value;
+            ++var_no;
+            if (auto refusal = read_value_fields(ve, node_no, var_no, value)) {
+                if (is_new) {
                     ve.attribute("Enable").set_value("0");
+                    UntickedEntry entry;
+                    entry.meter = new_no;
+                    entry.value = position_of(ve, var_no);
+                    entry.value_desc = ve.attribute("Desc").value();
+                    entry.refusal = std::move(refusal);
+                    unticked.push_back(std::move(entry));
+                }
+                continue;
+            }
+            if (!value.enabled) continue;
+            values.push_back(
+                {ve, var_no,
+                 value_memory_bytes(meter.list_type != 0, value.type, value.dim, value.length,
+                                    value.conv_float, value.force_int32, value.time_point_8)});
+        }
+        const bool by_primary = meter.wired && meter.id_type == 0;
+        const bool counts_as_wireless = !meter.wired && meter.compiled;
+        if (!is_new) {
+            if (by_primary) primary_owner.try_emplace(meter.address, node_no);
+            memory += node_memory_bytes(meter);
+            for (const Enabled& v : values) memory += v.bytes;
+            if (counts_as_wireless && !values.empty()) ++wireless;
+            continue;
+        }
+        UntickedEntry entry;
+        if (by_primary) {
+            if (const auto owner = primary_owner.find(meter.address);
+                owner != primary_owner.end()) {
+                entry.why = UntickedEntry::Why::SharedPrimary;
+                entry.other_node = owner->second;
+                untick_node(std::move(entry));
+                continue;
             }
         }
-        if (!meter.wired || meter.id_type != 0) continue;
-        if (!primaries.insert(meter.address).second && is_new)
-            e.attribute("Enable_Node").set_value("0");
+        if (counts_as_wireless && !values.empty() && wireless >= kMaxEnabledWirelessMeters) {
+            entry.why = UntickedEntry::Why::WirelessLimit;
+            untick_node(std::move(entry));
+            continue;
+        }
+        // The node's own bytes first, then its values while they fit.
+        long long used = memory + node_memory_bytes(meter);
+        std::size_t kept = 0;
+        std::vector<UntickedEntry> cut;
+        for (const Enabled& v : values) {
+            if (used <= kMBusMemoryBytes && used + v.bytes <= kMBusMemoryBytes) {
+                used += v.bytes;
+                ++kept;
+                continue;
+            }
+            v.e.attribute("Enable").set_value("0");
+            UntickedEntry value_entry;
+            value_entry.why = UntickedEntry::Why::MemoryFull;
+            value_entry.meter = new_no;
+            value_entry.value = position_of(v.e, v.var_no);
+            value_entry.value_desc = v.e.attribute("Desc").value();
+            cut.push_back(std::move(value_entry));
+        }
+        if (used > kMBusMemoryBytes || (kept == 0 && !values.empty())) {
+            // Nothing of the meter fits: the meter itself is left out, its
+            // values keep their ticks for when there is room.
+            for (const Enabled& v : values) v.e.attribute("Enable").set_value("1");
+            entry.why = UntickedEntry::Why::MemoryFull;
+            untick_node(std::move(entry));
+            continue;
+        }
+        for (UntickedEntry& c : cut) unticked.push_back(std::move(c));
+        memory = used;
+        if (by_primary) primary_owner.try_emplace(meter.address, node_no);
+        if (counts_as_wireless && kept > 0) ++wireless;
     }
+    return unticked;
 }
 
 ExportResult export_with(const std::filesystem::path& file, ExportMode mode, bool empty,
@@ -98,7 +198,8 @@ ExportResult export_with(const std::filesystem::path& file, ExportMode mode, boo
     int register_counter = 1;
     const pugi::xml_node last_old = root.last_child();
     append(root, register_counter);
-    untick_what_does_not_fit(root, last_old ? last_old.next_sibling() : root.first_child());
+    result.unticked =
+        untick_what_does_not_fit(root, last_old ? last_old.next_sibling() : root.first_child());
     // The file may hold meter keys: a new one is readable by its owner only.
     if (const WriteResult w = save_xml_file(doc, file, NewFileAccess::OwnerOnly); !w) {
         result.status = ExportResult::Status::Failed;
@@ -210,17 +311,65 @@ void append_wireless_nodes(pugi::xml_node root, std::span<const TSlave_wMBus> me
 ExportResult export_wired(const std::filesystem::path& file,
                           std::span<const WiredExportMeter> meters,
                           const WiredExportOptions& options, ExportMode mode) {
-    return export_with(file, mode, meters.empty(), [&](pugi::xml_node root, int& counter) {
-        append_wired_nodes(root, meters, options, counter);
-    });
+    ExportResult result =
+        export_with(file, mode, meters.empty(), [&](pugi::xml_node root, int& counter) {
+            append_wired_nodes(root, meters, options, counter);
+        });
+    const bool by_secondary = options.scan == TScanType::saSecondaryAddress;
+    for (UntickedEntry& entry : result.unticked) {
+        const TSlave_MBus& m = meters[entry.meter - 1].meter;
+        entry.wired = true;
+        entry.by_secondary = by_secondary;
+        entry.address =
+            by_secondary ? storable_text(m.Secondary_Addresss) : std::to_string(m.Primary_Addresss);
+    }
+    return result;
 }
 
 ExportResult export_wireless(const std::filesystem::path& file,
                              std::span<const TSlave_wMBus> meters, bool bcd_to_int,
                              ExportMode mode) {
-    return export_with(file, mode, meters.empty(), [&](pugi::xml_node root, int& counter) {
-        append_wireless_nodes(root, meters, bcd_to_int, counter);
-    });
+    ExportResult result =
+        export_with(file, mode, meters.empty(), [&](pugi::xml_node root, int& counter) {
+            append_wireless_nodes(root, meters, bcd_to_int, counter);
+        });
+    for (UntickedEntry& entry : result.unticked) {
+        entry.wired = false;
+        entry.address = meter_number_text(meters[entry.meter - 1].ala.address);
+    }
+    return result;
+}
+
+Message unticked_message(const UntickedEntry& entry) {
+    Message m(1581);
+    m.literal(std::to_string(entry.meter) + " (")
+        .text(!entry.wired         ? 1584
+              : entry.by_secondary ? 1583
+                                   : 1582)
+        .literal(entry.address + ")");
+    if (entry.value != 0) {
+        m.text(1585).literal(std::to_string(entry.value));
+        if (!entry.value_desc.empty()) m.literal(" \"" + entry.value_desc + "\"");
+    }
+    m.literal(": ");
+    switch (entry.why) {
+        case UntickedEntry::Why::SharedPrimary:
+            m.text(1587).literal(std::to_string(entry.other_node));
+            break;
+        case UntickedEntry::Why::MemoryFull:
+            m.text(1588);
+            break;
+        case UntickedEntry::Why::WirelessLimit:
+            m.text(1589);
+            break;
+        case UntickedEntry::Why::Refused:
+            m.text(1590);
+            if (entry.refusal) {
+                for (const Message::Piece& p : entry.refusal->pieces) m.pieces.push_back(p);
+            }
+            break;
+    }
+    return m;
 }
 
 }  // namespace vireon

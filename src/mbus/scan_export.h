@@ -6,11 +6,13 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <pugixml.hpp>
 #include <span>
 #include <string>
 #include <vector>
 
+#include "core/message.h"
 #include "mbus/mbus_types.h"
 #include "mbus/scan_engine.h"
 #include "mbus/wmbus_meters.h"
@@ -50,16 +52,50 @@ void append_wireless_nodes(pugi::xml_node root, std::span<const TSlave_wMBus> me
 
 enum class ExportMode { Append, Replace };
 
+// A meter or a value of the export that was written unticked (added
+// disabled) because the gateway cannot take it, and why.
+struct UntickedEntry {
+    enum class Why {
+        Refused,        // a field the gateway cannot hold (`refusal` says which)
+        SharedPrimary,  // an enabled meter of the file already has the primary address
+        MemoryFull,     // past the exchange memory (kMBusMemoryBytes)
+        WirelessLimit,  // past the enabled wireless meters the gateway takes
+    };
+    Why why = Why::Refused;
+    std::size_t meter = 0;  // place in the exported list, from 1
+    std::size_t value = 0;  // the value's Position under its meter; 0: the whole meter
+    std::string value_desc;
+    bool wired = true;
+    bool by_secondary = false;
+    std::string address;         // primary or secondary address, or the meter number, as shown
+    std::size_t other_node = 0;  // SharedPrimary: the file's node with that address, from 1
+    std::optional<Message> refusal;
+};
+
+// "Meter 2 (primary address 5): its primary address is already used by node 1".
+Message unticked_message(const UntickedEntry& entry);
+// The lead line before the entries.
+constexpr int kUntickedLeadText = 1580;
+// Enabled wireless meters the gateway takes.
+constexpr std::size_t kMaxEnabledWirelessMeters = 32;
+
 struct ExportResult {
     enum class Status { Written, Nothing, Failed } status = Status::Nothing;
     std::string error;  // why nothing was written, for the user
+    // What was written unticked although the scan had it ticked, in file order.
+    std::vector<UntickedEntry> unticked;
     bool written() const { return status == Status::Written; }
 };
 
 // Writes the meters into `file`. Append loads the file (a missing one starts
 // empty) and adds under its root; a file that is there but unusable is left
 // untouched and reported. Replace starts a new document. An empty list
-// writes nothing.
+// writes nothing. What the gateway cannot take is written unticked, so that
+// the file passes its check and compiles, and is listed in `unticked`:
+// fields it cannot hold, a wired meter at a primary address an enabled meter
+// already uses, values and meters past the exchange memory and wireless
+// meters past the gateway's 32, counted in file order (the existing network
+// first when appending).
 ExportResult export_wired(const std::filesystem::path& file,
                           std::span<const WiredExportMeter> meters,
                           const WiredExportOptions& options, ExportMode mode);

@@ -354,8 +354,9 @@ std::optional<RadioTelegram> split_datagram(std::span<const std::uint8_t> datagr
 }
 
 int rssi_dbm(std::uint8_t raw, RadioModule module) {
-    // Radiocrafts documents its appended RSSI byte as an unsigned count of
-    // half decibels below 0 dBm: P = -RSSI / 2 dBm.
+    // Radiocrafts: RC1180-MBUS data sheet, "RSSI Reading": P = -RSSI / 2 dBm.
+    // Telit: the signal byte read as signed, -value - 2 dBm, as the gateway
+    // has always shown it (not found in Telit's public wM-Bus user guides).
     if (module == RadioModule::rmRadioCrafts) return -(int(raw) / 2);
     const int value = static_cast<std::int8_t>(raw);
     return -value - 2;

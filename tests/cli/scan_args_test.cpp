@@ -19,6 +19,9 @@ TEST(CliScan, BadOptionsAreRefusedWithTheirReason) {
         {"--gateway 127.0.0.1 --parity mark", "--parity is none, even or odd"},
         {"--gateway 127.0.0.1 --cut-after 0", "--cut-after needs a number of telegrams"},
         {"--gateway 127.0.0.1 --cut-after x", "--cut-after needs a number of telegrams"},
+        {"--gateway 127.0.0.1 --cut-after 251",
+         "--cut-after needs a number of telegrams from 1 to 250 (a meter of the network reads at "
+         "most 250)"},
         {"--gateway 127.0.0.1 --fixed-c 6x", "--fixed-c is 5x or 7x"},
         {"--gateway 127.0.0.1 --primary", "unexpected argument --primary"},
         {"--gateway 127.0.0.1 --addresses 5-4", "--addresses needs FIRST-LAST within 0-250"},

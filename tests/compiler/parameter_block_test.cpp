@@ -5,7 +5,9 @@
 #include "compiler/compile.h"
 #include "compiler/read_parameters.h"
 #include "compiler_test_util.h"
+#include "core/variants.h"
 #include "core/xml_io.h"
+#include "editors/pargen.h"
 
 namespace vireon {
 namespace {
@@ -49,22 +51,50 @@ std::uint32_t byte_sum(const std::vector<std::uint8_t>& block) {
     return sum;
 }
 
+// A configuration whose parameters were never saved gets what the
+// communication window shows for a new one: its IP address, EtherNet/IP
+// port and exchange sizes, and the KNX address 1.1.200.
 TEST(ParameterBlock, EmptyConfigurationOfVariant13) {
     const auto b = block_of(13, "");
     EXPECT_EQ(std::vector<int>(b.begin() + 40, b.begin() + 52),
-              (std::vector<int>{192, 168, 2, 205, 255, 255, 255, 0, 255, 255, 255, 255}));
-    EXPECT_EQ(le16(b, 54), 10001u);
-    EXPECT_EQ(le16(b, 56), 10001u);
+              (std::vector<int>{192, 168, 0, 11, 255, 255, 255, 0, 255, 255, 255, 255}));
+    EXPECT_EQ(le16(b, 54), 44818u);
+    EXPECT_EQ(le16(b, 56), 44818u);
+    EXPECT_EQ(le32(b, 116), 496u);
+    EXPECT_EQ(le32(b, 120), 500u);
     EXPECT_EQ(le32(b, 444), 0x62000u);
     EXPECT_EQ(le32(b, 448), 0x62000u);
     EXPECT_EQ(le32(b, 480), 0x68800u);
-    EXPECT_EQ(le16(b, 462), 0u);
+    EXPECT_EQ(le16(b, 462), 0x11C8u);  // 1.1.200
     EXPECT_EQ(le32(b, 0), 125000u);
     EXPECT_EQ(le32(b, 404), 38400u);
     EXPECT_EQ(b[431], 1);
     EXPECT_EQ(le16(b, 478), 512u);
-    EXPECT_EQ(le32(b, 2044), 4534u);
-    EXPECT_EQ(std::vector<int>(b.begin() + 2044, b.end()), (std::vector<int>{0xB6, 0x11, 0, 0}));
+    EXPECT_EQ(le32(b, 2044), byte_sum(b));
+    EXPECT_EQ(std::vector<int>(b.begin() + 2044, b.end()), (std::vector<int>{0xC3, 0x14, 0, 0}));
+}
+
+// Every product compiles a folder without ParGen.xml to the same banks as
+// the folder where OK was pressed in "Set Communication" without a change.
+TEST(ParameterBlock, MissingParametersCompileAsTheWindowsDefaultsForEveryProduct) {
+    int compiled = 0;
+    for (const int variant : valid_variant_codes()) {
+        if (!compiler_supports(variant)) continue;
+        SCOPED_TRACE("variant " + std::to_string(variant));
+        test::TempDir without, with;
+        test::write_text(with / "ParGen.xml", pargen_document_text(ParSet(variant)));
+        const CompileResult a = Compile_Configuration(variant, without.path());
+        const CompileResult b = Compile_Configuration(variant, with.path());
+        ASSERT_TRUE(a.ok()) << a.error;
+        ASSERT_TRUE(b.ok()) << b.error;
+        ASSERT_EQ(a.banks.size(), b.banks.size());
+        for (std::size_t i = 0; i < a.banks.size(); ++i) {
+            EXPECT_EQ(a.banks[i].file, b.banks[i].file);
+            EXPECT_TRUE(a.banks[i].bytes == b.banks[i].bytes) << a.banks[i].file;
+        }
+        compiled += a.banks.empty() ? 0 : 1;
+    }
+    EXPECT_GE(compiled, 12);
 }
 
 TEST(ParameterBlock, Variant13ReadsItsKeys) {
@@ -146,10 +176,11 @@ TEST(ParameterBlock, VariantKeysAndFixedValues) {
     EXPECT_EQ(le16(v11, 476), 100u);
     EXPECT_EQ(le16(v11, 478), 0u);
 
-    // Variant 14: the block alone, its fixed KNXnet/IP values, no table addresses.
+    // Variant 14: the block alone, no table addresses; without ParGen.xml the
+    // KNXnet/IP addresses the communication window shows.
     const auto v14 = block_of(14, "", 0);
-    EXPECT_EQ(le16(v14, 462), 0x9001u);
-    EXPECT_EQ(le16(v14, 464), 0x90A0u);
+    EXPECT_EQ(le16(v14, 462), 0x11C8u);
+    EXPECT_EQ(le16(v14, 464), 0x11C9u);
     EXPECT_EQ(le32(v14, 444), 0u);
     EXPECT_EQ(le32(v14, 480), 0u);
     const auto v14k =

@@ -74,6 +74,19 @@ bool Program::wait_for_output(const std::string& text, std::chrono::milliseconds
     return true;
 }
 
+bool Program::wait_for_error_output(const std::string& text, std::chrono::milliseconds limit) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (result_.err.find(text) == std::string::npos) {
+        if (std::chrono::steady_clock::now() >= end || err_fd_ < 0) return false;
+        read_available(20);
+    }
+    return true;
+}
+
+void Program::interrupt() {
+    if (pid_ > 0 && !ended_) ::kill(pid_, SIGINT);
+}
+
 ProgramResult Program::finish(std::chrono::milliseconds limit) {
     if (pid_ <= 0) return result_;
     const auto end = std::chrono::steady_clock::now() + limit;

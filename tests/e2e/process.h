@@ -28,6 +28,10 @@ class Program {
     bool started() const { return pid_ > 0; }
     // Waits until its standard output holds `text`; false after `limit`.
     bool wait_for_output(const std::string& text, std::chrono::milliseconds limit);
+    // The same for its standard error.
+    bool wait_for_error_output(const std::string& text, std::chrono::milliseconds limit);
+    // Sends SIGINT, as Ctrl-C in its terminal would.
+    void interrupt();
     // Waits until it ends; on `limit` it is stopped and the exit code is -1.
     ProgramResult finish(std::chrono::milliseconds limit);
 

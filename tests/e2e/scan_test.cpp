@@ -121,5 +121,46 @@ TEST(Scan, PrimaryScanOfTheSampleLine) {
     EXPECT_EQ(r.err.find('\r'), std::string::npos);
 }
 
+// How a scan ended, in its JSON: a meter that sent its first telegram and
+// then only corrupt ones is "partial" with the longer time-outs suggested.
+TEST(Scan, AMeterWhoseFurtherTelegramNeverArrivesMakesThePrimaryScanPartial) {
+    TempDir dir;
+    test::write_text(dir / "line.txt", R"(
+meter
+primary 1
+id 30000001
+telegram more 04 13 01 00 00 00
+telegram bad-checksum 04 13 02 00 00 00
+meter
+primary 2
+id 30000002
+telegram 04 13 03 00 00 00
+)");
+    SimulatedGateway gateway("127.0.62.5", dir / "line.txt");
+    const test::ProgramResult r =
+        scan("127.0.62.5", {"--baud", "38400", "--addresses", "0-3"}, 120s);
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(values_of(r.out, "outcome"), std::vector<std::string>{"partial"});
+    EXPECT_NE(r.out.find("\"complete\": false"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\"failed_meters\": [1]"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\"suggest_longer_timeouts\": true"), std::string::npos) << r.out;
+    EXPECT_EQ(values_of(r.out, "secondary"), (std::vector<std::string>{"30000001", "30000002"}));
+}
+
+// Ctrl-C during a scan: the JSON still comes, and says "aborted".
+TEST(Scan, AnInterruptedScanSaysAborted) {
+    SimulatedGateway gateway("127.0.62.6", kSampleLine);
+    // The whole range, of which the first addresses are enough.
+    test::Program p(
+        {(kBin / "vireon-cli").string(), "scan", "--gateway", "127.0.62.6", "--baud", "38400"});
+    ASSERT_TRUE(p.wait_for_error_output("ID = 2", 60s));
+    p.interrupt();
+    const test::ProgramResult r = p.finish(60s);
+    EXPECT_EQ(r.exit_code, 1) << r.err;
+    EXPECT_EQ(values_of(r.out, "outcome"), std::vector<std::string>{"aborted"});
+    EXPECT_NE(r.out.find("\"complete\": false"), std::string::npos) << r.out;
+    EXPECT_NE(r.err.find("vireon-cli scan: aborted"), std::string::npos) << r.err;
+}
+
 }  // namespace
 }  // namespace vireon

@@ -96,7 +96,10 @@ TEST(WirelessScan, GatewayWithoutConfigurationModeIsReported) {
                            "T", "--seconds", "1"},
                           30s);
     EXPECT_EQ(r.exit_code, 1);
-    EXPECT_NE(r.err.find("Error! Device Analyzer not found"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("Error! Device Analyzer not found\nThe gateway at " + address +
+                         " did not enter the configuration mode."),
+              std::string::npos)
+        << r.err;
     EXPECT_EQ(r.out, "");
 }
 

@@ -74,5 +74,43 @@ TEST(UpdateDeviceDefaults, MissingParametersAreAskedAboutAndCompileAsTheWindowSh
     EXPECT_TRUE(read_text(bank2) == without_window2);
 }
 
+// The same for a product without meters (EtherNet/IP, 13): the block the
+// device gets without ParGen.xml is the one OK in "Set Communication" saves.
+TEST(UpdateDeviceDefaults, AProductWithoutMetersGetsTheWindowsDefaultsToo) {
+    TempDir dir;
+    Session s = Session::start(dir.path(), 13);
+    std::filesystem::create_directories(dir / "PROJECTS" / "Plant");
+    s.open("Plant");
+    TFVireoneFirmWare w(s);
+    int update_windows = 0;
+    w.set_action("Btn_CreateBin", [&] { ++update_windows; });
+    test::MessageRecorder messages;
+    const auto bank = s.conf.files.bin_dir / "bank.bin";
+
+    w.button("Btn_CreateBin")->click();
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.last(),
+              "The communication parameters of this configuration have never been saved "
+              "(ParGen.xml is missing): the device will receive the defaults that \"Set "
+              "Communication\" shows. Do you want to continue?");
+    EXPECT_EQ(update_windows, 1);
+    const std::string without_window = read_text(bank);
+    ASSERT_EQ(without_window.size(), 24576u + 2048u);
+    // 192.168.0.11 and KNX address 1.1.200, as the window shows them.
+    EXPECT_EQ(without_window.substr(24576 + 40, 4), std::string("\xC0\xA8\x00\x0B", 4));
+    EXPECT_EQ(without_window.substr(24576 + 462, 2), "\xC8\x11");
+
+    TFParGen* par_gen = w.findChild<TFParGen*>();
+    ASSERT_NE(par_gen, nullptr);
+    QTimer::singleShot(0, [&] { par_gen->Btn_OK->click(); });
+    w.button("Btn_Prm_Gen")->click();
+    ASSERT_TRUE(std::filesystem::exists(s.conf.files.FileName_ParGen));
+    std::filesystem::remove(bank);
+    w.button("Btn_CreateBin")->click();
+    EXPECT_EQ(messages.shown.size(), 1u) << messages.last();
+    EXPECT_EQ(update_windows, 2);
+    EXPECT_TRUE(read_text(bank) == without_window);
+}
+
 }  // namespace
 }  // namespace vireon::gui

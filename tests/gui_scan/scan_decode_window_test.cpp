@@ -321,7 +321,7 @@ TEST_F(ScanDecodeWindow, SilentGatewayBusyEngineAndClosingDuringAScan) {
     make(std::make_unique<VirtualScanDriver>(std::nullopt, std::nullopt));
     scan_to_end();
     EXPECT_EQ(
-        messages.last().rfind("Error! Device Analyzer not found The gateway at 192.168.2.205", 0),
+        messages.last().rfind("Error! Device Analyzer not found. The gateway at 192.168.2.205", 0),
         0u)
         << messages.last();
     EXPECT_EQ(window->style(), 1);
@@ -443,6 +443,34 @@ TEST_F(ScanDecodeWindow, WirelessGridDetailTreeKeyDialogAndSave) {
     EXPECT_EQ(net[1].wMBus_En_Key, 1);
     EXPECT_EQ(net[1].wMBus_Key[0], "1");
     EXPECT_EQ(net[1].wMBus_Key[15], "17");
+}
+
+// A key the engine cannot take is said, never dropped in silence: here a
+// second key while the module is still registering the first.
+TEST_F(ScanDecodeWindow, AKeyTheRadioModuleCannotTakeNowIsSaid) {
+    wireless_window();
+    window->RB_Wireless->setChecked(true);
+    window->Btn_Start->click();
+    driver->run_until([&] { return driver->engine().Wireless_Listening(); });
+    driver->air();
+    ASSERT_EQ(window->ASG_Meters->rowCount(), 2);
+    window->run_key_dialog = [&](TFInsertKeyWireless& d) {
+        d.E_Key->setText(QStringLiteral("000102030405060708090A0B0C0D0E0F"));
+        d.Btn_OKClick();
+        return d.result() == QDialog::Accepted;
+    };
+    messages.shown.clear();
+    window->ASG_MetersDblClick(1, QPoint());
+    EXPECT_TRUE(messages.shown.empty());
+    ASSERT_FALSE(driver->engine().Wireless_Listening());  // registering the key
+    window->ASG_MetersDblClick(1, QPoint());
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].kind, MessageKind::Warning);
+    EXPECT_EQ(messages.last(),
+              "The radio module cannot take this key now: it is not listening (another key is "
+              "being registered, or the scan has ended) or its key table is full. The key was "
+              "not kept and the meter stays unreadable; wait for \"Listening for radio "
+              "telegrams\" and enter the key again.");
 }
 
 TEST(InsertKeyWireless, TypedLettersTurnUpperCaseAndTheKeyIsReadPairByPair) {

@@ -17,6 +17,7 @@
 #include <QRadioButton>
 #include <QTableWidget>
 #include <QTreeWidget>
+#include <QValidator>
 
 #include "core/session.h"
 #include "gui/scan_decode.h"
@@ -217,18 +218,45 @@ TEST_F(ScanWindow, ProgressCountsAddressesAndMetersAndTheEndSaysHowItEnded) {
     EXPECT_TRUE(window->L_Outcome->text().startsWith("Scan stopped by the user"));
 }
 
+// A scan that could not start names the gateway's address and the step that
+// failed: the analyzer mode (wired), the configuration mode (wireless), or
+// the radio module behind a gateway that answered.
 TEST_F(ScanWindow, SilentGatewayIsNamedWithWhatToTry) {
-    make(std::make_unique<VirtualScanDriver>(std::nullopt, std::nullopt));
-    window->E_IP[3]->setText("77");
-    window->Btn_Start->click();
-    driver->run_until();
-    window->Timer_PollTimer();
-    const std::string said = messages.last();
-    EXPECT_EQ(said.rfind("Error! Device Analyzer not found The gateway at 192.168.2.77 did not "
-                         "enter the analyzer mode.",
-                         0),
-              0u)
-        << said;
+    const struct {
+        const char* name;
+        bool wireless;
+        bool gateway_answers;
+        std::string said;
+    } cases[] = {
+        {"wired", false, false,
+         "Error! Device Analyzer not found. The gateway at 192.168.2.77 did not enter the "
+         "analyzer mode. Check that the gateway is on"},
+        {"wireless", true, false,
+         "Error! Device Analyzer not found. The gateway at 192.168.2.77 did not enter the "
+         "configuration mode. Check that the gateway is on"},
+        {"wireless, no radio module", true, true,
+         "Error! Device Analyzer not found. The gateway at 192.168.2.77 answered, but its radio "
+         "module did not. Check that the gateway has a wireless M-Bus module fitted and is "
+         "powered; for a remote gateway tick the longer time-outs."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto d = std::make_unique<VirtualScanDriver>(
+            std::nullopt, c.gateway_answers ? std::optional(sim::SimModule::Telit) : std::nullopt);
+        d->radio_module_fitted = false;
+        make(std::move(d));
+        window->E_IP[3]->setText("77");
+        window->RB_Wireless->setChecked(c.wireless);
+        messages.shown.clear();
+        window->Btn_Start->click();
+        driver->run_until();
+        window->Timer_PollTimer();
+        ASSERT_EQ(messages.shown.size(), 1u);
+        const std::string said = messages.last();
+        EXPECT_EQ(said.substr(0, c.said.size()), c.said);
+        EXPECT_EQ(said.find("  "), std::string::npos) << said;
+        window.reset();
+    }
 }
 
 TEST_F(ScanWindow, AddingMetersAtPrimaryAddressesTheNetworkUsesAsksToSkipThem) {
@@ -247,34 +275,122 @@ TEST_F(ScanWindow, AddingMetersAtPrimaryAddressesTheNetworkUsesAsksToSkipThem) {
         asked.push_back(m.text);
         return skip;
     };
-    auto saved_addresses = [&] {
+    // Each node as "address on|off".
+    auto saved_nodes = [&] {
         MBusNetwork net;
         EXPECT_FALSE(load_network(session.conf.files.FileName_M_Bus, net).stopped());
-        std::vector<int> out;
-        for (const TNodo& n : net) out.push_back(n.Node_ID_Primary);
+        std::vector<std::string> out;
+        for (const TNodo& n : net)
+            out.push_back(std::to_string(n.Node_ID_Primary) + (n.Enable ? " on" : " off"));
         return out;
     };
+    const std::string saved =
+        "Configuration saved! To do a new Scan press \"New Scan\" button otherwise press "
+        "top-right \"X\" to close the page";
     const struct {
         AddAnswer answer;
-        std::vector<int> addresses;
+        std::vector<std::string> nodes;
+        std::string said;  // after the save
     } cases[] = {
-        {AddAnswer::Cancel, {5}},
-        {AddAnswer::Yes, {5, 1}},
-        {AddAnswer::No, {5, 1, 1, 5}},  // the user's choice: all of them
+        {AddAnswer::Cancel, {"5 on"}, ""},
+        {AddAnswer::Yes, {"5 on", "1 on"}, saved},
+        // The user's choice: all of them, the colliding ones disabled and named.
+        {AddAnswer::No,
+         {"5 on", "1 on", "1 off", "5 off"},
+         saved + "\n\nAdded disabled (unticked), because the gateway cannot take them:\n"
+                 "Meter 1 (primary address 1): its primary address is already used by node 2\n"
+                 "Meter 2 (primary address 5): its primary address is already used by node 1"},
     };
     for (const auto& c : cases) {
         skip = c.answer;
         asked.clear();
+        messages.shown.clear();
         window->Btn_SaveClick();
         ASSERT_EQ(asked.size(), 1u);
         EXPECT_TRUE(asked[0].startsWith(
             "These scanned meters use a primary address that the network already has: "))
             << asked[0].toStdString();
+        EXPECT_TRUE(asked[0].endsWith(
+            "\nSkip them? Yes: add only the others. No: add them all, the colliding ones "
+            "disabled (unticked). Cancel: save nothing."))
+            << asked[0].toStdString();
         EXPECT_TRUE(asked[0].contains("5 (87654321)"));
         EXPECT_EQ(asked[0].contains("1 (12345678)"), c.answer == AddAnswer::No)
             << "1 is in the network only after the first add";
-        EXPECT_EQ(saved_addresses(), c.addresses);
+        EXPECT_EQ(saved_nodes(), c.nodes);
+        EXPECT_EQ(messages.shown.empty() ? std::string() : messages.last(), c.said);
     }
+    const std::string xml = test::read_text(session.conf.files.FileName_M_Bus);
+    EXPECT_NE(xml.find(R"(<Nodo Enable_Node="0" ID_Primary="5")"), std::string::npos) << xml;
+}
+
+// Meters of a secondary scan are stored by their secondary address: a
+// primary address they share with the network is no collision, and nodes
+// of the network addressed by secondary address hold no primary address.
+TEST_F(ScanWindow, ASecondaryScanIsNotAskedAboutPrimaryAddresses) {
+    test::write_text(session.conf.files.FileName_M_Bus,
+                     "<M-Bus_Network><Nodo Enable_Node=\"1\" ID_Primary=\"5\" "
+                     "ID_Secondary=\"1\"/></M-Bus_Network>");
+    wired();
+    window->RB_Secondary->setChecked(true);
+    window->Btn_Start->click();
+    driver->run_until();
+    window->Timer_PollTimer();
+    window->ask_add_to_file = [](const gui::ShownMessage&) { return AddAnswer::Yes; };
+    int asked = 0;
+    window->ask_skip_collisions = [&](const gui::ShownMessage&) {
+        ++asked;
+        return AddAnswer::Cancel;
+    };
+    window->Btn_SaveClick();
+    EXPECT_EQ(asked, 0);
+    MBusNetwork net;
+    ASSERT_FALSE(load_network(session.conf.files.FileName_M_Bus, net).stopped());
+    ASSERT_EQ(net.size(), 3u);
+    for (const TNodo& n : net) EXPECT_TRUE(n.Enable);
+    EXPECT_EQ(net[2].Node_ID_Type, 1);
+}
+
+// "Cut After" takes 1 to 250 telegrams, what the network keeps per meter;
+// a value put into the box past the keyboard still reaches the scan and the
+// file as 250.
+TEST_F(ScanWindow, CutAfterIsBoundedByTheTelegramsTheNetworkKeeps) {
+    wired();
+    const QValidator* validator = window->E_Cut_After->validator();
+    ASSERT_NE(validator, nullptr);
+    const struct {
+        const char* typed;
+        bool acceptable;
+    } cases[] = {{"1", true}, {"250", true}, {"251", false}, {"999", false}, {"0", false}};
+    for (const auto& c : cases) {
+        QString typed = QString::fromLatin1(c.typed);
+        int at = int(typed.size());
+        EXPECT_EQ(validator->validate(typed, at) == QValidator::Acceptable, c.acceptable)
+            << c.typed;
+    }
+    window->E_Cut_After->setText(QStringLiteral("999"));
+    window->Btn_Start->click();
+    driver->run_until();
+    window->Timer_PollTimer();
+    EXPECT_EQ(driver->wired_settings.Cut_After, 250);
+    window->Btn_SaveClick();
+    MBusNetwork net;
+    ASSERT_FALSE(load_network(session.conf.files.FileName_M_Bus, net).stopped());
+    ASSERT_FALSE(net.empty());
+    EXPECT_EQ(net[0].Cut_After, 249);  // 250 frames
+}
+
+// The same signal byte (0x50) through a Radiocrafts module: half decibels
+// below 0 dBm.
+TEST_F(ScanWindow, RadiocraftsSignalIsShownInDbm) {
+    make(std::make_unique<VirtualScanDriver>(std::nullopt, sim::SimModule::Radiocrafts,
+                                             sim::parse_wireless_meters(kRadio).meters));
+    window->RB_Wireless->setChecked(true);
+    window->Btn_Start->click();
+    driver->run_until([&] { return driver->engine().Wireless_Listening(); });
+    driver->air();
+    ASSERT_EQ(window->ASG_Meters->rowCount(), 1);
+    EXPECT_EQ(window->ASG_Meters->item(0, 11)->text(), "-40 dBm");
 }
 
 TEST_F(ScanWindow, WirelessStatusHeadersFillersRssiAndAWrongKey) {
@@ -309,7 +425,9 @@ records 0C 14 27 04 85 02 02 FD 17 00 00 2F 2F 2F 2F
         EXPECT_GE(header->sectionSize(c), header->fontMetrics().horizontalAdvance(text))
             << text.toStdString();
     }
-    EXPECT_TRUE(window->ASG_Meters->item(0, 11)->text().endsWith(" dBm"));
+    // The simulated module's signal byte 0x50, in dBm by the Telit reading.
+    EXPECT_EQ(window->ASG_Meters->item(0, 11)->text(), "-82 dBm");
+    EXPECT_EQ(window->ASG_Meters->item(1, 11)->text(), "-82 dBm");
 
     // A wrong key is registered, and the meter's next telegram is still
     // unreadable: said, not ignored.
@@ -344,15 +462,15 @@ records 0C 14 27 04 85 02 02 FD 17 00 00 2F 2F 2F 2F
     QTreeWidgetItem* meter = window->TV_Detail->topLevelItem(0);
     ASSERT_NE(meter, nullptr);
     EXPECT_FALSE(meter->text(0).endsWith("ENCRYPTED")) << meter->text(0).toStdString();
-    int filler_lines = 0;
+    std::vector<std::string> fillers;
     for (int i = 0; i < meter->childCount(); ++i) {
-        if (!meter->child(i)->text(0).startsWith("Idle Filler")) continue;
-        ++filler_lines;
-        if (i + 1 < meter->childCount()) {
-            EXPECT_FALSE(meter->child(i + 1)->text(0).startsWith("Idle Filler"));
-        }
+        const QString line = meter->child(i)->text(0);
+        if (line.startsWith("Idle Filler")) fillers.push_back(line.toStdString());
     }
-    EXPECT_GE(filler_lines, 1);
+    // The two check bytes before the records; after them the four of the
+    // telegram, the 15 that fill the second block and the one the simulated
+    // meter sends after its encrypted blocks.
+    EXPECT_EQ(fillers, (std::vector<std::string>{"Idle Filler x 2", "Idle Filler x 20"}));
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "gui/scan_decode.h"
+#include "mbus/wmbus_setup.h"
 #include "mbus_line.h"
 #include "radio_module.h"
 
@@ -62,7 +63,15 @@ class VirtualScanDriver : public gui::ScanDriver, public ScanClock, public ScanL
                 delay = std::uint32_t(r->delay_ms);
             }
         }
-        if (!reply && radio) reply = radio->handle(datagram);
+        if (!reply && radio) {
+            // A gateway without a module still enters and leaves its
+            // configuration mode.
+            const std::string_view text(reinterpret_cast<const char*>(datagram.data()),
+                                        datagram.size());
+            if (radio_module_fitted || text == kEnableConfiguration ||
+                text == kDisableConfiguration)
+                reply = radio->handle(datagram);
+        }
         if (reply) pending_.push_back({now_ + 20 + delay, *reply});
     }
 
@@ -92,6 +101,7 @@ class VirtualScanDriver : public gui::ScanDriver, public ScanClock, public ScanL
 
     std::optional<sim::Analyzer> analyzer;
     std::optional<sim::RadioModuleSim> radio;
+    bool radio_module_fitted = true;  // false: the gateway answers, its module does not
     bool run_event = false;
     std::string opened_to;
     WiredScanSettings wired_settings;

@@ -7,9 +7,11 @@
 
 #include <random>
 
+#include "compiler/compile.h"
 #include "compiler/compiler_test_util.h"
 #include "core/text_table.h"
 #include "editors/config_check.h"
+#include "editors/pargen.h"
 #include "mbus/mbus_decoder.h"
 #include "mbus/mbus_network.h"
 #include "mbus/scan_export.h"
@@ -23,13 +25,15 @@ using test::read_text;
 using test::TempDir;
 using test::write_text;
 
+// A whole parameter file, as the communication window saves it, with both
+// meter ports present.
 std::string pargen_both_ports() {
-    return test::pargen({{"MBus_Options_Wire_Present", "1"},
-                         {"MBus_Options_Wireless_Present", "1"},
-                         {"Meter_Baud", "3"},
-                         {"Meter_Par", "2"},
-                         {"Meter_Req_Delay", "100"},
-                         {"Meter_NS_Error_Code", "0"}});
+    ParSet p(10);
+    EXPECT_TRUE(p.set("MBus_Options_Wire_Present", "1"));
+    EXPECT_TRUE(p.set("MBus_Options_Wireless_Present", "1"));
+    EXPECT_TRUE(p.set("Meter_Baud", "3"));
+    EXPECT_TRUE(p.set("Meter_Par", "2"));
+    return pargen_document_text(p);
 }
 
 // The findings of the folder check, one line each.
@@ -108,15 +112,34 @@ TEST(ScanExportStorable, WhatTheGatewayCannotHoldIsWrittenUnticked) {
     same_address.meter.List_Var = {fits};
     other_address.meter.Primary_Addresss = 6;
     other_address.meter.List_Var = {fits, no_type, big_unit};
-    ASSERT_TRUE(export_wired(dir / "M_Bus.xml", std::vector{same_address, other_address}, {},
-                             ExportMode::Append)
-                    .written());
+    const ExportResult wired = export_wired(
+        dir / "M_Bus.xml", std::vector{same_address, other_address}, {}, ExportMode::Append);
+    ASSERT_TRUE(wired.written());
     TSlave_wMBus not_a_number;
     not_a_number.ala.address = 0xFFFFFFFF;
     not_a_number.List_Var = {fits};
-    ASSERT_TRUE(
-        export_wireless(dir / "M_Bus.xml", std::vector{not_a_number}, false, ExportMode::Append)
-            .written());
+    const ExportResult radio =
+        export_wireless(dir / "M_Bus.xml", std::vector{not_a_number}, false, ExportMode::Append);
+    ASSERT_TRUE(radio.written());
+
+    // Each is named with its reason, by its place in the exported list.
+    const auto lines = [](const ExportResult& r) {
+        std::string out;
+        for (const UntickedEntry& e : r.unticked)
+            out += unticked_message(e).render(TextTable()) + "\n";
+        return out;
+    };
+    EXPECT_EQ(lines(wired),
+              "Meter 1 (primary address 5): its primary address is already used by node 1\n"
+              "Meter 2 (primary address 6), value 2 \"VIF is in ASCII kWh (U0S0T0)\": the "
+              "gateway cannot hold this field: node 3, variable 2: Type \"65535\" is outside "
+              "what the gateway holds: 0..25\n"
+              "Meter 2 (primary address 6), value 3 \"VIF is in ASCII kWh (U300S0T0)\": the "
+              "gateway cannot hold this field: node 3, variable 3: Unit \"300\" is outside "
+              "what the gateway holds: 0..255\n");
+    ASSERT_EQ(radio.unticked.size(), 1u);
+    EXPECT_EQ(radio.unticked[0].why, UntickedEntry::Why::Refused);
+    EXPECT_EQ(lines(radio).substr(0, 50), "Meter 1 (meter number FFFFFFFF): the gateway canno");
 
     EXPECT_EQ(check_folder(dir), "");
     MBusNetwork net;
@@ -129,6 +152,112 @@ TEST(ScanExportStorable, WhatTheGatewayCannotHoldIsWrittenUnticked) {
     EXPECT_FALSE(net[2].Var_List[1].Enable);
     EXPECT_FALSE(net[2].Var_List[2].Enable);
     EXPECT_FALSE(net[3].Enable);  // FFFFFFFF is no meter number
+}
+
+// Wireless meters of `records` four-byte values each.
+std::vector<TSlave_wMBus> radio_meters(int count, int records) {
+    std::vector<TSlave_wMBus> meters(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        // Meter numbers 10000000, 10000001, ...: decimal digits only.
+        meters[std::size_t(i)].ala.address = 0x10000000u + std::uint32_t(i / 10 * 16 + i % 10);
+        TVariable_MBus r;
+        r.type_data = 0;
+        r.dimension = 4;  // 32 bits: Dim 2, four bytes of exchange memory
+        r.Desc_Type_Data.build("Energy");
+        meters[std::size_t(i)].List_Var.assign(std::size_t(records), r);
+    }
+    return meters;
+}
+
+// The exchange memory and the gateway's 32 enabled wireless meters are
+// counted in file order, the network first: what lies past them is written
+// unticked and named, and the file passes its check and compiles.
+TEST(ScanExportStorable, ValuesAndMetersPastTheMemoryOrTheWirelessLimitAreUnticked) {
+    // 260 bytes: status byte, identification number and a 255-byte value.
+    const std::string network =
+        R"(<M-Bus_Network><Nodo ID_Primary="5" Node_State="1" Ident_Num="1"><Variabile )"
+        R"(Enable="1" Type="0" Fun_Field="0" Dim="7" Length="255"/></Nodo></M-Bus_Network>)";
+    struct Case {
+        const char* name;
+        bool append;
+        int meters, records;
+        std::size_t whole_meters;  // meters that keep every value
+        int part_values;           // values kept by the meter after them (0: none)
+        UntickedEntry::Why rest;   // why the meters after those are unticked
+    };
+    const Case cases[] = {
+        // 11 x 120 bytes, then 29 values of the 12th: 1436 of 1439.
+        {"forty large meters", false, 40, 30, 11, 29, UntickedEntry::Why::MemoryFull},
+        // 260 + 9 x 120 + 24 x 4 = 1436.
+        {"after the network", true, 40, 30, 9, 24, UntickedEntry::Why::MemoryFull},
+        {"forty small meters", false, 40, 1, 32, 0, UntickedEntry::Why::WirelessLimit},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        write_text(dir / "ParGen.xml", pargen_both_ports());
+        if (c.append) write_text(dir / "M_Bus.xml", network);
+        const ExportResult r =
+            export_wireless(dir / "M_Bus.xml", radio_meters(c.meters, c.records), false,
+                            c.append ? ExportMode::Append : ExportMode::Replace);
+        ASSERT_TRUE(r.written());
+        EXPECT_EQ(check_folder(dir), "");
+        const CompileResult compiled = Compile_Configuration(10, dir.path());
+        EXPECT_TRUE(compiled.ok()) << compiled.error;
+
+        MBusNetwork net;
+        ASSERT_EQ(load_network(dir / "M_Bus.xml", net).file, XmlLoad::Ok);
+        const std::size_t first = c.append ? 1 : 0;
+        ASSERT_EQ(net.size(), first + std::size_t(c.meters));
+        std::vector<std::string> expected, got;
+        for (std::size_t m = 0; m < std::size_t(c.meters); ++m) {
+            const TNodo& n = net[first + m];
+            int ticked = 0;
+            for (const TVariabile& v : n.Var_List) ticked += v.Enable ? 1 : 0;
+            got.push_back(std::to_string(m + 1) + (n.Enable ? " on " : " off ") +
+                          std::to_string(ticked));
+            const bool part = c.part_values && m == c.whole_meters;
+            const bool on = m < c.whole_meters || part;
+            const int values = part ? c.part_values : c.records;
+            expected.push_back(std::to_string(m + 1) + (on ? " on " : " off ") +
+                               std::to_string(values));
+        }
+        EXPECT_EQ(got, expected);
+        EXPECT_EQ(Calcola_Byte_Usati(net) <= kMBusMemoryBytes, true);
+
+        // Named: the values cut from the part meter, then each meter left out.
+        std::size_t at = 0;
+        if (c.part_values) {
+            for (int v = c.part_values + 1; v <= c.records; ++v, ++at) {
+                ASSERT_LT(at, r.unticked.size());
+                EXPECT_EQ(r.unticked[at].meter, c.whole_meters + 1);
+                EXPECT_EQ(r.unticked[at].value, std::size_t(v));
+                EXPECT_EQ(r.unticked[at].why, UntickedEntry::Why::MemoryFull);
+            }
+        }
+        const std::size_t first_out = c.whole_meters + (c.part_values ? 2 : 1);
+        for (std::size_t m = first_out; m <= std::size_t(c.meters); ++m, ++at) {
+            ASSERT_LT(at, r.unticked.size());
+            EXPECT_EQ(r.unticked[at].meter, m);
+            EXPECT_EQ(r.unticked[at].value, 0u);
+            EXPECT_EQ(r.unticked[at].why, c.rest);
+        }
+        EXPECT_EQ(at, r.unticked.size());
+    }
+    // How the two reasons read.
+    TempDir dir;
+    const ExportResult r =
+        export_wireless(dir / "M_Bus.xml", radio_meters(33, 1), false, ExportMode::Replace);
+    ASSERT_EQ(r.unticked.size(), 1u);
+    EXPECT_EQ(unticked_message(r.unticked[0]).render(TextTable()),
+              "Meter 33 (meter number 10000032): the gateway takes at most 32 enabled wireless "
+              "meters");
+    const ExportResult full =
+        export_wireless(dir / "M_Bus.xml", radio_meters(12, 30), false, ExportMode::Replace);
+    ASSERT_EQ(full.unticked.size(), 1u);
+    EXPECT_EQ(unticked_message(full.unticked[0]).render(TextTable()),
+              "Meter 12 (meter number 10000011), value 30 \"Energy (U0S0T0)\": the exchange "
+              "memory of 1439 bytes is full");
 }
 
 TEST(ScanExportStorable, TheExportIsCreatedReadableByItsOwnerOnly) {
@@ -153,12 +282,15 @@ TEST(ScanExportStorable, TheExportIsCreatedReadableByItsOwnerOnly) {
 // Random record areas, mostly well-formed records with room for anything a
 // meter might send: plain-text units of any bytes, long DIFE chains, odd
 // data fields, and plain noise.
-std::vector<std::uint8_t> random_records(std::mt19937& rng) {
+// `well_formed`: only records a decoder reads whole, so that a meter keeps
+// all of them.
+std::vector<std::uint8_t> random_records(std::mt19937& rng, int most_records,
+                                         bool well_formed = false) {
     auto byte = [&] { return std::uint8_t(rng() & 0xFF); };
     std::vector<std::uint8_t> area;
-    const int records = int(rng() % 12);
+    const int records = int(rng() % std::uint32_t(most_records + 1));
     for (int r = 0; r < records; ++r) {
-        switch (rng() % 5) {
+        switch (well_formed ? 1 + rng() % 2 : rng() % 5) {
             case 0: {  // plain-text unit
                 area.push_back(std::uint8_t(0x01 + rng() % 4));
                 area.push_back(0x7C);
@@ -204,28 +336,36 @@ std::string random_text(std::mt19937& rng, int most) {
     return s;
 }
 
-std::vector<WiredExportMeter> random_wired(std::mt19937& rng) {
-    std::vector<WiredExportMeter> meters(1 + rng() % 3);
+// Up to `most` meters of up to `records` records each.
+struct Sizes {
+    int most = 3, records = 11;
+    bool well_formed = false;
+};
+
+std::vector<WiredExportMeter> random_wired(std::mt19937& rng, Sizes sizes) {
+    std::vector<WiredExportMeter> meters(1 + rng() % std::uint32_t(sizes.most));
     for (WiredExportMeter& m : meters) {
         m.enabled = rng() % 4 != 0;
         m.meter.Primary_Addresss = std::uint16_t(rng() % 251);
         m.meter.Secondary_Addresss = std::to_string(rng() % 100000000);
         m.meter.descManufacture = random_text(rng, 3);
-        const std::vector<std::uint8_t> area = random_records(rng);
+        const std::vector<std::uint8_t> area =
+            random_records(rng, sizes.records, sizes.well_formed);
         decode_records(area, m.meter.List_Var);
     }
     return meters;
 }
 
-std::vector<TSlave_wMBus> random_wireless(std::mt19937& rng) {
+std::vector<TSlave_wMBus> random_wireless(std::mt19937& rng, Sizes sizes) {
     std::vector<TSlave_wMBus> meters;
-    for (int k = 0, n = 1 + int(rng() % 3); k < n; ++k) {
+    for (int k = 0, n = 1 + int(rng() % std::uint32_t(sizes.most)); k < n; ++k) {
         // L, C, manufacturer, number, version, type, CI 0x7A with an
         // unencrypted short header, then the records.
         std::vector<std::uint8_t> frame{0, 0x44};
         for (int i = 0; i < 8; ++i) frame.push_back(std::uint8_t(rng() & 0xFF));
         frame.insert(frame.end(), {0x7A, std::uint8_t(rng() & 0xFF), 0x00, 0x00, 0x00});
-        const std::vector<std::uint8_t> area = random_records(rng);
+        const std::vector<std::uint8_t> area =
+            random_records(rng, sizes.records, sizes.well_formed);
         frame.insert(frame.end(), area.begin(), area.end());
         frame[0] = std::uint8_t(frame.size() - 1);
         const ProcessedTelegram t = process_frame(frame, nullptr);
@@ -253,8 +393,11 @@ TEST(ScanExportStorable, RandomTelegramsAlwaysGiveAFileThatLoadsAndPassesItsChec
         const bool append = round % 2 == 0;
         if (append) write_text(dir / "M_Bus.xml", valid_network);
         const ExportMode mode = append ? ExportMode::Append : ExportMode::Replace;
-        const auto wired = random_wired(rng);
-        const auto radio = random_wireless(rng);
+        // Every third round a plant: up to 40 meters of each kind, 30 records
+        // each, far beyond the exchange memory and the wireless limit.
+        const Sizes sizes = round % 3 == 0 ? Sizes{40, 30, round % 2 == 0} : Sizes{};
+        const auto wired = random_wired(rng, sizes);
+        const auto radio = random_wireless(rng, sizes);
         WiredExportOptions options;
         options.scan = rng() % 2 ? TScanType::saSecondaryAddress : TScanType::saPrimaryAddress;
         ASSERT_TRUE(export_wired(dir / "M_Bus.xml", wired, options, mode).written());
@@ -262,6 +405,8 @@ TEST(ScanExportStorable, RandomTelegramsAlwaysGiveAFileThatLoadsAndPassesItsChec
                         .written());
 
         ASSERT_EQ(check_folder(dir), "") << read_text(dir / "M_Bus.xml");
+        const CompileResult compiled = Compile_Configuration(10, dir.path());
+        ASSERT_TRUE(compiled.ok()) << compiled.error;
         MBusNetwork net;
         const NetworkLoad load = load_network(dir / "M_Bus.xml", net);
         ASSERT_EQ(load.file, XmlLoad::Ok) << load.file_error;
