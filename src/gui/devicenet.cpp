@@ -2,6 +2,7 @@
 
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QHideEvent>
 #include <QShowEvent>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -140,6 +141,11 @@ void TFDefOffset::FormCreate() {
         b->setAutoDefault(false);
         bottom_layout->addWidget(b);
     }
+    // Enter with no editor open presses OK, as in the table windows.
+    Btn_OK->setDefault(true);
+    // Long byte lists want room: the window resizes and maximises.
+    setWindowFlag(Qt::WindowMaximizeButtonHint, true);
+    setSizeGripEnabled(true);
     bottom_layout->addStretch(1);
 
     auto* layout = new QVBoxLayout(this);
@@ -191,8 +197,16 @@ void TFDefOffset::Set_Lang() {
 }
 
 void TFDefOffset::showEvent(QShowEvent* event) {
-    if (!event->spontaneous()) FormShow();
+    if (!event->spontaneous()) {
+        FormShow();
+        place_.restore(*this, session_.settings);
+    }
     QDialog::showEvent(event);
+}
+
+void TFDefOffset::hideEvent(QHideEvent* event) {
+    if (!event->spontaneous()) place_.remember(*this, session_.settings);
+    QDialog::hideEvent(event);
 }
 
 void TFDefOffset::FormShow() {

@@ -68,6 +68,7 @@ class TFDefOffset : public QDialog {
 
   protected:
     void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
   private:
     // Every slave's byte grids, both directions, in slave order.
@@ -89,6 +90,7 @@ class TFDefOffset : public QDialog {
     std::vector<Grid> loaded_bytes_;
     int selected_ = -1;
     bool updating_ = false;
+    WindowPlaceKeeper place_;
 };
 
 }  // namespace vireon::gui

@@ -114,6 +114,9 @@ class TableView : public QTableView {
     QWidget* editor_at(const QModelIndex& index) const { return indexWidget(index); }
     TableModel* table_model() const { return qobject_cast<TableModel*>(model()); }
     bool editing() const { return state() == QAbstractItemView::EditingState; }
+    // The grid takes edits: a grid that only shows (no edit triggers) is
+    // never changed by Delete, cut, paste, undo or import.
+    bool editable() const { return editTriggers() != QAbstractItemView::NoEditTriggers; }
 
     // The selected block (or the current cell) as tab-separated text.
     QString selection_text() const;

@@ -63,9 +63,9 @@ TEST(FrameWindows, StepsOpenTheTablesOfTheProduct) {
         bool copy_paste;
         const char* header;  // of column 1
     } cases[] = {
-        {9, "Btn_J1939_Rec_Frame", "TFReceiveJ1939", "Receive J1939 Frames", 876, false,
+        {9, "Btn_J1939_Rec_Frame", "TFReceiveJ1939", "Receive J1939 Frames", 876, true,
          "Data Page"},
-        {9, "Btn_J1939_Send_Frame", "TFTransmitJ1939", "Transmit J1939 Frames", 800, false,
+        {9, "Btn_J1939_Send_Frame", "TFTransmitJ1939", "Transmit J1939 Frames", 800, true,
          "Priority"},
         {25, "Btn_J1939_Rec_Frame", "TFReceiveNMEA", "Receive NMEA 2000 Frames", 810, true, "PGN"},
         {25, "Btn_J1939_Send_Frame", "TFTransmitNMEA", "Transmit NMEA 2000 Frames", 810, true,
@@ -129,8 +129,7 @@ TEST(FrameWindows, OkSavesTheTypedRowsOrShowsTheFirstFault) {
         ASSERT_TRUE(type_into(grid, 1, 1, "127250"));
         ASSERT_TRUE(type_into(grid, 1, 2, "240"));
         win.Btn_OK->click();
-        EXPECT_EQ(inst.messages.last(),
-                  "Error row 1!! Source Address must be between 0 and 239");
+        EXPECT_EQ(inst.messages.last(), "Error row 1!! Source Address must be between 0 and 239");
         EXPECT_TRUE(win.isVisible());
         EXPECT_FALSE(std::filesystem::exists(file));
         ASSERT_TRUE(type_into(grid, 1, 2, "7"));
