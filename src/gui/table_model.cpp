@@ -219,19 +219,16 @@ QStringList choice_list(const ColumnSchema& c) {
     return list;
 }
 
-// A typed number for a list of whole numbers: digits only and not above the
-// largest entry while typing; acceptable once it is an entry. A list that
-// offers "None" takes that word too, in any case.
+// A typed number for a list of whole numbers: digits only while typing;
+// acceptable once it is an entry. A number the list lacks stays in the
+// editor to be mended and never reaches the cell. A list that offers
+// "None" takes that word too, in any case.
 class ChoiceNumberValidator : public QValidator {
   public:
     ChoiceNumberValidator(const ColumnSchema& column, QObject* parent)
         : QValidator(parent), column_(column) {
         for (const std::string& s : column_.choices) {
-            if (is_none_word(s)) {
-                none_ = qs(s);
-            } else {
-                largest_ = std::max(largest_, std::stoll(s));
-            }
+            if (is_none_word(s)) none_ = qs(s);
         }
     }
     State validate(QString& input, int& pos) const override {
@@ -245,15 +242,12 @@ class ChoiceNumberValidator : public QValidator {
             if (!ch.isDigit()) return Invalid;
         }
         if (input.size() > 9) return Invalid;
-        const std::optional<std::string> cell = cell_from_text(column_, input.toStdString());
-        if (cell) return Acceptable;
-        return input.toLongLong() > largest_ ? Invalid : Intermediate;
+        return cell_from_text(column_, input.toStdString()) ? Acceptable : Intermediate;
     }
 
   private:
     ColumnSchema column_;
     QString none_;
-    long long largest_ = 0;
 };
 
 QRect check_box_rect(const QStyleOptionViewItem& option) {
