@@ -82,6 +82,8 @@ TEST(FrameWindows, StepsOpenTheTablesOfTheProduct) {
             EXPECT_EQ(win.width(), c.width);
             EXPECT_EQ(win.Btn_CopyRow->isVisible(), c.copy_paste);
             EXPECT_EQ(win.Btn_PasteRow->isVisible(), c.copy_paste);
+            EXPECT_EQ(win.Btn_CopyRow->text(), "Copy Row");
+            EXPECT_EQ(win.Btn_PasteRow->text(), "Paste Row");
             EXPECT_EQ(win.view(0)->model()->rowCount(), 62);
             EXPECT_EQ(win.view(0)->model()->headerData(1, Qt::Horizontal).toString(), c.header);
         });

@@ -418,6 +418,19 @@ TEST_F(EveryGrid, BlocksPasteUndoAndRefuseToRunPastTheEnd) {
         messages.shown.clear();
         EXPECT_FALSE(view->paste_text("1\t1\t1"));
         EXPECT_NE(messages.last().find("columns that do not fit: 2"), std::string::npos);
+        // A value a cell does not take is refused, quoted short.
+        for (int c : columns) {
+            const CellKind kind = g.schema().column(c).kind;
+            if (kind != CellKind::CheckBox && kind != CellKind::FixedList) continue;
+            view->setCurrentIndex(view->model()->index(0, c));
+            messages.shown.clear();
+            EXPECT_FALSE(view->paste_text(QString(500, 'q')));
+            EXPECT_NE(messages.last().find(" does not take \"" + std::string(40, 'q') + "...\"."),
+                      std::string::npos)
+                << messages.last();
+            EXPECT_EQ(messages.last().find(std::string(41, 'q')), std::string::npos);
+            break;
+        }
 
         // Insert and delete rows, each undone.
         // Tables of fixed rows (channels, bytes) have no row operations.
@@ -499,6 +512,35 @@ TEST_F(EveryGrid, ClipboardKeysExchangeBlocksWithSpreadsheets) {
     EXPECT_NE(cell_text(view, 7, a), "x1");
     EXPECT_EQ(cell_text(view, 3, a), "x1");
     EXPECT_TRUE(messages.shown.empty()) << messages.last();
+}
+
+// The window's CSV files: the export is written whole (an old longer file
+// leaves nothing behind), an import reads no file past the size a table
+// can come to and says why.
+TEST_F(EveryGrid, WindowCsvFilesAreWrittenWholeAndReadBounded) {
+    std::vector<int> columns;
+    const GridCase& g = text_grid(grids, columns);
+    OneGrid w(session, g);
+    w.show();
+    gui::TableView* view = w.view(0);
+    test::TempDir dir;
+    const auto csv = dir / "grid.csv";
+    test::write_text(csv, std::string(100000, 'z'));
+    ASSERT_TRUE(view->export_csv(QString::fromStdString(csv.string())));
+    EXPECT_EQ(test::read_text(csv), write_table_csv(g.schema(), g.grid(), TextTable()));
+    EXPECT_FALSE(view->export_csv(QString::fromStdString((dir / "no" / "x.csv").string())));
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_NE(messages.last().find("could not be read or written"), std::string::npos);
+
+    const auto huge = dir / "huge.csv";
+    test::write_text(huge, "");
+    std::filesystem::resize_file(huge, kMaxCsvFileBytes + 1);
+    messages.shown.clear();
+    EXPECT_FALSE(view->import_csv(QString::fromStdString(huge.string())));
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_NE(messages.last().find("huge.csv: it is larger than"), std::string::npos)
+        << messages.last();
+    EXPECT_FALSE(w.changed());
 }
 
 // The window's close button (QWidget::close) asks as Cancel does.
