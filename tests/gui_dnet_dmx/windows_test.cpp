@@ -4,10 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QTabWidget>
 #include <QTimer>
 #include <functional>
+#include <map>
 
 #include "compiler/compile.h"
 #include "core/session.h"
@@ -337,6 +340,28 @@ TEST(DeviceNetDmxWindows, DefineOffsetTakesTypedBytesAndKeepsTheSlavesReadOnly) 
         EXPECT_EQ(cell_text(slaves, 1, dnet::ColId), "7");
         EXPECT_EQ(cell_text(slaves, 1, dnet::ColMnemonic), "valve");
         EXPECT_TRUE(inst.messages.shown.empty()) << inst.messages.last();
+        // Its context menu offers only what reads it.
+        std::map<std::string, bool> offered;
+        QTimer::singleShot(0, slaves, [&] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!menu) return;
+            for (QAction* a : menu->actions()) {
+                if (!a->isSeparator()) offered[a->text().toStdString()] = a->isEnabled();
+            }
+            menu->close();
+        });
+        const QPoint at(5, 5);
+        QContextMenuEvent menu_event(QContextMenuEvent::Keyboard, at,
+                                     slaves->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(slaves->viewport(), &menu_event);
+        EXPECT_EQ(offered, (std::map<std::string, bool>{{"Undo", false},
+                                                        {"Redo", false},
+                                                        {"Cut", false},
+                                                        {"Copy", true},
+                                                        {"Paste", false},
+                                                        {"Clear", false},
+                                                        {"Import CSV...", false},
+                                                        {"Export CSV...", true}}));
         // Tab from the last cell of the last slave wraps to the first slave,
         // past the hidden rows.
         slaves->setCurrentIndex(test::cell_index(slaves, 2, dnet::ColMnemonic));
