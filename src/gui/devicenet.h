@@ -6,6 +6,9 @@
 #include <QDialog>
 #include <QLabel>
 #include <QPushButton>
+#include <array>
+#include <map>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -91,6 +94,8 @@ class TFDefOffset : public QDialog {
     int selected_ = -1;
     bool updating_ = false;
     WindowPlaceKeeper place_;
+    // The undo histories of the slaves not shown (in, out), by slave.
+    std::map<int, std::array<std::unique_ptr<QUndoStack>, 2>> histories_;
 };
 
 }  // namespace vireon::gui

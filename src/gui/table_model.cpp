@@ -12,6 +12,7 @@
 #include <QUndoCommand>
 #include <QValidator>
 #include <algorithm>
+#include <utility>
 
 #include "core/numbers.h"
 #include "editors/table_csv.h"
@@ -54,9 +55,17 @@ void TableModel::set_table(const TableSchema* schema, Grid* grid) {
 }
 
 void TableModel::mark_loaded() {
-    undo_.clear();
+    undo_->clear();
     loaded_.reset();
     if (grid_) loaded_.emplace(*grid_);
+}
+
+std::unique_ptr<QUndoStack> TableModel::take_history() {
+    return std::exchange(undo_, std::make_unique<QUndoStack>());
+}
+
+void TableModel::set_history(std::unique_ptr<QUndoStack> history) {
+    undo_ = history ? std::move(history) : std::make_unique<QUndoStack>();
 }
 
 bool TableModel::changed() const {
@@ -106,7 +115,7 @@ void TableModel::record(int first_row, int last_row, const std::function<void()>
     change();
     std::vector<std::string> after = rows_of(first_row, last_row);
     if (before == after) return;
-    undo_.push(new RowsCommand(this, first_row, std::move(before), std::move(after)));
+    undo_->push(new RowsCommand(this, first_row, std::move(before), std::move(after)));
     emit dataChanged(index(model_row(first_row), 0), index(model_row(last_row), columnCount() - 1));
 }
 

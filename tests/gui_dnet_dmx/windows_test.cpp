@@ -325,6 +325,22 @@ TEST(DeviceNetDmxWindows, DefineOffsetTakesTypedBytesAndKeepsTheSlavesReadOnly) 
         EXPECT_EQ(cell_text(bytes, 1, dnet::ColOffset), "1230");
         type_offset(1, "none");
         EXPECT_EQ(cell_text(bytes, 1, dnet::ColOffset), "None");
+        // Each slave keeps its undo history across selections.
+        w.select_slave(1);
+        type_offset(1, "5");
+        w.select_slave(0);
+        EXPECT_EQ(cell_text(bytes, 1, dnet::ColOffset), "None");
+        bytes->undo();
+        EXPECT_EQ(cell_text(bytes, 1, dnet::ColOffset), "1230");
+        bytes->redo();
+        EXPECT_EQ(cell_text(bytes, 1, dnet::ColOffset), "None");
+        w.select_slave(1);
+        EXPECT_EQ(cell_text(bytes, 1, dnet::ColOffset), "5");
+        bytes->undo();
+        EXPECT_EQ(cell_text(bytes, 1, dnet::ColOffset), "None");
+        bytes->undo();  // nothing before the showing
+        EXPECT_EQ(cell_text(bytes, 1, dnet::ColOffset), "None");
+        w.select_slave(0);
 
         // Delete, cut, paste, undo and import change nothing in the slaves.
         gui::TableView* slaves = w.ACG_DN_Slaves;
