@@ -24,9 +24,6 @@ int usage(std::ostream& err, const std::string& problem) {
     return kExitUsage;
 }
 
-// A CSV file is a list of rows: a few megabytes at most.
-constexpr std::uintmax_t kMaxCsvBytes = 64u << 20;
-
 }  // namespace
 
 int cmd_table(Args& args, std::ostream& out, std::ostream& err) {
@@ -75,7 +72,7 @@ int cmd_table(Args& args, std::ostream& out, std::ostream& err) {
         return kExitOk;
     }
     std::string bytes;
-    const ReadResult read = read_regular_file(csv_path, bytes, kMaxCsvBytes);
+    const ReadResult read = read_regular_file(csv_path, bytes, kMaxCsvFileBytes);
     if (!read.ok()) {
         err << csv_path.string() << ": " << (read.reason.empty() ? "cannot be read" : read.reason)
             << "\n";

@@ -16,4 +16,16 @@ constexpr std::size_t kEchoCharacters = 100;
 // after kEchoCharacters characters with "..." appended when it was longer.
 std::string echo_outside(std::string_view text);
 
+// Characters a message quotes of a single value (a cell, a caption) that
+// sits inside a sentence about it.
+constexpr std::size_t kShortEchoCharacters = 40;
+
+// The same, cut after `most` characters.
+std::string echo_outside(std::string_view text, std::size_t most);
+
+// `echo_outside(text, kShortEchoCharacters)`.
+inline std::string echo_short(std::string_view text) {
+    return echo_outside(text, kShortEchoCharacters);
+}
+
 }  // namespace vireon

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include "core/echo.h"
 #include "core/numbers.h"
+#include "core/text_table.h"
 
 namespace vireon {
 namespace {
@@ -126,12 +128,22 @@ char csv_delimiter(std::string_view text) {
     return semicolons > commas ? ';' : ',';
 }
 
+bool is_none_word(std::string_view text) {
+    return lower(trim(text)) == "none";
+}
+
 bool numeric_choices(const ColumnSchema& column) {
     if (column.kind != CellKind::FixedList || column.choices.empty()) return false;
-    return std::all_of(column.choices.begin(), column.choices.end(), [](const std::string& s) {
-        return !s.empty() &&
-               std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
-    });
+    // A byte list offers "None" besides its numbers.
+    bool number = false;
+    for (const std::string& s : column.choices) {
+        if (is_none_word(s)) continue;
+        if (s.empty() ||
+            !std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; }))
+            return false;
+        number = true;
+    }
+    return number;
 }
 
 std::optional<std::string> cell_from_text(const ColumnSchema& column, std::string_view text) {
@@ -212,7 +224,10 @@ std::string write_table_csv(const TableSchema& schema, const Grid& grid, const T
 CsvRows read_table_csv(const TableSchema& schema, std::string_view bytes,
                        const TextTable& english) {
     CsvRows out;
-    const std::string_view text = strip_bom(bytes);
+    // Spreadsheets write UTF-8 (with or without a mark), UTF-16 or, as
+    // Excel's plain "CSV" does on Windows, Windows-1252: the cells are UTF-8.
+    const std::string decoded = decode_text_file(bytes);
+    const std::string_view text = strip_bom(decoded);
     const DelimitedText parsed = parse_delimited(text, csv_delimiter(text));
     if (!parsed.ok()) {
         out.error = line_message(parsed.error_line, csv_text::BrokenQuote);
@@ -250,7 +265,7 @@ CsvRows read_table_csv(const TableSchema& schema, std::string_view bytes,
         }
         if (found < 0) {
             out.error = line_message(header.line, csv_text::UnknownColumn);
-            out.error->literal("\"" + std::string(trim(field)) + "\".");
+            out.error->literal("\"" + echo_short(trim(field)) + "\".");
             return out;
         }
         taken[std::size_t(found)] = true;
@@ -291,8 +306,8 @@ CsvRows read_table_csv(const TableSchema& schema, std::string_view bytes,
             std::optional<std::string> cell = cell_from_text(schema.column(c), field);
             if (!cell) {
                 out.error = line_message(record.line, csv_text::BadValue);
-                out.error->literal("\"" + csv_caption(schema, c, english) + "\": \"" + field +
-                                   "\".");
+                out.error->literal("\"" + csv_caption(schema, c, english) + "\": \"" +
+                                   echo_short(field) + "\".");
                 return out;
             }
             row.push_back(std::move(*cell));
@@ -333,10 +348,30 @@ void apply_table_csv(const TableSchema& schema, Grid& grid, const CsvRows& rows,
                      const CsvPlacement& placement, CsvMode mode) {
     if (placement.error) return;
     if (mode == CsvMode::Replace) {
+        // Hidden cells that are not stored (where a row was at loading) are
+        // no part of the file and stay with the rows that remain.
+        std::vector<int> kept_columns;
+        for (int c = 1; c < grid.cols() && c < schema.cols(); ++c) {
+            if (schema.column(c).hidden && schema.column(c).attribute.empty())
+                kept_columns.push_back(c);
+        }
+        const int kept_rows =
+            schema.key_column > 0 ? std::min(placement.last, grid.rows() - 1) : grid.rows() - 1;
+        std::vector<std::string> kept;
+        for (int r = 1; r <= kept_rows; ++r) {
+            for (int c : kept_columns) kept.push_back(grid.cell(r, c));
+        }
         reset_rows(schema, grid);
-        // Below the file's rows the table ends: keys empty, as Insert Row
-        // leaves a row.
-        for (int r = placement.last + 1; r < grid.rows(); ++r) grid.clear_row(r);
+        std::size_t k = 0;
+        for (int r = 1; r <= kept_rows; ++r) {
+            for (int c : kept_columns) grid.set(r, c, std::move(kept[k++]));
+        }
+        // Below the file's rows a table with a key ends: keys empty, as
+        // Insert Row leaves a row. A table of fixed rows (channels, bytes)
+        // keeps every row, so the rows the file does not cover are reset.
+        if (schema.key_column > 0) {
+            for (int r = placement.last + 1; r < grid.rows(); ++r) grid.clear_row(r);
+        }
     }
     for (std::size_t i = 0; i < rows.rows.size(); ++i) {
         const int r = placement.first + int(i);

@@ -4,6 +4,7 @@
 // without BOM). The same cell rules serve typing, pasting and importing, so
 // a value that the grid refuses is refused by every way in.
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -52,9 +53,15 @@ char csv_delimiter(std::string_view text);
 // stored as the list spells it; empty stays empty), other cells any text.
 std::optional<std::string> cell_from_text(const ColumnSchema& column, std::string_view text);
 
-// Whether every entry of a fixed list is a whole number (position and byte
-// lists): their editor takes a typed number.
+// Whether every entry of a fixed list is a whole number, or "None" beside
+// numbers (position and byte lists): their editor takes a typed number, and
+// "none" where the list has it.
 bool numeric_choices(const ColumnSchema& column);
+// Whether `text` is the word "None" of such a list (any case, blanks around).
+bool is_none_word(std::string_view text);
+
+// The largest CSV file an import reads: a table is a few megabytes at most.
+constexpr std::uintmax_t kMaxCsvFileBytes = std::uintmax_t(64) << 20;
 
 // ---------------------------------------------------------------- CSV
 

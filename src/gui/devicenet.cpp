@@ -2,6 +2,7 @@
 
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QHideEvent>
 #include <QShowEvent>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -140,6 +141,11 @@ void TFDefOffset::FormCreate() {
         b->setAutoDefault(false);
         bottom_layout->addWidget(b);
     }
+    // Enter with no editor open presses OK, as in the table windows.
+    Btn_OK->setDefault(true);
+    // Long byte lists want room: the window resizes and maximises.
+    setWindowFlag(Qt::WindowMaximizeButtonHint, true);
+    setSizeGripEnabled(true);
     bottom_layout->addStretch(1);
 
     auto* layout = new QVBoxLayout(this);
@@ -191,13 +197,22 @@ void TFDefOffset::Set_Lang() {
 }
 
 void TFDefOffset::showEvent(QShowEvent* event) {
-    if (!event->spontaneous()) FormShow();
+    if (!event->spontaneous()) {
+        FormShow();
+        place_.restore(*this, session_.settings);
+    }
     QDialog::showEvent(event);
+}
+
+void TFDefOffset::hideEvent(QHideEvent* event) {
+    if (!event->spontaneous()) place_.remember(*this, session_.settings);
+    QDialog::hideEvent(event);
 }
 
 void TFDefOffset::FormShow() {
     const ConfigurationFiles& f = session_.conf.files;
     selected_ = -1;
+    histories_.clear();
     const DNetOffsets::Loaded loaded = data_.load(f.FileName_DNETM_Net, f.FileName_DNETM_DefOff);
     auto* slave_model = static_cast<TableModel*>(ACG_DN_Slaves->model());
     updating_ = true;
@@ -277,11 +292,22 @@ void TFDefOffset::Save_Data_ByteIN_ByteOUT() {
 }
 
 void TFDefOffset::Update_Slave_DN(int slave) {
+    auto* in_model = static_cast<TableModel*>(ASG_ByteIN->model());
+    auto* out_model = static_cast<TableModel*>(ASG_ByteOUT->model());
+    // Each slave keeps its undo history while another slave is shown.
+    if (selected_ >= 0) {
+        histories_[selected_] = {in_model->take_history(), out_model->take_history()};
+    }
     selected_ = slave;
     in_grid_ = slave >= 0 ? data_.byte_grid(slave, true) : Grid(1, 3);
     out_grid_ = slave >= 0 ? data_.byte_grid(slave, false) : Grid(1, 3);
-    static_cast<TableModel*>(ASG_ByteIN->model())->set_table(&dnet_byte_schema(true), &in_grid_);
-    static_cast<TableModel*>(ASG_ByteOUT->model())->set_table(&dnet_byte_schema(false), &out_grid_);
+    in_model->set_table(&dnet_byte_schema(true), &in_grid_);
+    out_model->set_table(&dnet_byte_schema(false), &out_grid_);
+    if (const auto kept = histories_.find(slave); kept != histories_.end()) {
+        in_model->set_history(std::move(kept->second[0]));
+        out_model->set_history(std::move(kept->second[1]));
+        histories_.erase(kept);
+    }
     apply_headers();
     ASG_ByteIN->scrollToTop();
     ASG_ByteOUT->scrollToTop();

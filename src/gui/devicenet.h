@@ -6,6 +6,9 @@
 #include <QDialog>
 #include <QLabel>
 #include <QPushButton>
+#include <array>
+#include <map>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -68,6 +71,7 @@ class TFDefOffset : public QDialog {
 
   protected:
     void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
   private:
     // Every slave's byte grids, both directions, in slave order.
@@ -89,6 +93,9 @@ class TFDefOffset : public QDialog {
     std::vector<Grid> loaded_bytes_;
     int selected_ = -1;
     bool updating_ = false;
+    WindowPlaceKeeper place_;
+    // The undo histories of the slaves not shown (in, out), by slave.
+    std::map<int, std::array<std::unique_ptr<QUndoStack>, 2>> histories_;
 };
 
 }  // namespace vireon::gui

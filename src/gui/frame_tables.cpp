@@ -37,7 +37,7 @@ void FrameTableWindow::FormCreate() {
     add_page(info.receive ? QStringLiteral("ASG_Receive") : QStringLiteral("ASG_Transmit"));
     set_page_table(0, &table_.schema, &table_.grid);
     resize(info.width, info.height);
-    // The J1939 tables have no copy and paste.
+    // Every frame table copies and pastes rows.
     Btn_CopyRow->setVisible(info.copy_paste);
     Btn_PasteRow->setVisible(info.copy_paste);
     if (info.first_column_hint >= 0)

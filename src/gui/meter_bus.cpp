@@ -843,7 +843,10 @@ void TFMeter_Bus::Btn_OKClick() {
 }
 
 void TFMeter_Bus::reject() {
-    if (Is_Change && !message(798, true)) return;
+    // Cancel, Escape and the close button: neither applied changes nor
+    // fields typed into and not yet applied are dropped in silence.
+    const bool pending = selected_node() && page_state() != shown_state_;
+    if (isVisible() && (Is_Change || pending) && !message(1250, true)) return;
     QDialog::reject();
 }
 

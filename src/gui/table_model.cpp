@@ -12,6 +12,7 @@
 #include <QUndoCommand>
 #include <QValidator>
 #include <algorithm>
+#include <utility>
 
 #include "core/numbers.h"
 #include "editors/table_csv.h"
@@ -54,9 +55,17 @@ void TableModel::set_table(const TableSchema* schema, Grid* grid) {
 }
 
 void TableModel::mark_loaded() {
-    undo_.clear();
+    undo_->clear();
     loaded_.reset();
     if (grid_) loaded_.emplace(*grid_);
+}
+
+std::unique_ptr<QUndoStack> TableModel::take_history() {
+    return std::exchange(undo_, std::make_unique<QUndoStack>());
+}
+
+void TableModel::set_history(std::unique_ptr<QUndoStack> history) {
+    undo_ = history ? std::move(history) : std::make_unique<QUndoStack>();
 }
 
 bool TableModel::changed() const {
@@ -106,7 +115,7 @@ void TableModel::record(int first_row, int last_row, const std::function<void()>
     change();
     std::vector<std::string> after = rows_of(first_row, last_row);
     if (before == after) return;
-    undo_.push(new RowsCommand(this, first_row, std::move(before), std::move(after)));
+    undo_->push(new RowsCommand(this, first_row, std::move(before), std::move(after)));
     emit dataChanged(index(model_row(first_row), 0), index(model_row(last_row), columnCount() - 1));
 }
 
@@ -219,28 +228,35 @@ QStringList choice_list(const ColumnSchema& c) {
     return list;
 }
 
-// A typed number for a list of whole numbers: digits only and not above the
-// largest entry while typing; acceptable once it is an entry.
+// A typed number for a list of whole numbers: digits only while typing;
+// acceptable once it is an entry. A number the list lacks stays in the
+// editor to be mended and never reaches the cell. A list that offers
+// "None" takes that word too, in any case.
 class ChoiceNumberValidator : public QValidator {
   public:
     ChoiceNumberValidator(const ColumnSchema& column, QObject* parent)
-        : QValidator(parent), column_(column) {}
+        : QValidator(parent), column_(column) {
+        for (const std::string& s : column_.choices) {
+            if (is_none_word(s)) none_ = qs(s);
+        }
+    }
     State validate(QString& input, int& pos) const override {
         (void)pos;
         if (input.isEmpty()) return Intermediate;
+        if (!none_.isEmpty() && !input.front().isDigit()) {
+            if (input.compare(none_, Qt::CaseInsensitive) == 0) return Acceptable;
+            return none_.startsWith(input, Qt::CaseInsensitive) ? Intermediate : Invalid;
+        }
         for (const QChar ch : input) {
             if (!ch.isDigit()) return Invalid;
         }
         if (input.size() > 9) return Invalid;
-        const std::optional<std::string> cell = cell_from_text(column_, input.toStdString());
-        if (cell) return Acceptable;
-        long long largest = 0;
-        for (const std::string& s : column_.choices) largest = std::max(largest, std::stoll(s));
-        return input.toLongLong() > largest ? Invalid : Intermediate;
+        return cell_from_text(column_, input.toStdString()) ? Acceptable : Intermediate;
     }
 
   private:
     ColumnSchema column_;
+    QString none_;
 };
 
 QRect check_box_rect(const QStyleOptionViewItem& option) {
@@ -298,6 +314,10 @@ void TableDelegate::setEditorData(QWidget* editor, const QModelIndex& index) con
             combo->setEditText(text);
         } else if (combo->isEditable()) {
             combo->setEditText(text);
+        }
+        if (QLineEdit* line = combo->lineEdit()) {
+            // What is typed replaces the cell, as in a text cell.
+            line->selectAll();
         } else {
             // A cell holding a word the list does not have shows no choice
             // and keeps its text unless one is picked.
@@ -507,16 +527,24 @@ QModelIndex TableView::moveCursor(CursorAction action, Qt::KeyboardModifiers mod
     auto pos = std::find(columns.begin(), columns.end(), at.isValid() ? at.column() : -1);
     int i = pos == columns.end() ? -1 : int(pos - columns.begin());
     const int n = int(columns.size());
+    // A wrap goes on to the next row that is shown (hidden rows are no part
+    // of the grid the user sees).
+    auto step_row = [&](int direction) {
+        for (int tries = 0; tries < rows; ++tries) {
+            row = (row + direction + rows) % rows;
+            if (!isRowHidden(row)) return;
+        }
+    };
     if (action == MoveNext) {
         if (++i >= n) {
             i = 0;
-            row = (row + 1) % rows;
+            step_row(1);
         }
     } else {
         if (i < 0) i = 0;
         if (--i < 0) {
             i = n - 1;
-            row = (row - 1 + rows) % rows;
+            step_row(-1);
         }
     }
     return model()->index(row, columns[std::size_t(i)]);

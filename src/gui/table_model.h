@@ -10,6 +10,7 @@
 #include <QTableView>
 #include <QUndoStack>
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include "core/grid.h"
@@ -53,7 +54,14 @@ class TableModel : public QAbstractTableModel {
     // `change` edits grid rows first..last (1-based, inclusive) and nothing
     // else; the rows before and after are kept for undo and redo.
     void record(int first_row, int last_row, const std::function<void()>& change);
-    QUndoStack* undo_stack() { return &undo_; }
+    QUndoStack* undo_stack() { return undo_.get(); }
+    // A window that shows several grids one after another in one model
+    // (Define Offset: one slave's bytes at a time) keeps each grid's history
+    // while another is shown: `take_history` hands the current one over and
+    // starts an empty one; `set_history` brings one back after `set_table`
+    // showed its grid again, exactly as it was left.
+    std::unique_ptr<QUndoStack> take_history();
+    void set_history(std::unique_ptr<QUndoStack> history);
     // The grid as it stands is what was loaded: the undo history starts
     // here and `changed` compares against it.
     void mark_loaded();
@@ -70,7 +78,7 @@ class TableModel : public QAbstractTableModel {
     CellKind kind(int col) const;
     const TableSchema* schema_ = nullptr;
     Grid* grid_ = nullptr;
-    QUndoStack undo_;
+    std::unique_ptr<QUndoStack> undo_ = std::make_unique<QUndoStack>();
     std::optional<Grid> loaded_;
 };
 
@@ -114,6 +122,9 @@ class TableView : public QTableView {
     QWidget* editor_at(const QModelIndex& index) const { return indexWidget(index); }
     TableModel* table_model() const { return qobject_cast<TableModel*>(model()); }
     bool editing() const { return state() == QAbstractItemView::EditingState; }
+    // The grid takes edits: a grid that only shows (no edit triggers) is
+    // never changed by Delete, cut, paste, undo or import.
+    bool editable() const { return editTriggers() != QAbstractItemView::NoEditTriggers; }
 
     // The selected block (or the current cell) as tab-separated text.
     QString selection_text() const;

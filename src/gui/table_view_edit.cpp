@@ -3,11 +3,12 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
-#include <QFile>
 #include <QHeaderView>
 #include <QMenu>
 #include <algorithm>
 
+#include "core/atomic_file.h"
+#include "core/echo.h"
 #include "core/numbers.h"
 #include "core/text_table.h"
 #include "editors/table_csv.h"
@@ -46,6 +47,15 @@ const TextTable& english() {
 // The caption of a column in messages: the shown header.
 std::string caption_of(const Grid& grid, int col) {
     return std::string(trim(grid.cell(0, col)));
+}
+
+// Whether a block of columns holds a check box: ticking one may renumber
+// other rows (the KNX "N"), so a step over it keeps the whole grid.
+bool has_check_box(const TableSchema& schema, int first_col, int last_col) {
+    for (int c = std::max(first_col, 1); c <= last_col && c < schema.cols(); ++c) {
+        if (schema.column(c).kind == CellKind::CheckBox) return true;
+    }
+    return false;
 }
 
 }  // namespace
@@ -118,6 +128,7 @@ void TableView::copy_selection() {
 }
 
 void TableView::cut_selection() {
+    if (!editable()) return;
     copy_selection();
     clear_selection_cells();
 }
@@ -125,26 +136,29 @@ void TableView::cut_selection() {
 void TableView::clear_selection_cells() {
     TableModel* m = table_model();
     const QRect b = block();
-    if (!m || !m->grid() || !m->schema() || b.isNull()) return;
+    if (!editable() || !m || !m->grid() || !m->schema() || b.isNull()) return;
     const TableSchema& schema = *m->schema();
     Grid& grid = *m->grid();
-    m->record(TableModel::grid_row(b.top()), TableModel::grid_row(b.bottom()), [&] {
-        std::vector<int> ticks;
-        for (int c = std::max(b.left(), 1); c <= b.right() && c < schema.cols(); ++c) {
-            if (isColumnHidden(c)) continue;
-            const std::string empty = cell_from_text(schema.column(c), "").value_or("");
-            for (int r = b.top(); r <= b.bottom(); ++r) grid.set(TableModel::grid_row(r), c, empty);
-            if (schema.column(c).kind == CellKind::CheckBox) ticks.push_back(c);
-        }
-        for (int c : ticks) emit m->check_box_changed(TableModel::grid_row(b.top()), c);
-    });
+    const bool whole = has_check_box(schema, b.left(), b.right());
+    m->record(whole ? 1 : TableModel::grid_row(b.top()),
+              whole ? grid.rows() - 1 : TableModel::grid_row(b.bottom()), [&] {
+                  std::vector<int> ticks;
+                  for (int c = std::max(b.left(), 1); c <= b.right() && c < schema.cols(); ++c) {
+                      if (isColumnHidden(c)) continue;
+                      const std::string empty = cell_from_text(schema.column(c), "").value_or("");
+                      for (int r = b.top(); r <= b.bottom(); ++r)
+                          grid.set(TableModel::grid_row(r), c, empty);
+                      if (schema.column(c).kind == CellKind::CheckBox) ticks.push_back(c);
+                  }
+                  for (int c : ticks) emit m->check_box_changed(TableModel::grid_row(b.top()), c);
+              });
 }
 
 bool TableView::paste_text(const QString& text) {
     commit_edit();
     TableModel* m = table_model();
     const QRect b = block();
-    if (!m || !m->grid() || !m->schema() || b.isNull()) return false;
+    if (!editable() || !m || !m->grid() || !m->schema() || b.isNull()) return false;
     const TableSchema& schema = *m->schema();
     Grid& grid = *m->grid();
     const DelimitedText parsed = parse_delimited(text.toStdString(), '\t');
@@ -194,7 +208,7 @@ bool TableView::paste_text(const QString& text) {
                     .text(txt::PasteColumn)
                     .literal("\"" + caption_of(grid, c) + "\"")
                     .text(txt::DoesNotTake)
-                    .literal("\"" + cells[r][f] + "\".");
+                    .literal("\"" + echo_short(cells[r][f]) + "\".");
                 show_message(this, m_, texts());
                 return false;
             }
@@ -207,7 +221,10 @@ bool TableView::paste_text(const QString& text) {
     if (over_data &&
         !show_message(this, Message(txt::Overwrite, MessageKind::Confirmation), texts(), true))
         return false;
-    m->record(first_row, last_row, [&] {
+    const bool whole = std::any_of(columns.begin(), columns.end(), [&](int c) {
+        return c < schema.cols() && schema.column(c).kind == CellKind::CheckBox;
+    });
+    m->record(whole ? 1 : first_row, whole ? grid.rows() - 1 : last_row, [&] {
         for (std::size_t r = 0; r < cells.size(); ++r) {
             for (std::size_t f = 0; f < width; ++f)
                 grid.set(first_row + int(r), columns[f], std::move(cells[r][f]));
@@ -227,27 +244,31 @@ void TableView::paste_clipboard() {
 
 void TableView::undo() {
     commit_edit();
+    if (!editable()) return;
     if (TableModel* m = table_model()) m->undo_stack()->undo();
 }
 
 void TableView::redo() {
     commit_edit();
+    if (!editable()) return;
     if (TableModel* m = table_model()) m->undo_stack()->redo();
 }
 
 bool TableView::import_csv(const QString& path) {
     commit_edit();
     TableModel* m = table_model();
-    if (!m || !m->grid() || !m->schema()) return false;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        show_message(this, Message(txt::FileError).literal(path.toStdString()), texts());
+    if (!editable() || !m || !m->grid() || !m->schema()) return false;
+    std::string bytes;
+    const ReadResult read = read_regular_file(path.toStdString(), bytes, kMaxCsvFileBytes);
+    if (!read.ok()) {
+        Message failed(txt::FileError);
+        failed.literal(path.toStdString());
+        if (!read.reason.empty()) failed.literal(": " + read.reason);
+        show_message(this, failed, texts());
         return false;
     }
-    const QByteArray bytes = file.readAll();
     const TableSchema& schema = *m->schema();
-    const CsvRows rows = read_table_csv(
-        schema, std::string_view(bytes.constData(), std::size_t(bytes.size())), english());
+    const CsvRows rows = read_table_csv(schema, bytes, english());
     if (!rows.ok()) {
         show_message(this, *rows.error, texts());
         return false;
@@ -278,16 +299,18 @@ bool TableView::export_csv(const QString& path) {
     TableModel* m = table_model();
     if (!m || !m->grid() || !m->schema()) return false;
     const std::string text = write_table_csv(*m->schema(), *m->grid(), english());
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
-        file.write(text.data(), qint64(text.size())) != qint64(text.size()) || !file.flush()) {
-        show_message(this, Message(txt::FileError).literal(path.toStdString()), texts());
+    if (const WriteResult written = write_file_atomic(path.toStdString(), text); !written) {
+        Message failed(txt::FileError);
+        failed.literal(path.toStdString());
+        if (!written.error.empty()) failed.literal(": " + written.error);
+        show_message(this, failed, texts());
         return false;
     }
     return true;
 }
 
 void TableView::import_csv_asked() {
+    if (!editable()) return;
     const QString path =
         ask_open_path(this, qs(texts()[txt::ImportCsv]), qs(texts()[txt::CsvFilter]));
     if (!path.isEmpty()) import_csv(path);
@@ -315,19 +338,26 @@ void TableView::contextMenuEvent(QContextMenuEvent* event) {
         a->setEnabled(enabled);
         connect(a, &QAction::triggered, this, action);
     };
+    // A grid that only shows (the slaves of Define Offset) is copied and
+    // exported, never changed.
+    const bool can_edit = editable();
     add(
-        txt::Undo, QKeySequence::Undo, [this] { undo(); }, m->undo_stack()->canUndo());
+        txt::Undo, QKeySequence::Undo, [this] { undo(); }, can_edit && m->undo_stack()->canUndo());
     add(
         txt::Redo, QKeySequence(Qt::CTRL | Qt::Key_Y), [this] { redo(); },
-        m->undo_stack()->canRedo());
+        can_edit && m->undo_stack()->canRedo());
     menu.addSeparator();
-    add(txt::Cut, QKeySequence::Cut, [this] { cut_selection(); });
+    add(
+        txt::Cut, QKeySequence::Cut, [this] { cut_selection(); }, can_edit);
     add(txt::Copy, QKeySequence::Copy, [this] { copy_selection(); });
-    add(txt::Paste, QKeySequence::Paste, [this] { paste_clipboard(); });
-    add(txt::Clear, QKeySequence::Delete, [this] { clear_selection_cells(); });
+    add(
+        txt::Paste, QKeySequence::Paste, [this] { paste_clipboard(); }, can_edit);
+    add(
+        txt::Clear, QKeySequence::Delete, [this] { clear_selection_cells(); }, can_edit);
     if (m->schema()) {
         menu.addSeparator();
-        add(txt::ImportCsv, {}, [this] { import_csv_asked(); });
+        add(
+            txt::ImportCsv, {}, [this] { import_csv_asked(); }, can_edit);
         add(txt::ExportCsv, {}, [this] { export_csv_asked(); });
     }
     menu.exec(event->globalPos());

@@ -252,32 +252,41 @@ void TableWindow::hideEvent(QHideEvent* event) {
     QDialog::hideEvent(event);
 }
 
-void TableWindow::restore_place() {
-    const auto& places = session_.settings.Window_Places;
-    const auto it = places.find(objectName().toStdString());
+void WindowPlaceKeeper::restore(QWidget& window, Settings& settings) {
+    const auto& places = settings.Window_Places;
+    const auto it = places.find(window.objectName().toStdString());
     if (it != places.end()) {
         QSize size(it->second.width, it->second.height);
         // A size from a larger screen is cut to the screen in use.
-        if (const QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen()) {
+        if (const QScreen* s =
+                window.screen() ? window.screen() : QGuiApplication::primaryScreen()) {
             size = size.boundedTo(s->availableGeometry().size());
         }
-        resize(size.expandedTo(minimumSizeHint()));
-        setWindowState(it->second.maximised ? (windowState() | Qt::WindowMaximized)
-                                            : (windowState() & ~Qt::WindowMaximized));
+        window.resize(size.expandedTo(window.minimumSizeHint()));
+        window.setWindowState(it->second.maximised ? (window.windowState() | Qt::WindowMaximized)
+                                                   : (window.windowState() & ~Qt::WindowMaximized));
     }
-    shown_size_ = size();
-    shown_maximised_ = isMaximized();
+    shown_size_ = window.size();
+    shown_maximised_ = window.isMaximized();
+}
+
+void WindowPlaceKeeper::remember(const QWidget& window, Settings& settings) const {
+    const bool maximised = window.isMaximized();
+    // A window the user left as it opened keeps what was remembered, or
+    // its own size, which follows the product and the language.
+    if (maximised == shown_maximised_ && (maximised || window.size() == shown_size_)) return;
+    const QSize size = maximised ? window.normalGeometry().size() : window.size();
+    if (size.width() <= 0 || size.height() <= 0) return;
+    settings.Window_Places[window.objectName().toStdString()] =
+        WindowPlace{size.width(), size.height(), maximised};
+}
+
+void TableWindow::restore_place() {
+    place_.restore(*this, session_.settings);
 }
 
 void TableWindow::remember_place() {
-    const bool maximised = isMaximized();
-    // A window the user left as it opened keeps what was remembered, or
-    // its own size, which follows the product and the language.
-    if (maximised == shown_maximised_ && (maximised || size() == shown_size_)) return;
-    const QSize size = maximised ? normalGeometry().size() : this->size();
-    if (size.width() <= 0 || size.height() <= 0) return;
-    session_.settings.Window_Places[objectName().toStdString()] =
-        WindowPlace{size.width(), size.height(), maximised};
+    place_.remember(*this, session_.settings);
 }
 
 int TableWindow::first_field(const Page& page) const {
@@ -404,7 +413,17 @@ void TableWindow::Btn_PasteRowClick() {
         const bool yes_no = check == PasteCheck::AskOverwrite;
         if (!show_message(this, *m, session_.texts, yes_no) || !yes_no) return;
     }
-    page.model->record(row, row, [&] { apply_paste(*page.grid, row, session_.copy_buffer); });
+    page.model->record(row, row, [&] {
+        apply_paste(*page.grid, row, session_.copy_buffer);
+        // Hidden cells that are not stored belong to the row, not to its
+        // data (where a DeviceNet slave was at loading, which its offsets
+        // follow): the pasted row is a new one there.
+        if (!page.schema) return;
+        for (int c = 1; c < page.schema->cols() && c < page.grid->cols(); ++c) {
+            const ColumnSchema& col = page.schema->column(c);
+            if (col.hidden && col.attribute.empty()) page.grid->set(row, c, col.reset_value);
+        }
+    });
 }
 
 }  // namespace vireon::gui

@@ -32,6 +32,21 @@ struct TableWindowTexts {
     int delete_question = -1;  // followed by the row's index
 };
 
+// The size (and maximised state) the user leaves a window in, kept in the
+// settings under the window's object name and brought back at the next
+// showing. A showing that ends as it opened keeps what was remembered.
+class WindowPlaceKeeper {
+  public:
+    // On showing: the remembered place, cut to the screen in use.
+    void restore(QWidget& window, Settings& settings);
+    // On hiding.
+    void remember(const QWidget& window, Settings& settings) const;
+
+  private:
+    QSize shown_size_;
+    bool shown_maximised_ = false;
+};
+
 class TableWindow : public QDialog {
     Q_OBJECT
   public:
@@ -130,10 +145,7 @@ class TableWindow : public QDialog {
 
     TableWindowTexts texts_;
     std::vector<Page> pages_;
-    // The size the window had once shown; a showing that ends at another
-    // size (or maximised) is what the user wants next time.
-    QSize shown_size_;
-    bool shown_maximised_ = false;
+    WindowPlaceKeeper place_;
     QTabWidget* tabs_ = nullptr;
 };
 

@@ -93,6 +93,15 @@ TEST(CellRules, EachKindTakesItsWords) {
     for (const Case& c : cases) EXPECT_EQ(cell_from_text(*c.column, c.typed), c.stored) << c.typed;
     EXPECT_TRUE(numeric_choices(position));
     EXPECT_FALSE(numeric_choices(list));
+    // A byte list ("None" and the positions) is a list of numbers too.
+    const ColumnSchema& offset = dnet_byte_schema(false).column(dnet::ColOffset);
+    EXPECT_TRUE(numeric_choices(offset));
+    EXPECT_EQ(cell_from_text(offset, " none "), "None");
+    EXPECT_EQ(cell_from_text(offset, "1438"), "1438");
+    EXPECT_EQ(cell_from_text(offset, "1500"), std::nullopt);
+    ColumnSchema only_none = list;
+    only_none.choices = {"None"};
+    EXPECT_FALSE(numeric_choices(only_none));
 }
 
 // A value every column takes; text cells carry the characters CSV quotes.
@@ -217,6 +226,39 @@ TEST(TableCsv, SpreadsheetFilesAreRead) {
     EXPECT_EQ(table_extent(schema, grid), 3);
 }
 
+// Excel's plain "CSV" is Windows-1252 on Windows; "Unicode text" is UTF-16.
+// Every cell reaches the table as UTF-8.
+TEST(TableCsv, FilesInOtherEncodingsAreReadAsUtf8) {
+    const TextTable english;
+    const TableSchema schema = small_schema();
+    const std::string kitchen =
+        "K\xC3\xBC"
+        "che \xE2\x82\xAC";  // "Küche €" in UTF-8
+    auto utf16 = [](const std::u16string& text, bool big_endian) {
+        std::string out = big_endian ? "\xFE\xFF" : "\xFF\xFE";
+        for (char16_t ch : text) {
+            const char hi = char(ch >> 8), lo = char(ch & 0xFF);
+            out += big_endian ? std::string{hi, lo} : std::string{lo, hi};
+        }
+        return out;
+    };
+    const std::u16string text16 = u"Id;Note\r\n1;K\u00FCche \u20AC\r\n";
+    const std::vector<std::string> files{
+        "Id;Note\r\n1;K\xFC"
+        "che \x80\r\n",                                  // Windows-1252
+        "\xEF\xBB\xBFId;Note\r\n1;" + kitchen + "\r\n",  // UTF-8 with a mark
+        "Id;Note\r\n1;" + kitchen + "\r\n",              // UTF-8
+        utf16(text16, false),
+        utf16(text16, true),
+    };
+    for (const std::string& file : files) {
+        const CsvRows read = read_table_csv(schema, file, english);
+        ASSERT_TRUE(read.ok()) << read.error->render(english);
+        ASSERT_EQ(read.rows.size(), 1u);
+        EXPECT_EQ(read.rows[0], (std::vector<std::string>{"1", kitchen}));
+    }
+}
+
 TEST(TableCsv, FaultyFilesAreRefusedWholeWithTheirLine) {
     const TextTable english;
     const TableSchema schema = small_schema();
@@ -231,6 +273,11 @@ TEST(TableCsv, FaultyFilesAreRefusedWholeWithTheirLine) {
         {"Id,Colour\n1,red\n", "Line 1: unknown column \"Colour\""},
         {"Kind,Note\nAlpha,x\n", "Line 1: the file has no column \"Id\""},
         {"Id,Kind\n1,Alpha\n2,Gamma\n", "Line 3: value not accepted in column \"Kind\": \"Gamma\""},
+        // Long field text is quoted short.
+        {"Id,Kind\n1," + std::string(500, 'x') + "\n",
+         "\"Kind\": \"" + std::string(40, 'x') + "...\"."},
+        {"Id," + std::string(500, 'y') + "\n",
+         "unknown column \"" + std::string(40, 'y') + "...\"."},
         {"Id,Enable\n1,perhaps\n", "Line 2: value not accepted in column \"Enable\""},
         {"Id\n1\n2\n3\n4\n5\n\n", "Line 6: the table has no room for this row; it holds 4 rows."},
         // An empty line between rows is a row: nothing moves up.

@@ -3,9 +3,14 @@
 // changes in the offset window, and a language change.
 #include <gtest/gtest.h>
 
+#include <QComboBox>
+#include <QContextMenuEvent>
+#include <QKeyEvent>
+#include <QMenu>
 #include <QTabWidget>
 #include <QTimer>
 #include <functional>
+#include <map>
 
 #include "compiler/compile.h"
 #include "core/session.h"
@@ -224,6 +229,171 @@ TEST(DeviceNetDmxWindows, OffsetWindowKeepsEverySlavesOffsetsAcrossSelections) {
         EXPECT_EQ(w.selected_slave(), 0);
         EXPECT_EQ(cell_text(w.grid(false), 1, dnet::ColOffset), "11");
     });
+}
+
+const std::string kTwoSlaves =
+    "<DNET_Net><row ID=\"7\" NB_IN=\"1\" NB_OUT=\"1\" Mnemonic=\"valve\"/>"
+    "<row ID=\"9\" NB_IN=\"1\" NB_OUT=\"2\" Mnemonic=\"pump\"/></DNET_Net>";
+const std::string kTwoOffsets =
+    "<Define_Offset><Nodo_DNET><ByteIN><row Offset=\"10\" Mnemonic=\"in7\"/></ByteIN>"
+    "<ByteOUT><row Offset=\"20\" Mnemonic=\"out7\"/></ByteOUT></Nodo_DNET>"
+    "<Nodo_DNET><ByteIN><row Offset=\"12\" Mnemonic=\"\"/></ByteIN><ByteOUT>"
+    "<row Offset=\"21\" Mnemonic=\"\"/><row Offset=\"None\" Mnemonic=\"\"/></ByteOUT>"
+    "</Nodo_DNET></Define_Offset>";
+
+std::size_t count_of(const std::string& text, const std::string& part) {
+    std::size_t n = 0;
+    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+}
+
+// A pasted row is a new slave (its offsets start empty, no output position
+// is taken twice); importing the list as exported leaves every offset.
+TEST(DeviceNetDmxWindows, PastedSlavesStartWithoutOffsetsAndAnImportKeepsThem) {
+    Installation inst(7);
+    write_text(inst.files().FileName_DNETM_Net, kTwoSlaves);
+    const auto& offsets = inst.files().FileName_DNETM_DefOff;
+    write_text(offsets, kTwoOffsets);
+    inst.open<TFDNet>("Btn_DNet_Net", [&](TFDNet& w) {
+        gui::TableView* grid = w.ASG_Net();
+        w.set_current_row(1);
+        w.Btn_CopyRow->click();
+        w.set_current_row(3);
+        w.Btn_PasteRow->click();
+        EXPECT_EQ(cell_text(grid, 3, dnet::ColMnemonic), "valve");
+        EXPECT_EQ(cell_text(grid, 3, dnet::ColOrigin), "");
+        EXPECT_EQ(cell_text(grid, 1, dnet::ColOrigin), "1");
+        ASSERT_TRUE(type_into(grid, 3, dnet::ColId, "8"));
+        w.Btn_OK->click();
+        EXPECT_FALSE(w.isVisible()) << inst.messages.last();
+    });
+    const std::string three = read_text(offsets);
+    EXPECT_EQ(count_of(three, "<Nodo_DNET"), 3u) << three;
+    EXPECT_EQ(count_of(three, "Offset=\"20\""), 1u) << three;
+    EXPECT_EQ(count_of(three, "Offset=\"10\""), 1u) << three;
+
+    const auto csv = inst.dir / "net.csv";
+    inst.open<TFDNet>("Btn_DNet_Net", [&](TFDNet& w) {
+        ASSERT_TRUE(w.ASG_Net()->export_csv(QString::fromStdString(csv.string())));
+        inst.messages.answers = {true};  // Replace
+        ASSERT_TRUE(w.ASG_Net()->import_csv(QString::fromStdString(csv.string())));
+        EXPECT_EQ(cell_text(w.ASG_Net(), 3, dnet::ColId), "8");
+        w.Btn_OK->click();
+        EXPECT_FALSE(w.isVisible()) << inst.messages.last();
+    });
+    EXPECT_EQ(read_text(offsets), three);
+}
+
+void type_keys(QWidget* window, const QString& text) {
+    for (const QChar ch : text) {
+        ASSERT_TRUE(window->focusWidget());
+        QKeyEvent event(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch));
+        QApplication::sendEvent(window->focusWidget(), &event);
+    }
+}
+
+void key(QWidget* target, int k, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+    QKeyEvent event(QEvent::KeyPress, k, mods);
+    QApplication::sendEvent(target, &event);
+}
+
+// Byte positions are typed as numbers ("none" too); the slave grid only
+// shows and selects; OK is the default button and the size is kept.
+TEST(DeviceNetDmxWindows, DefineOffsetTakesTypedBytesAndKeepsTheSlavesReadOnly) {
+    Installation inst(7);
+    write_text(inst.files().FileName_DNETM_Net, kTwoSlaves);
+    inst.open<TFDefOffset>("Btn_DNet_Offset", [&](TFDefOffset& w) {
+        EXPECT_TRUE(w.Btn_OK->isDefault());
+        gui::TableView* bytes = w.grid(true);  // the tab in front
+        auto type_offset = [&](int row, const QString& text) {
+            bytes->setFocus();
+            bytes->setCurrentIndex(test::cell_index(bytes, row, dnet::ColOffset));
+            type_keys(&w, text);
+            auto* editor = qobject_cast<QComboBox*>(bytes->editor_at(bytes->currentIndex()));
+            EXPECT_TRUE(editor) << text.toStdString();
+            if (editor) {
+                EXPECT_EQ(editor->currentText(), text);
+            }
+            key(w.focusWidget(), Qt::Key_Return);
+        };
+        type_offset(1, "1500");  // not a position: stays in the editor
+        EXPECT_TRUE(bytes->editing());
+        bytes->commit_edit();
+        EXPECT_EQ(cell_text(bytes, 1, dnet::ColOffset), "None");
+        type_offset(1, "1230");
+        EXPECT_FALSE(bytes->editing());
+        EXPECT_EQ(cell_text(bytes, 1, dnet::ColOffset), "1230");
+        type_offset(1, "none");
+        EXPECT_EQ(cell_text(bytes, 1, dnet::ColOffset), "None");
+        // Each slave keeps its undo history across selections.
+        w.select_slave(1);
+        type_offset(1, "5");
+        w.select_slave(0);
+        EXPECT_EQ(cell_text(bytes, 1, dnet::ColOffset), "None");
+        bytes->undo();
+        EXPECT_EQ(cell_text(bytes, 1, dnet::ColOffset), "1230");
+        bytes->redo();
+        EXPECT_EQ(cell_text(bytes, 1, dnet::ColOffset), "None");
+        w.select_slave(1);
+        EXPECT_EQ(cell_text(bytes, 1, dnet::ColOffset), "5");
+        bytes->undo();
+        EXPECT_EQ(cell_text(bytes, 1, dnet::ColOffset), "None");
+        bytes->undo();  // nothing before the showing
+        EXPECT_EQ(cell_text(bytes, 1, dnet::ColOffset), "None");
+        w.select_slave(0);
+
+        // Delete, cut, paste, undo and import change nothing in the slaves.
+        gui::TableView* slaves = w.ACG_DN_Slaves;
+        slaves->setFocus();
+        slaves->setCurrentIndex(test::cell_index(slaves, 1, dnet::ColId));
+        key(slaves, Qt::Key_Delete);
+        key(slaves, Qt::Key_X, Qt::ControlModifier);
+        EXPECT_FALSE(slaves->paste_text(QStringLiteral("3")));
+        slaves->undo();
+        const auto csv = inst.dir / "slaves.csv";
+        write_text(csv, "ID,NB_IN,NB_OUT,Mnemonic\n1,0,0,x\n");
+        EXPECT_FALSE(slaves->import_csv(QString::fromStdString(csv.string())));
+        EXPECT_EQ(cell_text(slaves, 1, dnet::ColId), "7");
+        EXPECT_EQ(cell_text(slaves, 1, dnet::ColMnemonic), "valve");
+        EXPECT_TRUE(inst.messages.shown.empty()) << inst.messages.last();
+        // Its context menu offers only what reads it.
+        std::map<std::string, bool> offered;
+        QTimer::singleShot(0, slaves, [&] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!menu) return;
+            for (QAction* a : menu->actions()) {
+                if (!a->isSeparator()) offered[a->text().toStdString()] = a->isEnabled();
+            }
+            menu->close();
+        });
+        const QPoint at(5, 5);
+        QContextMenuEvent menu_event(QContextMenuEvent::Keyboard, at,
+                                     slaves->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(slaves->viewport(), &menu_event);
+        EXPECT_EQ(offered, (std::map<std::string, bool>{{"Undo", false},
+                                                        {"Redo", false},
+                                                        {"Cut", false},
+                                                        {"Copy", true},
+                                                        {"Paste", false},
+                                                        {"Clear", false},
+                                                        {"Import CSV...", false},
+                                                        {"Export CSV...", true}}));
+        // Tab from the last cell of the last slave wraps to the first slave,
+        // past the hidden rows.
+        slaves->setCurrentIndex(test::cell_index(slaves, 2, dnet::ColMnemonic));
+        key(slaves, Qt::Key_Tab);
+        EXPECT_EQ(slaves->currentIndex().row(), 0);
+        EXPECT_EQ(slaves->currentIndex().column(), dnet::ColId);
+        EXPECT_EQ(w.selected_slave(), 0);
+
+        w.resize(640, 700);
+        w.reject();
+        EXPECT_FALSE(w.isVisible());
+    });
+    EXPECT_EQ(inst.session.settings.Window_Places.at("TFDefOffset"),
+              (WindowPlace{640, 700, false}));
+    inst.open<TFDefOffset>("Btn_DNet_Offset",
+                           [&](TFDefOffset& w) { EXPECT_EQ(w.size(), QSize(640, 700)); });
 }
 
 TEST(DeviceNetDmxWindows, DmxWindowChecksSavesAndTheCompileCarriesTheValues) {

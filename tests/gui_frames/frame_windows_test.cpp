@@ -63,9 +63,9 @@ TEST(FrameWindows, StepsOpenTheTablesOfTheProduct) {
         bool copy_paste;
         const char* header;  // of column 1
     } cases[] = {
-        {9, "Btn_J1939_Rec_Frame", "TFReceiveJ1939", "Receive J1939 Frames", 876, false,
+        {9, "Btn_J1939_Rec_Frame", "TFReceiveJ1939", "Receive J1939 Frames", 876, true,
          "Data Page"},
-        {9, "Btn_J1939_Send_Frame", "TFTransmitJ1939", "Transmit J1939 Frames", 800, false,
+        {9, "Btn_J1939_Send_Frame", "TFTransmitJ1939", "Transmit J1939 Frames", 800, true,
          "Priority"},
         {25, "Btn_J1939_Rec_Frame", "TFReceiveNMEA", "Receive NMEA 2000 Frames", 810, true, "PGN"},
         {25, "Btn_J1939_Send_Frame", "TFTransmitNMEA", "Transmit NMEA 2000 Frames", 810, true,
@@ -82,6 +82,8 @@ TEST(FrameWindows, StepsOpenTheTablesOfTheProduct) {
             EXPECT_EQ(win.width(), c.width);
             EXPECT_EQ(win.Btn_CopyRow->isVisible(), c.copy_paste);
             EXPECT_EQ(win.Btn_PasteRow->isVisible(), c.copy_paste);
+            EXPECT_EQ(win.Btn_CopyRow->text(), "Copy Row");
+            EXPECT_EQ(win.Btn_PasteRow->text(), "Paste Row");
             EXPECT_EQ(win.view(0)->model()->rowCount(), 62);
             EXPECT_EQ(win.view(0)->model()->headerData(1, Qt::Horizontal).toString(), c.header);
         });
@@ -129,8 +131,7 @@ TEST(FrameWindows, OkSavesTheTypedRowsOrShowsTheFirstFault) {
         ASSERT_TRUE(type_into(grid, 1, 1, "127250"));
         ASSERT_TRUE(type_into(grid, 1, 2, "240"));
         win.Btn_OK->click();
-        EXPECT_EQ(inst.messages.last(),
-                  "Error row 1!! Source Address must be between 0 and 239");
+        EXPECT_EQ(inst.messages.last(), "Error row 1!! Source Address must be between 0 and 239");
         EXPECT_TRUE(win.isVisible());
         EXPECT_FALSE(std::filesystem::exists(file));
         ASSERT_TRUE(type_into(grid, 1, 2, "7"));

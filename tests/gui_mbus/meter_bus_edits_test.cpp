@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
+#include <functional>
 
 #include "core/session.h"
 #include "gui/meter_bus.h"
@@ -154,6 +155,43 @@ TEST_F(MeterBusEdits, CutAfterListsTheFramesTheDeviceReads) {
 
 // OK keeps a change typed into the selected node's or variable's fields
 // without MODIFY; a change its check refuses keeps the window open.
+// Cancel, Escape and the close button ask before fields typed into and not
+// applied are dropped; with nothing typed they close at once.
+TEST_F(MeterBusEdits, ClosingAsksAboutFieldsNotApplied) {
+    show(R"(<Nodo ID_Primary="5" Descrizione="boiler">)" + std::string(kValue) + "</Nodo>");
+    const std::string saved = read_text(file());
+    window->select_node(0);
+    window->Btn_Cancel->click();
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_TRUE(messages.shown.empty()) << messages.last();
+
+    struct Case {
+        const char* name;
+        std::function<void()> close;
+    };
+    const Case cases[] = {
+        {"Cancel", [&] { window->Btn_Cancel->click(); }},
+        {"Escape", [&] { key(window.get(), Qt::Key_Escape); }},
+        {"close button", [&] { window->close(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        window->show();
+        window->select_variable(0, 0);
+        retype(window->E_Var_Description, "return flow");
+        messages.shown.clear();
+        messages.answers = {false};
+        c.close();
+        EXPECT_TRUE(window->isVisible());
+        EXPECT_EQ(messages.texts(), std::vector<std::string>{"Discard the changes?"});
+        EXPECT_EQ(window->E_Var_Description->text(), "return flow");
+        messages.answers = {true};
+        c.close();
+        EXPECT_FALSE(window->isVisible());
+        EXPECT_EQ(read_text(file()), saved);
+    }
+}
+
 TEST_F(MeterBusEdits, OkTakesTheEditOfTheSelection) {
     show(R"(<Nodo ID_Primary="5" Descrizione="boiler">)" + std::string(kValue) + "</Nodo>");
     window->select_node(0);

@@ -292,7 +292,7 @@ TEST_F(MeterBusWindow, OkRefusedFrom1440BytesAndCancelAsks) {
     EXPECT_TRUE(window->isVisible());
     messages.answers = {false};
     window->Btn_Cancel->click();
-    EXPECT_EQ(messages.last(), "Do you want to exit without saving changes?");
+    EXPECT_EQ(messages.last(), "Discard the changes?");
     EXPECT_TRUE(window->isVisible());
     window->Btn_Cancel->click();
     EXPECT_FALSE(window->isVisible());

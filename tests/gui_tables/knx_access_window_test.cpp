@@ -164,6 +164,40 @@ TEST_F(KnxWindow, EnableClicksRenumber) {
     EXPECT_EQ(cell_text(grid(), 3, knx::N), "3");
 }
 
+// Clearing or pasting over Enable renumbers the rows below; undo and redo
+// bring their numbers back with the ticks.
+TEST_F(KnxWindow, UndoOfAClearOrPasteOverEnableRestoresTheNumbers) {
+    write_text(file(), knx_file({knx_row("1.1.1"), knx_row("1.1.2", "N"), knx_row("1.1.3")}));
+    show();
+    gui::TableView* g = grid();
+    auto numbers = [&] {
+        return std::vector<std::string>{cell_text(g, 1, knx::N), cell_text(g, 2, knx::N),
+                                        cell_text(g, 3, knx::N)};
+    };
+    using Numbers = std::vector<std::string>;
+    ASSERT_EQ(numbers(), (Numbers{"1", "", "2"}));
+    // Delete on row 1's tick.
+    g->setFocus();
+    g->setCurrentIndex(test::cell_index(g, 1, knx::Enable));
+    test::send_key(g, Qt::Key_Delete);
+    EXPECT_EQ(numbers(), (Numbers{"", "", "1"}));
+    g->undo();
+    EXPECT_EQ(numbers(), (Numbers{"1", "", "2"}));
+    g->redo();
+    EXPECT_EQ(numbers(), (Numbers{"", "", "1"}));
+    g->undo();
+    // A block over Enable and Source pasted into row 2.
+    g->setCurrentIndex(test::cell_index(g, 2, knx::Enable));
+    messages.answer = true;
+    ASSERT_TRUE(g->paste_text(QStringLiteral("Y\t1.1.9")));
+    EXPECT_EQ(numbers(), (Numbers{"1", "2", "3"}));
+    g->undo();
+    EXPECT_EQ(numbers(), (Numbers{"1", "", "2"}));
+    EXPECT_EQ(cell_text(g, 2, knx::Source), "1.1.2");
+    g->redo();
+    EXPECT_EQ(numbers(), (Numbers{"1", "2", "3"}));
+}
+
 TEST_F(KnxWindow, InsertAndDeleteRows) {
     write_text(file(), knx_file({knx_row("1.1.1"), knx_row("1.1.2"), knx_row("1.1.3")}));
     show();

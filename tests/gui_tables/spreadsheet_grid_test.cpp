@@ -7,6 +7,7 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QScreen>
 #include <set>
@@ -253,12 +254,33 @@ TEST_F(EveryGrid, TypingPicksFromDropDownsAndPositionLists) {
             EXPECT_FALSE(view->editing()) << c;
             EXPECT_EQ(cell_text(view, 1, c), wanted) << c;
             if (numeric_choices(s)) {
-                // A number past the list's end cannot be typed.
+                // From a cell holding another entry: what is typed replaces
+                // it. A number the list lacks stays in the open editor, Enter
+                // does not store it, and the cell keeps its value.
+                const std::string other =
+                    s.choices.front() == s.choices.back() ? s.choices.at(1) : s.choices.front();
+                ASSERT_TRUE(view->model()->setData(view->model()->index(0, c),
+                                                   QString::fromStdString(other), Qt::EditRole));
+                const QString past = QString::fromStdString(s.choices.back()) + "9";
                 view->setCurrentIndex(view->model()->index(0, c));
                 view->setFocus();
-                type(&w, QString::fromStdString(s.choices.back()) + "9");
+                type(&w, past);
+                auto* editor = qobject_cast<QComboBox*>(view->editor_at(view->currentIndex()));
+                ASSERT_TRUE(editor) << c;
+                EXPECT_EQ(editor->currentText(), past) << c;
                 press(w.focusWidget(), Qt::Key_Return);
+                EXPECT_TRUE(view->editing()) << c;
                 view->commit_edit();
+                EXPECT_EQ(cell_text(view, 1, c), other) << c;
+                // The last entry typed over the other one is stored.
+                view->setCurrentIndex(view->model()->index(0, c));
+                view->setFocus();
+                type(&w, QString::fromStdString(s.choices.back()));
+                editor = qobject_cast<QComboBox*>(view->editor_at(view->currentIndex()));
+                ASSERT_TRUE(editor) << c;
+                EXPECT_EQ(editor->currentText().toStdString(), s.choices.back()) << c;
+                press(w.focusWidget(), Qt::Key_Return);
+                EXPECT_FALSE(view->editing()) << c;
                 EXPECT_EQ(cell_text(view, 1, c), s.choices.back()) << c;
             }
         }
@@ -311,6 +333,7 @@ TEST_F(EveryGrid, EscapeAndCancelAskOnlyAfterAChange) {
 }
 
 TEST_F(EveryGrid, BlocksPasteUndoAndRefuseToRunPastTheEnd) {
+    int asked = 0;
     for (const GridCase& g : grids) {
         SCOPED_TRACE(g.name);
         OneGrid w(session, g);
@@ -340,6 +363,36 @@ TEST_F(EveryGrid, BlocksPasteUndoAndRefuseToRunPastTheEnd) {
         }
         // Copy gives the same block back.
         EXPECT_EQ(view->selection_text().replace("\n", "\r\n"), block);
+        // Over rows holding data a paste asks first; No pastes nothing.
+        bool over_data = false;
+        for (int r = 1; r <= rows; ++r)
+            over_data = over_data || row_holds_data(g.schema(), g.grid(), r);
+        if (over_data) {
+            ++asked;
+            QString other;
+            for (int r = 0; r < rows; ++r) {
+                for (int i = 0; i < width; ++i) {
+                    if (i > 0) other += '\t';
+                    other += QString::fromStdString(
+                        sample(g.schema().column(columns[std::size_t(i)]), r + 4));
+                }
+                other += "\n";
+            }
+            const Grid pasted = g.grid();
+            messages.shown.clear();
+            messages.answers = {false};
+            view->setCurrentIndex(view->model()->index(0, columns.front()));
+            EXPECT_FALSE(view->paste_text(other));
+            EXPECT_EQ(
+                messages.texts(),
+                std::vector<std::string>{"The cells to be pasted over hold data. Overwrite them?"});
+            ASSERT_FALSE(messages.shown.empty());
+            EXPECT_TRUE(messages.shown.back().yes_no);
+            for (int r = 1; r <= rows; ++r) {
+                for (int c : columns)
+                    EXPECT_EQ(g.grid().cell(r, c), pasted.cell(r, c)) << r << "," << c;
+            }
+        }
         view->undo();
         for (int r = 1; r <= rows; ++r) {
             for (int c : columns) EXPECT_EQ(cell_text(view, r, c), before.cell(r, c));
@@ -365,6 +418,19 @@ TEST_F(EveryGrid, BlocksPasteUndoAndRefuseToRunPastTheEnd) {
         messages.shown.clear();
         EXPECT_FALSE(view->paste_text("1\t1\t1"));
         EXPECT_NE(messages.last().find("columns that do not fit: 2"), std::string::npos);
+        // A value a cell does not take is refused, quoted short.
+        for (int c : columns) {
+            const CellKind kind = g.schema().column(c).kind;
+            if (kind != CellKind::CheckBox && kind != CellKind::FixedList) continue;
+            view->setCurrentIndex(view->model()->index(0, c));
+            messages.shown.clear();
+            EXPECT_FALSE(view->paste_text(QString(500, 'q')));
+            EXPECT_NE(messages.last().find(" does not take \"" + std::string(40, 'q') + "...\"."),
+                      std::string::npos)
+                << messages.last();
+            EXPECT_EQ(messages.last().find(std::string(41, 'q')), std::string::npos);
+            break;
+        }
 
         // Insert and delete rows, each undone.
         // Tables of fixed rows (channels, bytes) have no row operations.
@@ -391,6 +457,113 @@ TEST_F(EveryGrid, BlocksPasteUndoAndRefuseToRunPastTheEnd) {
                 ASSERT_EQ(g.grid().cell(r, c), filled.cell(r, c)) << r << "," << c;
         }
     }
+    EXPECT_GT(asked, 0);
+}
+
+// The first grid with two text-like columns side by side (the KNX grid of
+// the first product has several).
+const GridCase& text_grid(const std::vector<GridCase>& grids, std::vector<int>& columns) {
+    for (const GridCase& g : grids) {
+        columns.clear();
+        for (int c = 1; c < g.schema().cols(); ++c) {
+            const ColumnSchema& s = g.schema().column(c);
+            if (s.hidden || s.kind != CellKind::Text) continue;
+            if (!columns.empty() && columns.back() != c - 1) columns.clear();
+            columns.push_back(c);
+            if (columns.size() == 2 && g.grid().rows() > 8) return g;
+        }
+    }
+    ADD_FAILURE() << "no grid with two text columns side by side";
+    return grids.front();
+}
+
+// Ctrl+C and Ctrl+V as keys, through the system clipboard: what a
+// spreadsheet puts there pastes in, and what the grid copies comes out as
+// tab-separated lines.
+TEST_F(EveryGrid, ClipboardKeysExchangeBlocksWithSpreadsheets) {
+    std::vector<int> columns;
+    const GridCase& g = text_grid(grids, columns);
+    OneGrid w(session, g);
+    w.show();
+    gui::TableView* view = w.view(0);
+    const int a = columns[0], b = columns[1];
+    QApplication::clipboard()->setText(QStringLiteral("x1\ty1\r\nx2\ty2\r\n"));
+    view->setFocus();
+    view->setCurrentIndex(view->model()->index(2, a));
+    press(view, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(cell_text(view, 3, a), "x1");
+    EXPECT_EQ(cell_text(view, 3, b), "y1");
+    EXPECT_EQ(cell_text(view, 4, a), "x2");
+    EXPECT_EQ(cell_text(view, 4, b), "y2");
+
+    QApplication::clipboard()->clear();
+    view->selectionModel()->select(
+        QItemSelection(view->model()->index(2, a), view->model()->index(3, b)),
+        QItemSelectionModel::ClearAndSelect);
+    press(view, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("x1\ty1\nx2\ty2\n"));
+    // Pasted lower down: the same block there; Ctrl+Z takes it back.
+    view->setCurrentIndex(view->model()->index(6, a));
+    press(view, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(cell_text(view, 7, a), "x1");
+    EXPECT_EQ(cell_text(view, 8, b), "y2");
+    press(view, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(cell_text(view, 7, a), g.grid().cell(7, a));
+    EXPECT_NE(cell_text(view, 7, a), "x1");
+    EXPECT_EQ(cell_text(view, 3, a), "x1");
+    EXPECT_TRUE(messages.shown.empty()) << messages.last();
+}
+
+// The window's CSV files: the export is written whole (an old longer file
+// leaves nothing behind), an import reads no file past the size a table
+// can come to and says why.
+TEST_F(EveryGrid, WindowCsvFilesAreWrittenWholeAndReadBounded) {
+    std::vector<int> columns;
+    const GridCase& g = text_grid(grids, columns);
+    OneGrid w(session, g);
+    w.show();
+    gui::TableView* view = w.view(0);
+    test::TempDir dir;
+    const auto csv = dir / "grid.csv";
+    test::write_text(csv, std::string(100000, 'z'));
+    ASSERT_TRUE(view->export_csv(QString::fromStdString(csv.string())));
+    EXPECT_EQ(test::read_text(csv), write_table_csv(g.schema(), g.grid(), TextTable()));
+    EXPECT_FALSE(view->export_csv(QString::fromStdString((dir / "no" / "x.csv").string())));
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_NE(messages.last().find("could not be read or written"), std::string::npos);
+
+    const auto huge = dir / "huge.csv";
+    test::write_text(huge, "");
+    std::filesystem::resize_file(huge, kMaxCsvFileBytes + 1);
+    messages.shown.clear();
+    EXPECT_FALSE(view->import_csv(QString::fromStdString(huge.string())));
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_NE(messages.last().find("huge.csv: it is larger than"), std::string::npos)
+        << messages.last();
+    EXPECT_FALSE(w.changed());
+}
+
+// The window's close button (QWidget::close) asks as Cancel does.
+TEST_F(EveryGrid, TheCloseButtonAsksAfterAChange) {
+    std::vector<int> columns;
+    const GridCase& g = text_grid(grids, columns);
+    OneGrid w(session, g);
+    w.show();
+    EXPECT_TRUE(w.close());
+    EXPECT_TRUE(messages.shown.empty());
+    w.show();
+    gui::TableView* view = w.view(0);
+    view->setCurrentIndex(view->model()->index(0, columns[0]));
+    ASSERT_TRUE(view->paste_text(QStringLiteral("changed")));
+    messages.answers = {false};
+    EXPECT_FALSE(w.close());
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_EQ(messages.texts(), std::vector<std::string>{"Discard the changes?"});
+    EXPECT_EQ(cell_text(view, 1, columns[0]), "changed");
+    messages.answers = {true};
+    EXPECT_TRUE(w.close());
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_EQ(messages.shown.size(), 2u);
 }
 
 }  // namespace
