@@ -273,7 +273,8 @@ void interpret_record(const RawRecord& raw, const DecodeOptions& options, TVaria
     out.type_data = primary.index < 0 ? 65535 : static_cast<std::uint16_t>(primary.index);
     out.Type_Data_Vife = static_cast<std::uint16_t>(vife_index);
     out.value_valid = true;
-    if (is_bcd_data(raw, field) && !mbus_bcd_valid(raw.data)) {
+    // Variable-length BCD has its sign in the LVAR: every nibble is a digit.
+    if (is_bcd_data(raw, field) && !mbus_bcd_valid(raw.data, raw.lvar < 0)) {
         // Not a number: a meter's mark for a value it does not have.
         out.value_valid = false;
         out.value = 0;

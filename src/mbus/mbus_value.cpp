@@ -67,12 +67,12 @@ double mbus_bcd(std::span<const std::uint8_t> bytes) {
     return negative ? -value : value;
 }
 
-bool mbus_bcd_valid(std::span<const std::uint8_t> bytes) {
+bool mbus_bcd_valid(std::span<const std::uint8_t> bytes, bool sign_nibble) {
     for (std::size_t i = 0; i < bytes.size(); ++i) {
         const int high = bytes[i] >> 4;
         const int low = bytes[i] & 0x0F;
         if (low > 9) return false;
-        if (high > 9 && !(i + 1 == bytes.size() && high == 0x0F)) return false;
+        if (high > 9 && !(sign_nibble && i + 1 == bytes.size() && high == 0x0F)) return false;
     }
     return true;
 }

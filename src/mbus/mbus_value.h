@@ -18,9 +18,11 @@ float mbus_real(std::span<const std::uint8_t> bytes);
 // negates the value. At most 9 bytes.
 double mbus_bcd(std::span<const std::uint8_t> bytes);
 // Whether BCD bytes hold a number: every digit decimal, except that the most
-// significant nibble may be 0xF (the minus sign). A meter marks a value it
-// does not have with other nibbles (all 0xF, for one), which is no number.
-bool mbus_bcd_valid(std::span<const std::uint8_t> bytes);
+// significant nibble may be 0xF (the minus sign) when `sign_nibble` allows it.
+// Variable-length BCD takes its sign from the LVAR and has no sign nibble. A
+// meter marks a value it does not have with other nibbles (all 0xF, for one),
+// which is no number.
+bool mbus_bcd_valid(std::span<const std::uint8_t> bytes, bool sign_nibble = true);
 inline constexpr std::string_view kInvalidBcdText = "Invalid BCD";
 
 // value x 10^exponent; negative exponents divide so that decimal results
