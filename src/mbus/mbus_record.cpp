@@ -77,8 +77,15 @@ void set_data(const RawRecord& raw, const DataFieldRow& field, TVariable_MBus& o
     const std::size_t n = raw.data.size() < 8 ? raw.data.size() : 8;
     std::uint32_t lo = 0;
     std::uint32_t hi = 0;
-    for (std::size_t i = 0; i < n && i < 4; ++i) lo |= std::uint32_t{raw.data[i]} << (8 * i);
-    for (std::size_t i = 4; i < n; ++i) hi |= std::uint32_t{raw.data[i]} << (8 * (i - 4));
+    if (n >= 4) {
+        std::memcpy(&lo, raw.data.data(), 4);
+        if (n == 8)
+            std::memcpy(&hi, raw.data.data() + 4, 4);
+        else
+            for (std::size_t i = 4; i < n; ++i) hi |= std::uint32_t{raw.data[i]} << (8 * (i - 4));
+    } else {
+        for (std::size_t i = 0; i < n; ++i) lo |= std::uint32_t{raw.data[i]} << (8 * i);
+    }
     out.data_lo = lo;
     out.data_hi = hi;
     if (raw.lvar >= 0)

@@ -259,15 +259,20 @@ void append_hex(std::string& out, std::span<const std::uint8_t> bytes) {
     if (n <= 8) {  // most data: the digits are made in registers, appended at once
         std::uint32_t low = 0;
         std::uint32_t high = 0;
-        for (std::size_t i = 0; i < n && i < 4; ++i) low |= std::uint32_t{bytes[i]} << (8 * i);
-        for (std::size_t i = 4; i < n; ++i) high |= std::uint32_t{bytes[i]} << (8 * (i - 4));
-        char text[16];
-        const std::uint64_t first = hex_digits_of(low);
-        std::memcpy(text, &first, 8);
-        if (n > 4) {
-            const std::uint64_t second = hex_digits_of(high);
-            std::memcpy(text + 8, &second, 8);
+        if (n >= 4) {
+            std::memcpy(&low, bytes.data(), 4);
+            if (n == 8)
+                std::memcpy(&high, bytes.data() + 4, 4);
+            else
+                for (std::size_t i = 4; i < n; ++i)
+                    high |= std::uint32_t{bytes[i]} << (8 * (i - 4));
+        } else {
+            for (std::size_t i = 0; i < n; ++i) low |= std::uint32_t{bytes[i]} << (8 * i);
         }
+        // One 16-byte write: the append then reads within it.
+        alignas(16) char text[16];
+        const std::uint64_t digits[2] = {hex_digits_of(low), n > 4 ? hex_digits_of(high) : 0};
+        std::memcpy(text, digits, 16);
         out.append(text, 2 * n);
         return;
     }
