@@ -833,6 +833,10 @@ void TFScanDecode::build_result_tree() {
         // address it was asked at; what it said stays visible.
         if (scan_type_ == TScanType::saPrimaryAddress && m.Answer_Address != m.Primary_Addresss)
             label += text_of(session_, 1538) + "A = " + QString::number(m.Answer_Address) + ")";
+        // A meter that answered with an application error says which.
+        if (!m.Application_Error_Text.empty())
+            label += " - Application Error = " + QString::number(m.Application_Error) + " (" +
+                     qs(m.Application_Error_Text) + ")";
         auto* item = new QTreeWidgetItem(QStringList{label});
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
         item->setCheckState(0, Qt::Checked);

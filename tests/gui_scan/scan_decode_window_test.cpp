@@ -358,6 +358,21 @@ std::vector<std::uint8_t> bytes_of(const std::string& hex) {
     return out;
 }
 
+// A wired meter that answers with an application error is listed with it.
+TEST_F(ScanDecodeWindow, WiredMeterAnsweringAnApplicationErrorShowsIt) {
+    make(std::make_unique<VirtualScanDriver>(
+        sim::parse_mbus_line("meter\nprimary 2\nid 22222222\ntelegram application-error 1\n")
+            .meters,
+        std::nullopt));
+    scan_to_end();
+    ASSERT_EQ(window->TV_Result->topLevelItemCount(), 1);
+    QTreeWidgetItem* meter = window->TV_Result->topLevelItem(0);
+    EXPECT_EQ(meter->text(0),
+              "Primary Address = 2 - Secondary Address =  - Manufacturer = (0) - Version = 0 - "
+              "Type = Other - Application Error = 1 (Unimplemented CI-field)");
+    EXPECT_EQ(meter->childCount(), 0);
+}
+
 // A meter whose telegram is refused under its key (forged MAC) is marked in
 // the grid; its next genuine telegram clears the mark.
 TEST_F(ScanDecodeWindow, WirelessGridMarksAMeterWhoseTelegramFailsAuthentication) {
