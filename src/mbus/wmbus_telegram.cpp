@@ -28,20 +28,28 @@ WirelessIdentity link_identity(std::span<const std::uint8_t> f) {
 enum class Header : std::uint8_t { None, Short, Long, Unknown };
 
 // Long headers carry the application layer's own identification; short and
-// absent headers (and manufacturer-specific CIs) leave the link layer's.
+// absent headers (and manufacturer-specific CIs, 0xA0-0xB7) leave the link
+// layer's. Every CI with a transport header of EN 13757-7; the baud-rate CIs
+// (0xB8-0xBF) carry none.
 struct CiHeader {
     std::uint8_t ci;
     Header header;
 };
 constexpr CiHeader kCiHeaders[] = {
-    {0x51, Header::None},  {0x53, Header::Long},  {0x5A, Header::Short}, {0x5B, Header::Long},
-    {0x60, Header::Long},  {0x61, Header::Short}, {0x64, Header::Long},  {0x65, Header::Short},
-    {0x69, Header::None},  {0x6A, Header::Short}, {0x6B, Header::Long},  {0x6E, Header::Short},
-    {0x6F, Header::Long},  {0x70, Header::None},  {0x71, Header::None},  {0x72, Header::Long},
-    {0x73, Header::Long},  {0x74, Header::Short}, {0x75, Header::Long},  {0x78, Header::None},
-    {0x79, Header::None},  {0x7A, Header::Short}, {0x7B, Header::Short}, {0x7C, Header::Long},
-    {0x7D, Header::Short}, {0x7E, Header::Long},  {0x7F, Header::Short}, {0x80, Header::Long},
-    {0x8A, Header::Short}, {0x8B, Header::Long},
+    {0x50, Header::None},  {0x51, Header::None},  {0x52, Header::None},  {0x53, Header::Long},
+    {0x54, Header::None},  {0x55, Header::Long},  {0x5A, Header::Short}, {0x5B, Header::Long},
+    {0x5C, Header::None},  {0x5F, Header::Long},  {0x60, Header::Long},  {0x61, Header::Short},
+    {0x64, Header::Long},  {0x65, Header::Short}, {0x66, Header::None},  {0x67, Header::Short},
+    {0x68, Header::Long},  {0x69, Header::None},  {0x6A, Header::Short}, {0x6B, Header::Long},
+    {0x6C, Header::Long},  {0x6D, Header::Long},  {0x6E, Header::Short}, {0x6F, Header::Long},
+    {0x70, Header::None},  {0x71, Header::None},  {0x72, Header::Long},  {0x73, Header::Long},
+    {0x74, Header::Short}, {0x75, Header::Long},  {0x78, Header::None},  {0x79, Header::None},
+    {0x7A, Header::Short}, {0x7B, Header::Short}, {0x7C, Header::Long},  {0x7D, Header::Short},
+    {0x7E, Header::Long},  {0x7F, Header::Short}, {0x80, Header::Long},  {0x82, Header::Long},
+    {0x83, Header::None},  {0x84, Header::Long},  {0x85, Header::Long},  {0x87, Header::Long},
+    {0x88, Header::Short}, {0x89, Header::None},  {0x8A, Header::Short}, {0x8B, Header::Long},
+    {0x9E, Header::Short}, {0x9F, Header::Long},  {0xC0, Header::Long},  {0xC1, Header::Short},
+    {0xC2, Header::Long},  {0xC3, Header::Long},  {0xC4, Header::Short}, {0xC5, Header::Long},
 };
 
 Header header_of(std::uint8_t ci) {
