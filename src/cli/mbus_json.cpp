@@ -72,6 +72,11 @@ void put_wireless_identity(std::ostream& out, const WirelessIdentity& id) {
 void put_meter(std::ostream& out, const TSlave_MBus& meter) {
     Object o(out);
     put_header(o.key("header"), meter);
+    if (!meter.Application_Error_Text.empty()) {
+        Object e(o.key("application_error"));
+        e.number("code", meter.Application_Error);
+        e.text("text", meter.Application_Error_Text);
+    }
     put_records(o.key("records"), meter.List_Var);
 }
 

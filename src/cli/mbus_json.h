@@ -46,7 +46,8 @@ void put_records(std::ostream& out, const std::vector<TVariable_MBus>& records,
 // {"manufacturer", "manufacturer_code", "address": 8 hexadecimal digits, "version",
 // "device_type"}
 void put_wireless_identity(std::ostream& out, const WirelessIdentity& id);
-// {"header": ..., "records": [...]}
+// {"header": ..., "application_error": {"code", "text"} (only when the meter
+// answered with one), "records": [...]}
 void put_meter(std::ostream& out, const TSlave_MBus& meter);
 
 }  // namespace vireon::cli

@@ -123,6 +123,8 @@ QIcon padlock(bool locked) {
 
 const QColor kEncryptedRow(255, 221, 221);
 const QColor kReadableRow(221, 247, 221);
+// A meter whose last telegram was refused because its MAC did not verify.
+const QColor kAuthenticationFailedRow(255, 200, 120);
 
 const QStringList& grid_headers() {
     static const QStringList headers = {"N",
@@ -846,6 +848,10 @@ void TFScanDecode::build_result_tree() {
         // address it was asked at; what it said stays visible.
         if (scan_type_ == TScanType::saPrimaryAddress && m.Answer_Address != m.Primary_Addresss)
             label += text_of(session_, 1538) + "A = " + QString::number(m.Answer_Address) + ")";
+        // A meter that answered with an application error says which.
+        if (!m.Application_Error_Text.empty())
+            label += " - Application Error = " + QString::number(m.Application_Error) + " (" +
+                     qs(m.Application_Error_Text) + ")";
         auto* item = new QTreeWidgetItem(QStringList{label});
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
         item->setCheckState(0, Qt::Checked);
@@ -875,6 +881,7 @@ void TFScanDecode::clear_wireless() {
 void TFScanDecode::refresh_meter_row(std::size_t position) {
     QStringList cells;
     bool encrypted = true;
+    QString refused;  // "authentication failed (n)" while the last telegram was refused
     {
         WirelessMeterList& list = driver_->engine().Wireless_Meters();
         std::lock_guard lock(list.mutex());
@@ -896,10 +903,17 @@ void TFScanDecode::refresh_meter_row(std::size_t position) {
                  byte_text(m.ala.device_type),
                  QString::number(m.RSSI) + " dBm"};
         encrypted = m.Cripted;
+        if (wireless_meter_status(m) == WirelessMeterStatus::AuthenticationFailed)
+            refused = text_of(session_, kTextAuthenticationFailed) + " (" +
+                      QString::number(m.Authentication_Failures) + ")";
     }
     const int row = int(position);
     if (ASG_Meters->rowCount() <= row) ASG_Meters->setRowCount(row + 1);
-    const QColor background = encrypted ? kEncryptedRow : kReadableRow;
+    // A refused telegram marks the row (colour and tip) until a genuine one
+    // is read; the values shown stay those of the last genuine telegram.
+    const QColor background = !refused.isEmpty() ? kAuthenticationFailedRow
+                              : encrypted        ? kEncryptedRow
+                                                 : kReadableRow;
     for (int c = 0; c < int(cells.size()); ++c) {
         QTableWidgetItem* item = ASG_Meters->item(row, c);
         if (!item) {
@@ -908,6 +922,7 @@ void TFScanDecode::refresh_meter_row(std::size_t position) {
         }
         item->setText(cells[c]);
         item->setBackground(background);
+        item->setToolTip(refused);
     }
     QTableWidgetItem* lock_item = ASG_Meters->item(row, int(cells.size()));
     if (!lock_item) {
@@ -917,6 +932,7 @@ void TFScanDecode::refresh_meter_row(std::size_t position) {
     lock_item->setIcon(padlock(encrypted));
     lock_item->setData(Qt::UserRole, encrypted);
     lock_item->setBackground(background);
+    lock_item->setToolTip(refused);
     show_wireless_status();
     // A key was taken for this meter and registered, and its telegram is
     // still unreadable: the key is wrong.

@@ -50,7 +50,9 @@ Read read_extensions(Cursor& in, std::uint8_t last, std::array<std::uint8_t, N>&
 }
 
 // Reads DIFEs, VIF, plain-text unit, VIFEs, LVAR and data after the DIF.
-Read read_record(Cursor& in, RawRecord& raw) {
+// The data field code comes from the caller's register: reading it back from
+// the record just written would stall on the byte-wise writes.
+Read read_record(Cursor& in, RawRecord& raw, std::uint8_t data_field) {
     if (const Read r = read_extensions(in, raw.dif, raw.dife, raw.n_dife); r != Read::Ok) return r;
     if (!in.take(raw.vif)) return Read::Truncated;
     if ((raw.vif & 0x7F) == 0x7C) {
@@ -58,7 +60,7 @@ Read read_record(Cursor& in, RawRecord& raw) {
         if (!in.take(length) || !in.take(length, raw.unit_text)) return Read::Truncated;
     }
     if (const Read r = read_extensions(in, raw.vif, raw.vife, raw.n_vife); r != Read::Ok) return r;
-    const DataFieldRow& field = data_field_row(raw.dif & 0x0F);
+    const DataFieldRow& field = data_field_row(data_field);
     std::size_t length = field.length;
     if (field.kind == DataFieldKind::Variable) {
         std::uint8_t lvar;
@@ -86,7 +88,7 @@ Step next_record(Cursor& in, RawRecord& raw, RecordsResult& result) {
         result = {true, DecodeEnd::StopRecord, start};
         return Step::Stop;
     }
-    switch (read_record(in, raw)) {
+    switch (read_record(in, raw, data_field)) {
         case Read::Ok:
             break;
         case Read::Truncated:

@@ -134,6 +134,12 @@ std::string_view application_error_text(int code) {
     return "Reserved";
 }
 
+bool accept_long_frame(std::span<const std::uint8_t> frame) {
+    if (frame.size() > 21) return accept_telegram(frame);
+    if (!well_formed(frame)) return false;
+    return header_size(frame[6]) != 12 || frame.size() >= kFrameHeaderSize + 2;
+}
+
 std::optional<DecodedFrame> decode_frame(std::span<const std::uint8_t> frame,
                                          const DecodeOptions& options) {
     std::optional<DecodedFrame> decoded;
@@ -159,6 +165,8 @@ std::optional<DecodedFrame> decode_frame(std::span<const std::uint8_t> frame,
         if (!data.empty()) error.code = data[0];
         error.text = application_error_text(error.code < 0 ? 0 : error.code);
         d.application_error = error;
+        d.slave.Application_Error = error.code;
+        d.slave.Application_Error_Text.assign(error.text.data(), error.text.size());
         return decoded;
     }
     d.records = decode_records(data, d.slave.List_Var, options);

@@ -45,6 +45,13 @@ struct ApplicationError {
 // Text of an application error code of EN 13757-3; "Reserved" for the others.
 std::string_view application_error_text(int code);
 
+// A long frame the decoder reads whole: more than 21 bytes accepted as
+// `accept_telegram` does; a shorter one (at least kShortestLongFrame bytes)
+// when its start, lengths, stop byte and checksum agree and it holds the
+// fixed data header its CI announces. A meter answers with such frames when
+// it has no records to give or reports an application error.
+bool accept_long_frame(std::span<const std::uint8_t> frame);
+
 // A whole frame: acceptance, header and records. Frames shorter than the
 // fixed data header (a short or no transport header, an application error)
 // are decoded as far as they go: the header fields they do not carry stay

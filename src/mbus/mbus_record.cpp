@@ -27,24 +27,38 @@ void set_addressing(const RawRecord& raw, TVariable_MBus& out) {
 }
 
 // "$XX " for each byte, written at once.
+constexpr char kHex[] = "0123456789ABCDEF";
+
+// "$XX " of one code as four characters in memory order. Each code's text is
+// made in a register and stored whole: byte-wise writes that are then read
+// back in one piece stall the processor.
+std::uint32_t code_text(std::uint8_t code) {
+    return std::uint32_t{'$'} | std::uint32_t(std::uint8_t(kHex[code >> 4])) << 8 |
+           std::uint32_t(std::uint8_t(kHex[code & 0x0F])) << 16 | std::uint32_t{' '} << 24;
+}
+
 template <std::size_t N>
 void assign_code_list(std::string& out, const std::array<std::uint8_t, N>& codes, int count) {
-    constexpr char kHex[] = "0123456789ABCDEF";
-    char text[4 * N];
-    char* p = text;
-    for (int i = 0; i < count; ++i) {
-        *p++ = '$';
-        *p++ = kHex[codes[i] >> 4];
-        *p++ = kHex[codes[i] & 0x0F];
-        *p++ = ' ';
-    }
     out.clear();  // append: assigning checks for aliasing and costs more
-    if (p != text) out.append(text, static_cast<std::size_t>(p - text));
+    if (count <= 0) return;
+    char text[4 * N + 4];
+    int i = 0;
+    for (; i + 1 < count; i += 2) {
+        const std::uint64_t pair = code_text(codes[i]) | std::uint64_t{code_text(codes[i + 1])}
+                                                             << 32;
+        std::memcpy(text + 4 * i, &pair, 8);
+    }
+    if (i < count) {
+        const std::uint32_t one = code_text(codes[i]);
+        std::memcpy(text + 4 * i, &one, 4);
+    }
+    out.append(text, static_cast<std::size_t>(4 * count));
 }
 
 void set_codes_text(const RawRecord& raw, TVariable_MBus& out) {
-    constexpr char kHex[] = "0123456789ABCDEF";
-    const char dif[3] = {'$', kHex[raw.dif >> 4], kHex[raw.dif & 0x0F]};
+    const std::uint32_t dif_text = code_text(raw.dif);  // "$XX", then a space left off
+    char dif[4];
+    std::memcpy(dif, &dif_text, 4);
     out.DIF.clear();
     out.DIF.append(dif, 3);
     assign_code_list(out.DIFE, raw.dife, raw.n_dife);
@@ -58,12 +72,22 @@ void set_data(const RawRecord& raw, const DataFieldRow& field, TVariable_MBus& o
     out.nbyte = static_cast<int>(raw.data.size());
     out.totdati.clear();
     if (!raw.data.empty()) append_hex(out.totdati, raw.data);
-    std::uint8_t first[8] = {};
-    std::memcpy(first, raw.data.data(), raw.data.size() < 8 ? raw.data.size() : 8);
-    out.data_lo = static_cast<std::uint32_t>(first[0] | first[1] << 8 | first[2] << 16) |
-                  static_cast<std::uint32_t>(first[3]) << 24;
-    out.data_hi = static_cast<std::uint32_t>(first[4] | first[5] << 8 | first[6] << 16) |
-                  static_cast<std::uint32_t>(first[7]) << 24;
+    // The first eight bytes gathered in registers: copying them to a zeroed
+    // buffer first and reading it back whole stalls on the partial writes.
+    const std::size_t n = raw.data.size() < 8 ? raw.data.size() : 8;
+    std::uint32_t lo = 0;
+    std::uint32_t hi = 0;
+    if (n >= 4) {
+        std::memcpy(&lo, raw.data.data(), 4);
+        if (n == 8)
+            std::memcpy(&hi, raw.data.data() + 4, 4);
+        else
+            for (std::size_t i = 4; i < n; ++i) hi |= std::uint32_t{raw.data[i]} << (8 * (i - 4));
+    } else {
+        for (std::size_t i = 0; i < n; ++i) lo |= std::uint32_t{raw.data[i]} << (8 * i);
+    }
+    out.data_lo = lo;
+    out.data_hi = hi;
     if (raw.lvar >= 0)
         out.DataFieldStr.set_fixed(lvar_info(static_cast<std::uint8_t>(raw.lvar)).text);
     else
@@ -273,7 +297,8 @@ void interpret_record(const RawRecord& raw, const DecodeOptions& options, TVaria
     out.type_data = primary.index < 0 ? 65535 : static_cast<std::uint16_t>(primary.index);
     out.Type_Data_Vife = static_cast<std::uint16_t>(vife_index);
     out.value_valid = true;
-    if (is_bcd_data(raw, field) && !mbus_bcd_valid(raw.data)) {
+    // Variable-length BCD has its sign in the LVAR: every nibble is a digit.
+    if (is_bcd_data(raw, field) && !mbus_bcd_valid(raw.data, raw.lvar < 0)) {
         // Not a number: a meter's mark for a value it does not have.
         out.value_valid = false;
         out.value = 0;

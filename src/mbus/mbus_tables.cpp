@@ -281,25 +281,6 @@ constexpr PhaseRow kPhases[] = {
     {16, " - Accumulation of abs. Value for Both Positive and Negative Contribution (Absolute Count)"},
 };
 
-// Data field code of the DIF: code, data length, data-type text, kind.
-constexpr DataFieldRow kDataFields[] = {
-    {0, 0, "", DataFieldKind::None},
-    {1, 1, "8 Bit Integer", DataFieldKind::Integer},
-    {2, 2, "16 Bit Integer", DataFieldKind::Integer},
-    {3, 3, "24 Bit Integer", DataFieldKind::Integer},
-    {4, 4, "32 Bit Integer", DataFieldKind::Integer},
-    {5, 4, "32 Bit Real", DataFieldKind::Real},
-    {6, 6, "48 Bit Integer", DataFieldKind::Integer},
-    {7, 8, "64 Bit Integer", DataFieldKind::Integer},
-    {8, 0, "", DataFieldKind::Selection},
-    {9, 1, "2 Digit BCD", DataFieldKind::Bcd},
-    {10, 2, "4 Digit BCD", DataFieldKind::Bcd},
-    {11, 3, "6 Digit BCD", DataFieldKind::Bcd},
-    {12, 4, "8 Digit BCD", DataFieldKind::Bcd},
-    {13, 0, "", DataFieldKind::Variable},
-    {14, 6, "12 Digit BCD", DataFieldKind::Bcd},
-    {15, 0, "Special Function", DataFieldKind::Special},
-};
 
 // LVAR ranges: first, last, kind, text before and after the count. The
 // data length of a range is given by lvar_length() below.
@@ -390,12 +371,6 @@ static_assert([] {
     return true;
 }());
 
-constexpr std::string_view kFunctionTexts[] = {
-    "Istantaneous value",
-    "Maximum value",
-    "Minimum value",
-    "Value during error state",
-};
 
 constexpr std::string_view kWeekdays[] = {
     "", "Monday ", "Tuesday ", "Wednesday ", "Thursday ", "Friday ", "Saturday ", "Sunday ",
@@ -491,10 +466,6 @@ std::string_view vife_phase_text(std::uint8_t code) {
     for (const PhaseRow& row : kPhases)
         if (row.code == code) return row.text;
     return {};
-}
-
-const DataFieldRow& data_field_row(std::uint8_t code) {
-    return kDataFields[code & 0x0F];
 }
 
 namespace {
@@ -601,10 +572,6 @@ std::string_view medium_name(int medium) {
     // The list runs without gaps from code 0.
     if (medium >= 0 && medium < static_cast<int>(std::size(kMedia))) return kMedia[medium].name;
     return kOtherMedium;
-}
-
-std::string_view function_field_text(int function_field) {
-    return kFunctionTexts[function_field & 3];
 }
 
 std::string_view weekday_name(int day) {

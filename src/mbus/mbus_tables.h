@@ -87,14 +87,49 @@ inline constexpr std::string_view kReservedCombinableText = " - Reserved";
 // Text of the VIFE that follows a combinable 0x7C; empty when it names nothing.
 std::string_view vife_phase_text(std::uint8_t code);
 
-const DataFieldRow& data_field_row(std::uint8_t code);  // code 0..15
+namespace detail {
+// Data field code of the DIF: code, data length, data-type text, kind.
+inline constexpr DataFieldRow kDataFields[16] = {
+    {0, 0, "", DataFieldKind::None},
+    {1, 1, "8 Bit Integer", DataFieldKind::Integer},
+    {2, 2, "16 Bit Integer", DataFieldKind::Integer},
+    {3, 3, "24 Bit Integer", DataFieldKind::Integer},
+    {4, 4, "32 Bit Integer", DataFieldKind::Integer},
+    {5, 4, "32 Bit Real", DataFieldKind::Real},
+    {6, 6, "48 Bit Integer", DataFieldKind::Integer},
+    {7, 8, "64 Bit Integer", DataFieldKind::Integer},
+    {8, 0, "", DataFieldKind::Selection},
+    {9, 1, "2 Digit BCD", DataFieldKind::Bcd},
+    {10, 2, "4 Digit BCD", DataFieldKind::Bcd},
+    {11, 3, "6 Digit BCD", DataFieldKind::Bcd},
+    {12, 4, "8 Digit BCD", DataFieldKind::Bcd},
+    {13, 0, "", DataFieldKind::Variable},
+    {14, 6, "12 Digit BCD", DataFieldKind::Bcd},
+    {15, 0, "Special Function", DataFieldKind::Special},
+};
+
+// Texts of the function field, (DIF >> 4) & 3.
+inline constexpr std::string_view kFunctionTexts[4] = {
+    "Istantaneous value",
+    "Maximum value",
+    "Minimum value",
+    "Value during error state",
+};
+}  // namespace detail
+
+// The tables are here so that the record decoder reads them without a call.
+inline const DataFieldRow& data_field_row(std::uint8_t code) {  // code 0..15
+    return detail::kDataFields[code & 0x0F];
+}
 const LvarInfo& lvar_info(std::uint8_t lvar);
 
 // Name of a medium (device type) code of EN 13757-3, 0x00..0x37; "Other"
 // for any other code.
 std::string_view medium_name(int medium);
-std::string_view function_field_text(int function_field);  // 0..3
-std::string_view weekday_name(int day);                    // 0..7; 0 gives ""
+inline std::string_view function_field_text(int function_field) {  // 0..3
+    return detail::kFunctionTexts[function_field & 3];
+}
+std::string_view weekday_name(int day);  // 0..7; 0 gives ""
 
 // The whole description of a row for one code: text plus the chosen unit
 // suffix. The text lives as long as the program.

@@ -113,6 +113,10 @@ struct TSlave_MBus {
     std::string descmedium;
     std::string description;
     std::vector<TVariable_MBus> List_Var;
+    // The application error the meter answered with (CI 0x70, or 0x6E/0x6F):
+    // its code (-1 when it sent none) and text. Empty text: no error.
+    int Application_Error = -1;
+    std::string Application_Error_Text;
 };
 
 }  // namespace vireon

@@ -7,19 +7,15 @@
 #include "mbus/mbus_tables.h"
 
 namespace vireon {
+
+double detail::power_of_ten_beyond_exact(int exponent) {
+    return std::pow(10.0, exponent);
+}
 namespace {
 
 constexpr char kHexDigits[] = "0123456789ABCDEF";
 
-// Powers of ten that a double holds exactly.
-constexpr double kExactPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                   1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                   1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-
-double power_of_ten(int exponent) {
-    if (exponent < static_cast<int>(std::size(kExactPowers))) return kExactPowers[exponent];
-    return std::pow(10.0, exponent);
-}
+using detail::kExactPowers;
 
 void append_two_digits(std::string& out, int value) {
     if (value < 10) out += '0';
@@ -36,15 +32,6 @@ void append_clock(std::string& out, int hour, int minute) {
 
 }  // namespace
 
-std::int64_t mbus_signed(std::span<const std::uint8_t> bytes) {
-    if (bytes.empty()) return 0;
-    const std::size_t n = bytes.size() < 8 ? bytes.size() : 8;
-    std::uint64_t u = 0;
-    for (std::size_t i = 0; i < n; ++i) u |= static_cast<std::uint64_t>(bytes[i]) << (8 * i);
-    if (n < 8 && (bytes[n - 1] & 0x80)) u |= ~std::uint64_t{0} << (8 * n);  // sign extension
-    return static_cast<std::int64_t>(u);
-}
-
 float mbus_real(std::span<const std::uint8_t> bytes) {
     if (bytes.size() < 4) return 0;
     const std::uint32_t u =
@@ -55,39 +42,36 @@ float mbus_real(std::span<const std::uint8_t> bytes) {
     return f;
 }
 
-double mbus_bcd(std::span<const std::uint8_t> bytes) {
-    if (bytes.empty()) return 0;
-    const std::size_t n = bytes.size() < 9 ? bytes.size() : 9;
-    const bool negative = (bytes[n - 1] >> 4) == 0x0F;
-    // Most significant byte first; nibbles above 9 count with their value.
-    std::uint64_t sum = negative ? (bytes[n - 1] & 0x0F) : 0;
-    for (std::size_t i = negative ? n - 1 : n; i-- > 0;)
-        sum = sum * 100 + (bytes[i] >> 4) * 10 + (bytes[i] & 0x0F);
-    const double value = static_cast<double>(sum);
-    return negative ? -value : value;
-}
-
-bool mbus_bcd_valid(std::span<const std::uint8_t> bytes) {
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        const int high = bytes[i] >> 4;
-        const int low = bytes[i] & 0x0F;
-        if (low > 9) return false;
-        if (high > 9 && !(i + 1 == bytes.size() && high == 0x0F)) return false;
-    }
-    return true;
-}
-
-double mbus_scale(double value, int exponent) {
-    if (exponent >= 0) return value * power_of_ten(exponent);
-    return value / power_of_ten(-exponent);
-}
-
 namespace {
 
 // Writes m x 10^-k (m without trailing zeros, 0 < k <= 22, |m| < 10^15) the
 // way the general form with 15 significant digits writes it, composed in a
 // local buffer and appended at once.
 void append_decimal(std::string& out, std::int64_t m, int k, std::string_view separator) {
+    // The usual case, a one-character separator and the fixed form (at least
+    // 0.0001): the digits are written from the right, the point among them,
+    // and appended at once.
+    if (separator.size() == 1) {
+        const std::uint64_t u = m < 0 ? 0 - static_cast<std::uint64_t>(m) : m;
+        if (k <= 4 || u >= static_cast<std::uint64_t>(kExactPowers[k - 4])) {
+            char text[48];
+            char* const end = text + sizeof text;
+            char* q = end;
+            std::uint64_t rest = u;
+            for (int i = 0; i < k; ++i) {
+                *--q = static_cast<char>('0' + rest % 10);
+                rest /= 10;
+            }
+            *--q = separator[0];
+            do {
+                *--q = static_cast<char>('0' + rest % 10);
+                rest /= 10;
+            } while (rest != 0);
+            if (m < 0) *--q = '-';
+            out.append(q, static_cast<std::size_t>(end - q));
+            return;
+        }
+    }
     char buf[96];
     char* p = buf;
     auto put = [&p](const char* from, std::size_t count) {
@@ -252,8 +236,47 @@ void append_dollar_hex(std::string& out, std::uint8_t byte) {
     out.append(text, 3);
 }
 
+namespace {
+
+// Eight hexadecimal digits of four bytes (the first byte in the low eight
+// bits), in memory order: the digits of the first byte come first. Computed
+// in a register, so the text is stored with one write and read back whole.
+std::uint64_t hex_digits_of(std::uint32_t bytes) {
+    std::uint64_t x = bytes;
+    x = (x | x << 16) & 0x0000FFFF0000FFFFULL;
+    x = (x | x << 8) & 0x00FF00FF00FF00FFULL;  // byte 2i = byte i, byte 2i + 1 = 0
+    const std::uint64_t nibbles =
+        ((x >> 4) & 0x000F000F000F000FULL) | ((x & 0x000F000F000F000FULL) << 8);
+    // '0' + n, and 7 more for the letters A..F.
+    const std::uint64_t letters = ((nibbles + 0x0606060606060606ULL) >> 4) & 0x0101010101010101ULL;
+    return nibbles + 0x3030303030303030ULL + letters * 7;
+}
+
+}  // namespace
+
 void append_hex(std::string& out, std::span<const std::uint8_t> bytes) {
-    if (bytes.size() <= 16) {  // most data: one append from a local buffer
+    const std::size_t n = bytes.size();
+    if (n <= 8) {  // most data: the digits are made in registers, appended at once
+        std::uint32_t low = 0;
+        std::uint32_t high = 0;
+        if (n >= 4) {
+            std::memcpy(&low, bytes.data(), 4);
+            if (n == 8)
+                std::memcpy(&high, bytes.data() + 4, 4);
+            else
+                for (std::size_t i = 4; i < n; ++i)
+                    high |= std::uint32_t{bytes[i]} << (8 * (i - 4));
+        } else {
+            for (std::size_t i = 0; i < n; ++i) low |= std::uint32_t{bytes[i]} << (8 * i);
+        }
+        // One 16-byte write: the append then reads within it.
+        alignas(16) char text[16];
+        const std::uint64_t digits[2] = {hex_digits_of(low), n > 4 ? hex_digits_of(high) : 0};
+        std::memcpy(text, digits, 16);
+        out.append(text, 2 * n);
+        return;
+    }
+    if (bytes.size() <= 16) {  // one append from a local buffer
         char text[32];
         char* p = text;
         for (std::uint8_t b : bytes) {

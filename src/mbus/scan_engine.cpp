@@ -21,7 +21,19 @@ bool is_ack(std::span<const std::uint8_t> answer) {
     return answer.size() == 1 && answer[0] == kAck;
 }
 
-std::uint32_t identification(std::span<const std::uint8_t> telegram) {
+// The identification number of a frame with the fixed data header; nullopt
+// for the short frames without it.
+std::optional<std::uint32_t> identification(std::span<const std::uint8_t> telegram) {
+    if (telegram.size() < kFrameHeaderSize + 2) return std::nullopt;
+    switch (telegram[6]) {
+        case 0x6E:
+        case 0x70:
+        case 0x71:
+        case 0x74:
+        case 0x78:
+        case 0x7A:
+            return std::nullopt;
+    }
     return std::uint32_t(telegram[7]) | std::uint32_t(telegram[8]) << 8 |
            std::uint32_t(telegram[9]) << 16 | std::uint32_t(telegram[10]) << 24;
 }
@@ -132,7 +144,15 @@ bool TMBusScanDecode::take_telegram(std::span<const std::uint8_t> telegram) {
         list.insert(list.end(), std::make_move_iterator(decoded->slave.List_Var.begin()),
                     std::make_move_iterator(decoded->slave.List_Var.end()));
     }
-    last_identification_ = identification(telegram);
+    // A frame without the fixed data header names no meter: the secondary
+    // scan knows it by the mask that selected it.
+    if (const auto id = identification(telegram)) {
+        last_identification_ = *id;
+    } else {
+        std::uint32_t mask = 0;
+        for (const int d : Index_Digits) mask = mask << 4 | std::uint32_t(d < 0 ? 0xF : d);
+        last_identification_ = mask;
+    }
     const bool done = decoded->records.last || Num_Frame_Read + 1 >= settings_.Cut_After;
     ++Num_Frame_Read;
     return done;
@@ -278,7 +298,7 @@ void TMBusScanDecode::primary_step(ScanState state) {
                 report(ReportKind::Address, address, read_before, TScanType::saPrimaryAddress);
                 go(ScanState::NextAddress);
             } else if (take_answer(answer)) {
-                if (!accept_telegram(answer)) {
+                if (!accept_long_frame(answer)) {
                     if (read_before) failed_meters_.push_back(address);
                     report(ReportKind::Address, address, read_before, TScanType::saPrimaryAddress);
                     go(ScanState::NextAddress);
@@ -366,7 +386,7 @@ void TMBusScanDecode::secondary_step(ScanState state) {
                     go(resume);
                 }
             } else if (take_answer(answer)) {
-                if (!accept_telegram(answer)) {
+                if (!accept_long_frame(answer)) {
                     if (read_before) {
                         failed_meters_.push_back(last_identification_);
                         meter_done();

@@ -28,20 +28,28 @@ WirelessIdentity link_identity(std::span<const std::uint8_t> f) {
 enum class Header : std::uint8_t { None, Short, Long, Unknown };
 
 // Long headers carry the application layer's own identification; short and
-// absent headers (and manufacturer-specific CIs) leave the link layer's.
+// absent headers (and manufacturer-specific CIs, 0xA0-0xB7) leave the link
+// layer's. Every CI with a transport header of EN 13757-7; the baud-rate CIs
+// (0xB8-0xBF) carry none.
 struct CiHeader {
     std::uint8_t ci;
     Header header;
 };
 constexpr CiHeader kCiHeaders[] = {
-    {0x51, Header::None},  {0x53, Header::Long},  {0x5A, Header::Short}, {0x5B, Header::Long},
-    {0x60, Header::Long},  {0x61, Header::Short}, {0x64, Header::Long},  {0x65, Header::Short},
-    {0x69, Header::None},  {0x6A, Header::Short}, {0x6B, Header::Long},  {0x6E, Header::Short},
-    {0x6F, Header::Long},  {0x70, Header::None},  {0x71, Header::None},  {0x72, Header::Long},
-    {0x73, Header::Long},  {0x74, Header::Short}, {0x75, Header::Long},  {0x78, Header::None},
-    {0x79, Header::None},  {0x7A, Header::Short}, {0x7B, Header::Short}, {0x7C, Header::Long},
-    {0x7D, Header::Short}, {0x7E, Header::Long},  {0x7F, Header::Short}, {0x80, Header::Long},
-    {0x8A, Header::Short}, {0x8B, Header::Long},
+    {0x50, Header::None},  {0x51, Header::None},  {0x52, Header::None},  {0x53, Header::Long},
+    {0x54, Header::None},  {0x55, Header::Long},  {0x5A, Header::Short}, {0x5B, Header::Long},
+    {0x5C, Header::None},  {0x5F, Header::Long},  {0x60, Header::Long},  {0x61, Header::Short},
+    {0x64, Header::Long},  {0x65, Header::Short}, {0x66, Header::None},  {0x67, Header::Short},
+    {0x68, Header::Long},  {0x69, Header::None},  {0x6A, Header::Short}, {0x6B, Header::Long},
+    {0x6C, Header::Long},  {0x6D, Header::Long},  {0x6E, Header::Short}, {0x6F, Header::Long},
+    {0x70, Header::None},  {0x71, Header::None},  {0x72, Header::Long},  {0x73, Header::Long},
+    {0x74, Header::Short}, {0x75, Header::Long},  {0x78, Header::None},  {0x79, Header::None},
+    {0x7A, Header::Short}, {0x7B, Header::Short}, {0x7C, Header::Long},  {0x7D, Header::Short},
+    {0x7E, Header::Long},  {0x7F, Header::Short}, {0x80, Header::Long},  {0x82, Header::Long},
+    {0x83, Header::None},  {0x84, Header::Long},  {0x85, Header::Long},  {0x87, Header::Long},
+    {0x88, Header::Short}, {0x89, Header::None},  {0x8A, Header::Short}, {0x8B, Header::Long},
+    {0x9E, Header::Short}, {0x9F, Header::Long},  {0xC0, Header::Long},  {0xC1, Header::Short},
+    {0xC2, Header::Long},  {0xC3, Header::Long},  {0xC4, Header::Short}, {0xC5, Header::Long},
 };
 
 Header header_of(std::uint8_t ci) {
@@ -62,10 +70,11 @@ struct Layers {
     std::size_t tpl = 0;
     bool ell_encrypted = false;  // the extended link layer encrypts what follows
     bool afl = false;
-    bool fragment = false;    // one piece of a fragmented message
-    unsigned control = 0;     // fragmentation control field
-    std::size_t mcl = 0;      // positions of the message control, counter, MAC and
-    std::size_t counter = 0;  // length fields (0 when absent)
+    bool afl_unreadable = false;  // CI 0x90 whose layer cannot be walked: refused
+    bool fragment = false;        // one piece of a fragmented message
+    unsigned control = 0;         // fragmentation control field
+    std::size_t mcl = 0;          // positions of the message control, counter, MAC and
+    std::size_t counter = 0;      // length fields (0 when absent)
     std::size_t mac = 0;
     std::size_t mac_length = 0;
     std::size_t length = 0;
@@ -154,8 +163,15 @@ Layers read_layers(std::span<const std::uint8_t> f) {
     }
     if (p >= f.size()) return l;
     if (f[p] == 0x90) {
+        // A layer that cannot be walked (a reserved authentication type, a MAC
+        // longer than the layer, no transport layer after it) hides what it
+        // protects: such a telegram is refused, never taken as unreadable data.
         Layers with_afl = l;
-        if (!read_afl(f, p, with_afl) || with_afl.tpl >= f.size()) return l;
+        if (!read_afl(f, p, with_afl) || with_afl.tpl >= f.size()) {
+            l.afl = true;
+            l.afl_unreadable = true;
+            return l;
+        }
         return with_afl;
     }
     l.tpl = p;
@@ -252,29 +268,29 @@ bool mac_verifies(std::span<const std::uint8_t> f, const AesKey& key, const Laye
     return CRYPTO_memcmp(tag.data(), f.data() + l.mac, l.mac_length) == 0;
 }
 
-// Mode 7: the authenticated layer's MAC must verify before anything is
-// decrypted; then CBC with a zero IV under the derived encryption key.
-enum class Mode7 : std::uint8_t { Decrypted, NotAuthentic, WrongKey };
+// The meter's identification number, which enters the derived keys: the
+// long transport header's own (a meter behind a radio adapter), else the
+// link layer's.
+std::size_t meter_id_position(std::span<const std::uint8_t> f, const Layers& l) {
+    return header_of(f[l.tpl]) == Header::Long ? l.tpl + 1 : 4;
+}
 
-Mode7 decrypt_mode7(std::span<std::uint8_t> f, const AesKey& key, const Layers& l,
-                    std::size_t payload, std::size_t blocks) {
-    if (!l.afl) return Mode7::NotAuthentic;
-    // The meter's identification: a long header's own, else the link layer's.
-    std::size_t id = 4;
-    if (header_of(f[l.tpl]) == Header::Long && !mac_verifies(f, key, l, id)) id = l.tpl + 1;
-    if (!mac_verifies(f, key, l, id)) return Mode7::NotAuthentic;
+// Mode 7 once the MAC has verified: CBC with a zero IV under the derived
+// encryption key. False when the plaintext does not start 2F 2F.
+bool decrypt_mode7(std::span<std::uint8_t> f, const AesKey& key, const Layers& l,
+                   std::size_t payload, std::size_t blocks) {
     const std::size_t length = 16 * blocks;
-    if (length == 0 || payload + length > f.size()) return Mode7::WrongKey;
-    AesKey derived = derive_key(key, 0x00, f, l, id);
+    if (length == 0 || payload + length > f.size()) return false;
+    AesKey derived = derive_key(key, 0x00, f, l, meter_id_position(f, l));
     std::array<std::uint8_t, 240> plain;
     std::span<std::uint8_t> text(plain.data(), length);
     std::copy(f.begin() + static_cast<std::ptrdiff_t>(payload),
               f.begin() + static_cast<std::ptrdiff_t>(payload + length), text.begin());
     const bool ok = aes128_cbc_decrypt(derived, AesBlock{}, text);
     derived.fill(0);
-    if (!ok || text[0] != kIdle || text[1] != kIdle) return Mode7::WrongKey;
+    if (!ok || text[0] != kIdle || text[1] != kIdle) return false;
     std::copy(text.begin(), text.end(), f.begin() + static_cast<std::ptrdiff_t>(payload));
-    return Mode7::Decrypted;
+    return true;
 }
 
 // Decrypts what the key opens and returns where readable records start;
@@ -286,7 +302,7 @@ std::optional<std::size_t> open_frame(std::span<std::uint8_t> f, const Layers& l
     std::size_t cf = 0;
     switch (f[tpl]) {
         case 0x78:
-            return tpl + 1;
+            break;
         case 0x7A:
             cf = tpl + 3;
             break;
@@ -296,11 +312,25 @@ std::optional<std::size_t> open_frame(std::span<std::uint8_t> f, const Layers& l
         default:
             return std::nullopt;
     }
-    if (cf + 2 > f.size()) return std::nullopt;
-    const unsigned config = f[cf] | f[cf + 1] << 8;
+    unsigned config = 0;
+    std::size_t payload = tpl + 1;
+    if (cf != 0) {
+        if (cf + 2 > f.size()) return std::nullopt;
+        config = f[cf] | f[cf + 1] << 8;
+        payload = cf + 2;
+    }
     const int mode = (config >> 8) & 0x1F;
     const std::size_t blocks = (config >> 4) & 0x0F;
-    const std::size_t payload = cf + 2;
+    if (mode != 0 && mode != 5 && mode != 7) return std::nullopt;
+    // With the key, a telegram whose authentication layer carries a MAC is
+    // read only once the MAC verifies, whatever its security mode; mode 7
+    // always needs one.
+    if (key != nullptr && (mode == 7 || (l.afl && l.mac != 0)) &&
+        !mac_verifies(f, *key, l, meter_id_position(f, l))) {
+        out.authentication_failed = true;
+        out.dropped = true;
+        return std::nullopt;
+    }
     switch (mode) {
         case 0:
             return payload;
@@ -319,18 +349,11 @@ std::optional<std::size_t> open_frame(std::span<std::uint8_t> f, const Layers& l
                 if (plain_start(f, start)) return start;
                 return std::nullopt;
             }
-            switch (decrypt_mode7(f, *key, l, start, blocks)) {
-                case Mode7::Decrypted:
-                    out.decrypted = true;
-                    return start;
-                case Mode7::NotAuthentic:
-                    out.authentication_failed = true;
-                    out.dropped = true;
-                    return std::nullopt;
-                case Mode7::WrongKey:
-                    out.dropped = true;
-                    return std::nullopt;
+            if (decrypt_mode7(f, *key, l, start, blocks)) {
+                out.decrypted = true;
+                return start;
             }
+            out.dropped = true;  // authentic, but the key does not open it
             return std::nullopt;
         }
     }
@@ -381,6 +404,12 @@ ProcessedTelegram process_frame(std::span<const std::uint8_t> frame, const AesKe
     const Layers layers = read_layers(frame);
     const auto ala = long_header_identity(frame, layers.tpl);
     out.ala = ala ? *ala : out.lla;
+    if (layers.afl_unreadable) {
+        // Refused: with the key it counts as a failed authentication.
+        out.dropped = true;
+        out.authentication_failed = key != nullptr;
+        return out;
+    }
 
     // Decryption works on a copy on the stack: a frame holds at most 256 bytes.
     std::array<std::uint8_t, 256> buffer;

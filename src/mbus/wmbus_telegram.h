@@ -2,7 +2,7 @@
 // One wireless M-Bus telegram as the radio module delivers it: the datagram
 // rule of each module, its signal strength, the link- and application-layer
 // identification (the application layer's only from a long transport header),
-// decryption of modes 5 and 7 (mode 7 only once its MAC verifies), the
+// decryption of modes 5 and 7 (only once a MAC the telegram carries verifies), the
 // readable layouts and the decoded records. Every byte read lies inside the
 // frame.
 
@@ -60,18 +60,22 @@ struct ProcessedTelegram {
     std::uint8_t c = 0;
     WirelessIdentity lla;
     WirelessIdentity ala;
-    bool decrypted = false;  // the configurator decrypted it with the given key
-    bool dropped = false;    // mode 7 refused: the meter's records must not change
-    bool authentication_failed = false;  // mode 7 whose MAC does not verify under the key
-    bool encrypted = true;   // not readable: encrypted, or a layout that is not decoded
+    bool decrypted = false;              // the configurator decrypted it with the given key
+    bool dropped = false;                // refused: the meter's records must not change
+    bool authentication_failed = false;  // refused under the key: a MAC that does not verify,
+                                         // or an authentication layer that cannot be read
+    bool encrypted = true;               // not readable: encrypted, or a layout that is not decoded
     std::vector<TVariable_MBus> records;
     RecordsResult end;
 };
 
 // Processes `frame` (from its L field to the end of its record area). With a
 // key, mode 5 behind a short or long header and mode 7 behind the
-// authentication layer are decrypted; a mode 7 telegram whose MAC does not
-// verify is refused (dropped, authentication_failed) and never decoded.
+// authentication layer are decrypted; a telegram whose MAC does not verify
+// (mode 7, or any mode whose authentication layer carries a MAC) is refused
+// (dropped, authentication_failed) and never decoded. An authentication layer
+// that cannot be read is refused with or without a key (authentication_failed
+// only with one).
 ProcessedTelegram process_frame(std::span<const std::uint8_t> frame, const AesKey* key,
                                 const DecodeOptions& options = {});
 

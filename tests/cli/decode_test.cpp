@@ -139,4 +139,45 @@ TEST(CliDecode, BadInput) {
     }
 }
 
+// vireon-cli wmbus --key: a mode 7 telegram is read only when its MAC
+// verifies; a forged one is refused and says so.
+TEST(CliWmbus, ForgedMacIsRefusedUnderTheKey) {
+    const std::string key = "000102030405060708090A0B0C0D0E0F";
+    const std::string head = "43 44 2D2C 78563412 01 07 8C 20 11 90 0F 002C 25 01000000 ";
+    const std::string tail =
+        " 7A 11 00 20 07 10 6540C9506F71E1AEFA090474A980CFF49F8BAF459ABC4AA2477EDFB09773829F";
+    const std::string identity =
+        R"({"manufacturer": 11309, "manufacturer_code": "KAM", "address": "12345678", )"
+        R"("version": 1, "device_type": 7})";
+    const std::string refused = R"({"c": 68, "lla": )" + identity + R"(, "ala": )" + identity +
+                                R"(, "encrypted": true, "dropped": true, )"
+                                R"("authentication_failed": true, "records": []})"
+                                "\n";
+    const struct {
+        const char* name;
+        std::string mac;
+    } forged[] = {
+        {"last MAC byte flipped", "2035EF1FC7734E46"},
+        {"MAC zeroed", "0000000000000000"},
+    };
+    for (const auto& f : forged) {
+        const CliRun run = run_cli({"wmbus", "--key", key, head + f.mac + tail});
+        EXPECT_EQ(run.code, 0) << f.name;
+        EXPECT_EQ(run.out, refused) << f.name;
+    }
+    const CliRun genuine = run_cli({"wmbus", "--key", key, head + "2035EF1FC7734E47" + tail});
+    EXPECT_EQ(genuine.code, 0);
+    EXPECT_NE(genuine.out.find(R"("encrypted": false, "dropped": false, )"
+                               R"("authentication_failed": false)"),
+              std::string::npos)
+        << genuine.out;
+    EXPECT_NE(genuine.out.find(R"("data": "27048502")"), std::string::npos);
+    // Without the key nothing can be checked: encrypted, not refused.
+    const CliRun no_key = run_cli({"wmbus", head + "2035EF1FC7734E46" + tail});
+    EXPECT_NE(no_key.out.find(R"("encrypted": true, "dropped": false, )"
+                              R"("authentication_failed": false)"),
+              std::string::npos)
+        << no_key.out;
+}
+
 }  // namespace

@@ -162,5 +162,30 @@ TEST(Scan, AnInterruptedScanSaysAborted) {
     EXPECT_NE(r.err.find("vireon-cli scan: aborted"), std::string::npos) << r.err;
 }
 
+TEST(Scan, AMeterAnsweringAnApplicationErrorIsPrintedWithIt) {
+    TempDir dir;
+    test::write_text(dir / "line.txt", R"(
+meter
+primary 1
+id 10000001
+telegram application-error 2
+meter
+primary 2
+id 10000002
+telegram 04 13 05 00 00 00
+)");
+    SimulatedGateway gateway("127.0.62.7", dir / "line.txt");
+    const test::ProgramResult r =
+        scan("127.0.62.7", {"--baud", "38400", "--addresses", "0-2"}, 120s);
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_NE(
+        r.out.find(R"("application_error": {"code": 2, "text": "Buffer too long, truncated"}, )"
+                   R"("records": [])"),
+        std::string::npos)
+        << r.out;
+    EXPECT_EQ(values_of(r.out, "secondary"), (std::vector<std::string>{"", "10000002"}));
+    EXPECT_EQ(values_of(r.out, "data"), std::vector<std::string>{"05000000"});
+}
+
 }  // namespace
 }  // namespace vireon

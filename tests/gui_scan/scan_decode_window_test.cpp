@@ -347,6 +347,87 @@ TEST_F(ScanDecodeWindow, SilentGatewayBusyEngineAndClosingDuringAScan) {
     EXPECT_TRUE(messages.shown.empty());
 }
 
+// Bytes of a hexadecimal text; spaces are ignored.
+std::vector<std::uint8_t> bytes_of(const std::string& hex) {
+    std::string digits;
+    for (char c : hex)
+        if (c != ' ') digits += c;
+    std::vector<std::uint8_t> out;
+    for (std::size_t i = 0; i + 1 < digits.size(); i += 2)
+        out.push_back(static_cast<std::uint8_t>(std::stoi(digits.substr(i, 2), nullptr, 16)));
+    return out;
+}
+
+// A wired meter that answers with an application error is listed with it.
+TEST_F(ScanDecodeWindow, WiredMeterAnsweringAnApplicationErrorShowsIt) {
+    make(std::make_unique<VirtualScanDriver>(
+        sim::parse_mbus_line("meter\nprimary 2\nid 22222222\ntelegram application-error 1\n")
+            .meters,
+        std::nullopt));
+    scan_to_end();
+    ASSERT_EQ(window->TV_Result->topLevelItemCount(), 1);
+    QTreeWidgetItem* meter = window->TV_Result->topLevelItem(0);
+    EXPECT_EQ(meter->text(0),
+              "Primary Address = 2 - Secondary Address =  - Manufacturer = (0) - Version = 0 - "
+              "Type = Other - Application Error = 1 (Unimplemented CI-field)");
+    EXPECT_EQ(meter->childCount(), 0);
+}
+
+// A meter whose telegram is refused under its key (forged MAC) is marked in
+// the grid; its next genuine telegram clears the mark.
+TEST_F(ScanDecodeWindow, WirelessGridMarksAMeterWhoseTelegramFailsAuthentication) {
+    wireless_window();
+    window->RB_Wireless->setChecked(true);
+    window->Btn_Start->click();
+    driver->run_until([&] { return driver->engine().Wireless_Listening(); });
+    // Mode 7 of meter 12345678 behind the authentication layer (8-byte MAC).
+    const std::string afl = "44 2D2C 78563412 01 07 8C 20 11 90 0F 002C 25 01000000 ";
+    const std::string rest =
+        " 7A 11 00 20 07 10 6540C9506F71E1AEFA090474A980CFF49F8BAF459ABC4AA2477EDFB09773829F";
+    const auto telit = [](std::vector<std::uint8_t> frame) {  // L, then two trailing bytes
+        frame.insert(frame.begin(), static_cast<std::uint8_t>(frame.size()));
+        frame.push_back(0x00);
+        frame.push_back(0x50);
+        return frame;
+    };
+    const auto genuine = telit(bytes_of(afl + "2035EF1FC7734E47" + rest));
+    const auto forged = telit(bytes_of(afl + "2035EF1FC7734E46" + rest));
+    driver->engine().Answer_Received(genuine);
+    driver->deliver();
+    ASSERT_EQ(window->ASG_Meters->rowCount(), 1);
+    const int lock_column = window->ASG_Meters->columnCount() - 1;
+    EXPECT_TRUE(window->ASG_Meters->item(0, lock_column)->data(Qt::UserRole).toBool());
+    const QBrush encrypted = window->ASG_Meters->item(0, 1)->background();
+
+    const AesKey key = {0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07,
+                        0x08, 0x09, 0x0A, 0x0B, 0x0C, 0x0D, 0x0E, 0x0F};
+    ASSERT_TRUE(driver->engine().Insert_Wireless_Key(0, key));
+    driver->run_until([&] { return driver->engine().Wireless_Listening(); });
+    driver->engine().Answer_Received(genuine);
+    driver->deliver();
+    EXPECT_FALSE(window->ASG_Meters->item(0, lock_column)->data(Qt::UserRole).toBool());
+    const QBrush readable = window->ASG_Meters->item(0, 1)->background();
+    EXPECT_NE(readable, encrypted);
+    EXPECT_TRUE(window->ASG_Meters->item(0, 1)->toolTip().isEmpty());
+
+    for (int n = 1; n <= 2; ++n) {
+        driver->engine().Answer_Received(forged);
+        driver->deliver();
+        for (int c = 0; c <= lock_column; ++c) {
+            const QTableWidgetItem* item = window->ASG_Meters->item(0, c);
+            EXPECT_EQ(item->toolTip(), QStringLiteral("authentication failed (%1)").arg(n)) << c;
+            EXPECT_NE(item->background(), readable) << c;
+            EXPECT_NE(item->background(), encrypted) << c;
+        }
+        // The values stay readable: the refused telegram replaced nothing.
+        EXPECT_FALSE(window->ASG_Meters->item(0, lock_column)->data(Qt::UserRole).toBool());
+    }
+    driver->engine().Answer_Received(genuine);
+    driver->deliver();
+    EXPECT_EQ(window->ASG_Meters->item(0, 1)->background(), readable);
+    EXPECT_TRUE(window->ASG_Meters->item(0, 1)->toolTip().isEmpty());
+}
+
 TEST_F(ScanDecodeWindow, WirelessGridDetailTreeKeyDialogAndSave) {
     wireless_window();
     window->RB_Wireless->setChecked(true);

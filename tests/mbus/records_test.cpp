@@ -295,10 +295,10 @@ TEST(MbusRecord, DataFieldsLengthsAndTexts) {
         {"0D 13 F7 00 00 00 00 00 C0 3F", 7, "Variable Length - Floating Point Number with 7 Bytes",
          false, 0},
         {"0D 13 00", 0, "Variable Length - ASCII String with 0characters", false, 0},
-        // The sign nibble 0xF applies to variable-length BCD too; the negative
-        // range negates once more.
-        {"0D 13 C2 34 F2", 2, "Variable Length - Positive BCD Number with 4 digits", false, -0.234},
-        {"0D 13 D2 34 F2", 2, "Variable Length - Negative BCD Number with 4 digits", false, 0.234},
+        // Variable-length BCD has its sign in the LVAR: a top nibble 0xF is no
+        // digit, so the data hold no number (value 0, shown as invalid).
+        {"0D 13 C2 34 F2", 2, "Variable Length - Positive BCD Number with 4 digits", false, 0},
+        {"0D 13 D2 34 F2", 2, "Variable Length - Negative BCD Number with 4 digits", false, 0},
     };
     for (const Case& c : cases) {
         const TVariable_MBus r = one_record(c.area);

@@ -44,6 +44,14 @@ TEST(MbusInvalidValues, BcdWithNonDecimalDigitsHasNoValue) {
         {"0D 13 C2 FF FF", false, "Invalid BCD"},  // variable-length positive BCD
         {"0D 13 C2 34 12", true, "1.234"},
         {"0D 13 D2 34 12", true, "-1.234"},  // variable-length negative BCD
+        // Variable-length BCD takes its sign from the LVAR: a top nibble F is
+        // no second sign but a non-decimal digit.
+        {"0D 13 C2 34 F2", false, "Invalid BCD"},
+        {"0D 13 D2 34 F2", false, "Invalid BCD"},
+        {"0D 13 C1 F2", false, "Invalid BCD"},
+        {"0D 13 D3 00 00 F0", false, "Invalid BCD"},
+        {"0D 13 C3 56 34 12", true, "123.456"},
+        {"0D 13 D1 09", true, "-0.009"},
         // A date keeps its own text for a value it does not have.
         {"02 6C FF FF", true, "Invalid date"},
     };

@@ -223,9 +223,10 @@ TEST(ScanEngine, TelegramsThatAreNotAcceptedCountAsNoAnswer) {
         const char* telegram;
         bool found;
     } cases[] = {
-        {"telegram", false},    // 21 bytes: header only
+        {"telegram", true},     // 21 bytes: a well-formed answer without records
         {"telegram 2F", true},  // 22 bytes
         {"telegram bad-checksum 04 13 01 00 00 00", false},
+        {"telegram bad-checksum application-error 3", false},
     };
     for (const auto& c : cases) {
         Scan scan(meters_from(std::string("meter\nprimary 0\nid 5\n") + c.telegram + "\n"));
@@ -234,6 +235,51 @@ TEST(ScanEngine, TelegramsThatAreNotAcceptedCountAsNoAnswer) {
         });
         EXPECT_EQ(scan.of_kind(ReportKind::Address)[0]->found, c.found) << c.telegram;
         EXPECT_EQ(scan.engine.Slave_List().size(), c.found ? 1u : 0u) << c.telegram;
+    }
+}
+
+// A meter that answers with an application error (CI 0x70, a 9-byte long
+// frame without the fixed data header) is found, in both scans, with its
+// error on its slave record; the meter after it is read as usual.
+TEST(ScanEngine, AMeterAnsweringAnApplicationErrorIsListedWithIt) {
+    const std::string line = R"(
+meter
+primary 3
+id 30000003
+telegram application-error 8
+meter
+primary 4
+id 40000004
+telegram 04 13 01 00 00 00
+)";
+    for (const bool by_secondary : {false, true}) {
+        SCOPED_TRACE(by_secondary);
+        Scan scan(meters_from(line));
+        scan.run(by_secondary ? secondary() : WiredScanSettings{}, [&] {
+            if (!by_secondary && scan.of_kind(ReportKind::Address).size() == 5)
+                scan.engine.Stop_Scan();
+        });
+        const auto& slaves = scan.engine.Slave_List();
+        ASSERT_EQ(slaves.size(), 2u);
+        EXPECT_EQ(slaves[0].Application_Error, 8);
+        EXPECT_EQ(slaves[0].Application_Error_Text,
+                  "Application too busy for handling readout request");
+        EXPECT_TRUE(slaves[0].List_Var.empty());
+        EXPECT_EQ(slaves[0].Answer_Address, 3);
+        EXPECT_TRUE(slaves[1].Application_Error_Text.empty());
+        EXPECT_EQ(slaves[1].Application_Error, -1);
+        EXPECT_EQ(slaves[1].Secondary_Addresss, "40000004");
+        ASSERT_EQ(slaves[1].List_Var.size(), 1u);
+        const auto found = scan.of_kind(ReportKind::Address);
+        const auto meter_found = [&](std::uint32_t address) {
+            return std::any_of(found.begin(), found.end(), [&](const ScanReport* r) {
+                return r->found && r->value == address;
+            });
+        };
+        // The secondary scan knows the first meter only by the mask that
+        // selected it: 3 and seven wildcards, the first digit telling it apart.
+        EXPECT_TRUE(meter_found(by_secondary ? 0x3FFFFFFFu : 3u));
+        EXPECT_TRUE(meter_found(by_secondary ? 0x40000004u : 4u));
     }
 }
 

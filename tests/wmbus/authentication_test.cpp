@@ -55,10 +55,12 @@ const Genuine kGenuine[] = {
      "40 44 2D2C 78563412 01 07 90 0F 002C 25 01000000 2035EF1FC7734E47"
      " 7A 11 00 20 07 10 " +
          kCipher},
+    // The keys are derived with the meter's own identification: the long
+    // header's (11223344), not the radio link's.
     {"long transport header",
-     "4B 44 2D2C 78563412 01 07 8C 20 11 90 0F 002C 25 02000000 8B7A45A13D468A48"
+     "4B 44 2D2C 78563412 01 07 8C 20 11 90 0F 002C 25 02000000 B16084891682A38E"
      " 72 11223344 A511 05 07 11 00 20 07 10"
-     " 7AE6B372651C829EE6D168430DC9915B0CFE8F44A73234103AB57D4BBF6E3A00"},
+     " D9872FE998AEA02CAAC67DC8EE166014D85F7474770546CD3962DB21A4FA85D0"},
 };
 
 std::vector<std::string> real_data(const std::vector<TVariable_MBus>& records) {
@@ -119,6 +121,25 @@ TEST(WirelessAuthentication, ForgedVariantsAreRefused) {
         {"authentication type 0",
          "43 44 2D2C 78563412 01 07 8C 20 11 90 0F 002C 20 01000000 2035EF1FC7734E47" + tpl +
              kCipher},
+        // Keys derived with the link layer's identification although a long
+        // header names the meter.
+        {"long header, link identification",
+         "4B 44 2D2C 78563412 01 07 8C 20 11 90 0F 002C 25 02000000 8B7A45A13D468A48"
+         " 72 11223344 A511 05 07 11 00 20 07 10"
+         " 7AE6B372651C829EE6D168430DC9915B0CFE8F44A73234103AB57D4BBF6E3A00"},
+        // An authentication layer that cannot be walked: reserved types 1, 2
+        // and 9, a MAC longer than the layer, a layer that ends the frame.
+        {"authentication type 1",
+         afl.substr(0, afl.size() - 3) + "21 01000000 2035EF1FC7734E47" + tpl + kCipher},
+        {"authentication type 2",
+         afl.substr(0, afl.size() - 3) + "22 01000000 2035EF1FC7734E47" + tpl + kCipher},
+        {"authentication type 9",
+         afl.substr(0, afl.size() - 3) + "29 01000000 2035EF1FC7734E47" + tpl + kCipher},
+        {"layer shorter than its MAC",
+         "43 44 2D2C 78563412 01 07 8C 20 11 90 0A 002C 25 01000000 2035EF1FC7734E47" + tpl +
+             kCipher},
+        {"layer to the end of the frame",
+         "1D 44 2D2C 78563412 01 07 8C 20 11 90 0F 002C 25 01000000 2035EF1FC7734E47"},
         // A payload already plain, without the layer that carries the MAC.
         {"no authentication layer",
          "32 44 2D2C 78563412 01 07 8C 20 11 7A 11 00 20 07 10"
@@ -168,6 +189,122 @@ TEST(WirelessAuthentication, RefusedTelegramsAreCountedAndKeepTheRecords) {
     ASSERT_TRUE(process_datagram(datagram(genuine), RadioModule::rmRadioCrafts, meters, t0));
     EXPECT_EQ(wireless_meter_status(meters[0]), WirelessMeterStatus::Readable);
     EXPECT_EQ(meters[0].Authentication_Failures, 2u);
+}
+
+// A datagram of the Radiocrafts module: the frame and its signal byte.
+Bytes radiocrafts(Bytes frame) {
+    frame.push_back(0xB0);
+    frame[0] = static_cast<std::uint8_t>(frame.size() - 1);
+    return frame;
+}
+
+// An authentication layer that cannot be walked hides what it protects: the
+// telegram is refused with or without the key, and the meter's records stay.
+TEST(WirelessAuthentication, UnreadableAuthenticationLayerIsRefused) {
+    const std::string head = "44 2D2C 78563412 01 07 8C 20 11 90 ";
+    const std::string tpl = " 7A 11 00 20 07 10 " + kCipher;
+    const struct {
+        const char* name;
+        std::string hex;
+    } cases[] = {
+        {"type 1", "43 " + head + "0F 002C 21 01000000 2035EF1FC7734E47" + tpl},
+        {"type 2", "43 " + head + "0F 002C 22 01000000 2035EF1FC7734E47" + tpl},
+        {"type 9", "43 " + head + "0F 002C 29 01000000 2035EF1FC7734E47" + tpl},
+        {"type 15", "43 " + head + "0F 002C 2F 01000000 2035EF1FC7734E47" + tpl},
+        {"MAC longer than the layer", "43 " + head + "0A 002C 25 01000000 2035EF1FC7734E47" + tpl},
+        {"layer past the frame", "1D " + head + "20 002C 25 01000000 2035EF1FC7734E47"},
+        {"nothing after the layer", "1D " + head + "0F 002C 25 01000000 2035EF1FC7734E47"},
+    };
+    for (const auto& c : cases) {
+        const Bytes frame = hex_bytes(c.hex);
+        const auto keyed = process_frame(frame, &kKey);
+        EXPECT_TRUE(keyed.dropped) << c.name;
+        EXPECT_TRUE(keyed.authentication_failed) << c.name;
+        EXPECT_TRUE(keyed.records.empty()) << c.name;
+        const auto no_key = process_frame(frame, nullptr);
+        EXPECT_TRUE(no_key.dropped) << c.name;
+        EXPECT_FALSE(no_key.authentication_failed) << c.name;
+        EXPECT_TRUE(no_key.encrypted) << c.name;
+
+        // A meter whose records came from a plain telegram keeps them.
+        std::vector<TSlave_wMBus> meters;
+        const auto t0 = std::chrono::system_clock::time_point(std::chrono::seconds(10));
+        const Bytes plain = hex_bytes(
+            "32 44 2D2C 78563412 01 07 8C 20 11 7A 11 00 00 00"
+            " 2F2F 0C14 27048502 046D 32371F15 02FD17 0000 2F2F2F2F2F2F2F2F2F2F2F2F2F");
+        ASSERT_TRUE(process_datagram(radiocrafts(plain), RadioModule::rmRadioCrafts, meters, t0));
+        ASSERT_EQ(meters.size(), 1u);
+        const auto records = real_data(meters[0].List_Var);
+        ASSERT_EQ(records, (std::vector<std::string>{"27048502", "32371F15", "0000"}));
+        const auto outcome = process_datagram(radiocrafts(frame), RadioModule::rmRadioCrafts,
+                                              meters, t0 + std::chrono::seconds(1));
+        ASSERT_TRUE(outcome) << c.name;
+        EXPECT_TRUE(outcome->dropped) << c.name;
+        EXPECT_FALSE(outcome->authentication_failed) << c.name;
+        EXPECT_EQ(real_data(meters[0].List_Var), records) << c.name;
+        EXPECT_FALSE(meters[0].Cripted) << c.name;
+        EXPECT_EQ(meters[0].DateTime, t0) << c.name;
+        EXPECT_EQ(meters[0].Authentication_Failures, 0u) << c.name;
+        // With the key the refusal is counted.
+        meters[0].Enable_Key = true;
+        meters[0].Key = kKey;
+        const auto keyed_outcome = process_datagram(radiocrafts(frame), RadioModule::rmRadioCrafts,
+                                                    meters, t0 + std::chrono::seconds(2));
+        ASSERT_TRUE(keyed_outcome) << c.name;
+        EXPECT_TRUE(keyed_outcome->authentication_failed) << c.name;
+        EXPECT_EQ(meters[0].Authentication_Failures, 1u) << c.name;
+        EXPECT_EQ(real_data(meters[0].List_Var), records) << c.name;
+    }
+}
+
+// A MAC in the authentication layer is checked in every security mode the
+// key reads: plain (mode 0) and mode 5 telegrams are read only when it
+// verifies. Without the key it cannot be checked and mode 0 stays readable.
+TEST(WirelessAuthentication, MacIsCheckedInModes0And5) {
+    const std::string head = "42 44 2D2C 78563412 01 07 8C 20 11 90 0F 002C 25 03000000 ";
+    const std::string plain_tpl =
+        " 7A 11 00 0000"
+        " 2F2F0C1427048502046D32371F1502FD1700002F2F2F2F2F2F2F2F2F2F2F2F2F";
+    const std::string mode5_tpl =
+        " 7A 11 00 2005"
+        " E40C23E91A05FD1B2B83BE2BF0D76B8937C56E054DC0DD7D8C8183ED6A53E38A";
+    const struct {
+        const char* name;
+        std::string mac;
+        std::string tpl;
+        bool genuine;
+    } cases[] = {
+        {"mode 0", "B763B0842A327934", plain_tpl, true},
+        {"mode 0, MAC zeroed", "0000000000000000", plain_tpl, false},
+        {"mode 0, MAC byte flipped", "B763B0842A327935", plain_tpl, false},
+        {"mode 0, record changed", "B763B0842A327934",
+         " 7A 11 00 0000"
+         " 2F2F0C1427048503046D32371F1502FD1700002F2F2F2F2F2F2F2F2F2F2F2F2F",
+         false},
+        {"mode 5", "D28DA7C69EB13EF9", mode5_tpl, true},
+        {"mode 5, MAC zeroed", "0000000000000000", mode5_tpl, false},
+        {"mode 5, MAC byte flipped", "D28DA7C69EB13EF8", mode5_tpl, false},
+    };
+    for (const auto& c : cases) {
+        const Bytes frame = hex_bytes(head + c.mac + c.tpl);
+        const auto t = process_frame(frame, &kKey);
+        if (c.genuine) {
+            EXPECT_FALSE(t.dropped) << c.name;
+            EXPECT_FALSE(t.encrypted) << c.name;
+            EXPECT_EQ(real_data(t.records),
+                      (std::vector<std::string>{"27048502", "32371F15", "0000"}))
+                << c.name;
+        } else {
+            EXPECT_TRUE(t.dropped) << c.name;
+            EXPECT_TRUE(t.authentication_failed) << c.name;
+            EXPECT_TRUE(t.encrypted) << c.name;
+            EXPECT_TRUE(t.records.empty()) << c.name;
+        }
+    }
+    // Without the key a plain telegram is read whatever its MAC.
+    const auto no_key = process_frame(hex_bytes(head + "0000000000000000" + plain_tpl), nullptr);
+    EXPECT_FALSE(no_key.encrypted);
+    EXPECT_FALSE(no_key.authentication_failed);
 }
 
 }  // namespace

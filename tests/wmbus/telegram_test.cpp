@@ -276,12 +276,14 @@ TEST(WirelessTelegram, Mode7DecryptsOrDrops) {
     EXPECT_TRUE(process_frame(other_counter, &kMode7Key).dropped);
 
     // An authentication type without a known MAC length: the layer cannot be
-    // walked, nothing is decrypted.
+    // walked, the telegram is refused and nothing is decrypted.
     Bytes unknown_type = kMode7;
     unknown_type[17] = 0x21;
     const auto u = process_frame(unknown_type, &kMode7Key);
-    EXPECT_FALSE(u.dropped);
+    EXPECT_TRUE(u.dropped);
+    EXPECT_TRUE(u.authentication_failed);
     EXPECT_TRUE(u.encrypted);
+    EXPECT_TRUE(u.records.empty());
 }
 
 TEST(WirelessMeters, OneEntryPerApplicationLayerIdentity) {

@@ -106,6 +106,14 @@ ParsedLine parse_mbus_line(std::string_view text) {
                 else
                     break;
             }
+            if (at < w.size() && w[at] == "application-error") {
+                const auto code = at + 2 == w.size() ? parse_int(w[at + 1]) : std::nullopt;
+                if (!code || *code < 0 || *code > 255 || t.more)
+                    return fail("\"application-error\" takes one code 0..255 and no records");
+                t.application_error = std::uint8_t(*code);
+                m.telegrams.push_back(std::move(t));
+                continue;
+            }
             if (!parse_hex(w, at, t.records))
                 return fail("the records of a telegram are pairs of hexadecimal digits");
             if (t.records.size() + (t.more ? 1 : 0) > 255 - 15)
@@ -158,6 +166,16 @@ ParsedLine parse_mbus_line(std::string_view text) {
 Bytes meter_telegram(const SimMeter& meter, std::size_t index, std::uint8_t access) {
     const SimTelegram& t = meter.telegrams[index];
     const std::uint32_t id = meter.identification;
+    if (t.application_error) {
+        // C, A, CI 0x70 and the error code: a long frame without the header.
+        const Bytes body{0x08, meter.primary.value_or(kSelectedAddress), 0x70,
+                         *t.application_error};
+        Bytes frame{0x68, std::uint8_t(body.size()), std::uint8_t(body.size()), 0x68};
+        frame.insert(frame.end(), body.begin(), body.end());
+        frame.push_back(std::uint8_t(frame_checksum(body) + (t.bad_checksum ? 1 : 0)));
+        frame.push_back(0x16);
+        return frame;
+    }
     Bytes body{0x08,
                meter.primary.value_or(kSelectedAddress),
                0x72,

@@ -20,6 +20,8 @@ struct SimTelegram {
     Bytes records;              // the data records after the fixed header
     bool more = false;          // ends with the mark that more records follow
     bool bad_checksum = false;  // goes out with a wrong checksum
+    // An application error answer instead: CI 0x70 and this code, no header.
+    std::optional<std::uint8_t> application_error;
 };
 
 struct SimMeter {
