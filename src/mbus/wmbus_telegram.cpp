@@ -268,20 +268,32 @@ bool mac_verifies(std::span<const std::uint8_t> f, const AesKey& key, const Laye
     return CRYPTO_memcmp(tag.data(), f.data() + l.mac, l.mac_length) == 0;
 }
 
-// The meter's identification number, which enters the derived keys: the
-// long transport header's own (a meter behind a radio adapter), else the
-// link layer's.
-std::size_t meter_id_position(std::span<const std::uint8_t> f, const Layers& l) {
-    return header_of(f[l.tpl]) == Header::Long ? l.tpl + 1 : 4;
+// The identification number that enters the derived keys: the meter's own,
+// which is the long transport header's where there is one (a meter behind a
+// radio adapter), else the link layer's. Radio adapters are seen deriving
+// from either, so a long header offers both, the meter's own first; the MAC
+// decides which one this telegram was made with.
+std::optional<std::size_t> verified_id_position(std::span<const std::uint8_t> f, const AesKey& key,
+                                                const Layers& l) {
+    constexpr std::size_t kLinkId = 4;
+    if (header_of(f[l.tpl]) == Header::Long && l.tpl + 5 <= f.size()) {
+        const std::size_t own = l.tpl + 1;
+        if (mac_verifies(f, key, l, own)) return own;
+        if (std::equal(f.begin() + kLinkId, f.begin() + kLinkId + 4,
+                       f.begin() + static_cast<std::ptrdiff_t>(own)))
+            return std::nullopt;  // the same number: nothing else to try
+    }
+    if (mac_verifies(f, key, l, kLinkId)) return kLinkId;
+    return std::nullopt;
 }
 
 // Mode 7 once the MAC has verified: CBC with a zero IV under the derived
 // encryption key. False when the plaintext does not start 2F 2F.
-bool decrypt_mode7(std::span<std::uint8_t> f, const AesKey& key, const Layers& l,
+bool decrypt_mode7(std::span<std::uint8_t> f, const AesKey& key, const Layers& l, std::size_t id,
                    std::size_t payload, std::size_t blocks) {
     const std::size_t length = 16 * blocks;
     if (length == 0 || payload + length > f.size()) return false;
-    AesKey derived = derive_key(key, 0x00, f, l, meter_id_position(f, l));
+    AesKey derived = derive_key(key, 0x00, f, l, id);
     std::array<std::uint8_t, 240> plain;
     std::span<std::uint8_t> text(plain.data(), length);
     std::copy(f.begin() + static_cast<std::ptrdiff_t>(payload),
@@ -325,11 +337,14 @@ std::optional<std::size_t> open_frame(std::span<std::uint8_t> f, const Layers& l
     // With the key, a telegram whose authentication layer carries a MAC is
     // read only once the MAC verifies, whatever its security mode; mode 7
     // always needs one.
-    if (key != nullptr && (mode == 7 || (l.afl && l.mac != 0)) &&
-        !mac_verifies(f, *key, l, meter_id_position(f, l))) {
-        out.authentication_failed = true;
-        out.dropped = true;
-        return std::nullopt;
+    std::optional<std::size_t> id;
+    if (key != nullptr && (mode == 7 || (l.afl && l.mac != 0))) {
+        id = verified_id_position(f, *key, l);
+        if (!id) {
+            out.authentication_failed = true;
+            out.dropped = true;
+            return std::nullopt;
+        }
     }
     switch (mode) {
         case 0:
@@ -349,7 +364,7 @@ std::optional<std::size_t> open_frame(std::span<std::uint8_t> f, const Layers& l
                 if (plain_start(f, start)) return start;
                 return std::nullopt;
             }
-            if (decrypt_mode7(f, *key, l, start, blocks)) {
+            if (decrypt_mode7(f, *key, l, *id, start, blocks)) {
                 out.decrypted = true;
                 return start;
             }

@@ -55,12 +55,17 @@ const Genuine kGenuine[] = {
      "40 44 2D2C 78563412 01 07 90 0F 002C 25 01000000 2035EF1FC7734E47"
      " 7A 11 00 20 07 10 " +
          kCipher},
-    // The keys are derived with the meter's own identification: the long
-    // header's (11223344), not the radio link's.
+    // Behind a long header the keys are derived with the meter's own
+    // identification (the header's 11223344) or, as some radio adapters do,
+    // with the radio link's (12345678).
     {"long transport header",
      "4B 44 2D2C 78563412 01 07 8C 20 11 90 0F 002C 25 02000000 B16084891682A38E"
      " 72 11223344 A511 05 07 11 00 20 07 10"
      " D9872FE998AEA02CAAC67DC8EE166014D85F7474770546CD3962DB21A4FA85D0"},
+    {"long transport header, link identification",
+     "4B 44 2D2C 78563412 01 07 8C 20 11 90 0F 002C 25 02000000 8B7A45A13D468A48"
+     " 72 11223344 A511 05 07 11 00 20 07 10"
+     " 7AE6B372651C829EE6D168430DC9915B0CFE8F44A73234103AB57D4BBF6E3A00"},
 };
 
 std::vector<std::string> real_data(const std::vector<TVariable_MBus>& records) {
@@ -121,12 +126,12 @@ TEST(WirelessAuthentication, ForgedVariantsAreRefused) {
         {"authentication type 0",
          "43 44 2D2C 78563412 01 07 8C 20 11 90 0F 002C 20 01000000 2035EF1FC7734E47" + tpl +
              kCipher},
-        // Keys derived with the link layer's identification although a long
-        // header names the meter.
-        {"long header, link identification",
-         "4B 44 2D2C 78563412 01 07 8C 20 11 90 0F 002C 25 02000000 8B7A45A13D468A48"
-         " 72 11223344 A511 05 07 11 00 20 07 10"
-         " 7AE6B372651C829EE6D168430DC9915B0CFE8F44A73234103AB57D4BBF6E3A00"},
+        // The long header's identification changed after the MAC: neither
+        // the meter's number nor the link's derives the keys it was made with.
+        {"long header identification changed",
+         "4B 44 2D2C 78563412 01 07 8C 20 11 90 0F 002C 25 02000000 B16084891682A38E"
+         " 72 11223345 A511 05 07 11 00 20 07 10"
+         " D9872FE998AEA02CAAC67DC8EE166014D85F7474770546CD3962DB21A4FA85D0"},
         // An authentication layer that cannot be walked: reserved types 1, 2
         // and 9, a MAC longer than the layer, a layer that ends the frame.
         {"authentication type 1",

@@ -270,7 +270,10 @@ Mode7Telegram build_mode7(std::mt19937& rng) {
     }
     t.volume = digits;
     plain.resize(16 * blocks, 0x2F);
-    const std::size_t id = long_header ? tpl + 1 : 4;
+    // Behind a long header the keys come from the meter's own number or, as
+    // some radio adapters make them, from the link's.
+    const bool link_id = !long_header || pick(2) == 0;
+    const std::size_t id = link_id ? 4 : tpl + 1;
     const AesKey encryption = derived_key(t.key, 0x00, &f[counter], &f[id]);
     const Bytes cipher = cbc_encrypt(encryption, plain);
     f.insert(f.end(), cipher.begin(), cipher.end());
@@ -290,7 +293,7 @@ Mode7Telegram build_mode7(std::mt19937& rng) {
     for (std::size_t k = 0; k < 4; ++k) t.covered.push_back(counter + k);
     for (std::size_t k = 0; k < mac_length; ++k) t.covered.push_back(mac + k);
     if (with_length) t.covered.insert(t.covered.end(), {length, length + 1});
-    if (!long_header)
+    if (link_id)
         for (std::size_t k = 0; k < 4; ++k) t.covered.push_back(4 + k);
     for (std::size_t k = tpl; k < f.size(); ++k) t.covered.push_back(k);
     return t;
