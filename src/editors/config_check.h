@@ -22,6 +22,7 @@
 
 #include "core/message.h"
 #include "core/variants.h"
+#include "editors/table.h"
 
 namespace vireon {
 
@@ -63,6 +64,13 @@ struct FileFinding {
     // outside the table's rows), so that scripts tell them from rule faults.
     std::string render(const TextTable& texts) const;
 };
+
+// A table file whose load leaves nothing a tool may edit and write back: the
+// file cannot be read, a row lacks a required attribute (its row is carried)
+// or the file holds more rows than the table. None for a whole load. Every
+// command that loads a table before changing it reports this outcome through
+// `FileFinding::render`, as the check does.
+std::optional<CheckOutcome> load_outcome(const TableLoad& loaded, std::string_view file_name);
 
 enum class CheckFindings { Errors, ErrorsAndWarnings };
 
