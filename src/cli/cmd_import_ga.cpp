@@ -105,7 +105,8 @@ int cmd_import_ga(Args& args, std::ostream& out, std::ostream& err) {
             return kExitFailed;
         }
     }
-    out << Message(ga_text::Imported).literal(std::to_string(plan.rows.size())).render(texts);
+    out << one_line(
+        Message(ga_text::Imported).literal(std::to_string(plan.rows.size())).render(texts));
     if (!plan.rows.empty()) {
         out << " (" << file_name << " rows " << plan.rows.front().row << " to "
             << plan.rows.back().row << ")";

@@ -33,6 +33,7 @@
 #include "gui/boot_tcp.h"
 #include "gui/ga_import_dialog.h"
 #include "gui/main_window.h"
+#include "gui/scan_decode.h"
 #include "message_recorder.h"
 #include "scan_pages.h"
 #include "temp_dir.h"
@@ -164,7 +165,8 @@ std::vector<std::string> faults_of_program(TFVireoneFirmWare& main, Session& ses
             boot->set_echo([](const std::string&) { return EchoResult{EchoReply::Replied, {}}; });
             boot->Btn_Ping->click();
             boot->Btn_Next->click();
-            measure(boot, "TFBootTCP options");
+            EXPECT_TRUE(boot->P_Page2->isVisibleTo(boot)) << "Next did not reach the options";
+            if (boot->P_Page2->isVisibleTo(boot)) measure(boot, "TFBootTCP options");
         }
         window->hide();
     }
@@ -184,6 +186,8 @@ std::vector<std::string> faults_of_program(TFVireoneFirmWare& main, Session& ses
     if (Is_MBus_Variant(code)) {
         const std::unique_ptr<QWidget> scan = screenshots::scan_window_at(session, "wireless-grid");
         if (scan) {
+            auto* window = qobject_cast<TFScanDecode*>(scan.get());
+            EXPECT_TRUE(window && window->wireless()) << "the wireless layout was not reached";
             measure(scan.get(), "TFScanDecode wireless");
             scan->hide();
         }
