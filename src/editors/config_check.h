@@ -31,7 +31,9 @@ struct CheckOutcome {
     std::optional<Message> failure;  // the message of the first failing rule
     int load_error_row = 0;          // > 0: the load stopped at this table row
     std::string unreadable;          // the file cannot be read: the reader's error
-    bool load_stopped = false;       // `failure` stopped the load (no table row to name)
+    // `failure` stopped the load: it follows "LOAD ERROR row N" (N the
+    // load_error_row, 0 when there is no table row to name).
+    bool load_stopped = false;
     bool failed() const { return failure || load_error_row > 0 || !unreadable.empty(); }
 };
 
