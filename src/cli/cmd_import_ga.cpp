@@ -84,9 +84,9 @@ int cmd_import_ga(Args& args, std::ostream& out, std::ostream& err) {
     // what the load could not read.
     const std::string file_name = files.FileName_KNX_SetAccess.filename().string();
     const TableLoad loaded = table.load(files.FileName_KNX_SetAccess);
-    if (loaded.file == XmlLoad::Malformed || loaded.stopped() || loaded.rows_not_loaded > 0) {
-        err << file_name << ": " << one_line(loaded.message(file_name).render(texts))
-            << "\nNothing was imported.\n";
+    if (auto outcome = load_outcome(loaded, file_name)) {
+        const FileFinding finding{file_name, std::move(*outcome)};
+        err << file_name << ": " << one_line(finding.render(texts)) << "\nNothing was imported.\n";
         return kExitFailed;
     }
 
@@ -105,7 +105,8 @@ int cmd_import_ga(Args& args, std::ostream& out, std::ostream& err) {
             return kExitFailed;
         }
     }
-    out << Message(ga_text::Imported).literal(std::to_string(plan.rows.size())).render(texts);
+    out << one_line(
+        Message(ga_text::Imported).literal(std::to_string(plan.rows.size())).render(texts));
     if (!plan.rows.empty()) {
         out << " (" << file_name << " rows " << plan.rows.front().row << " to "
             << plan.rows.back().row << ")";

@@ -6,6 +6,7 @@
 #include "core/configuration.h"
 #include "core/text_table.h"
 #include "core/variants.h"
+#include "editors/config_check.h"
 #include "editors/table_catalogue.h"
 #include "editors/table_csv.h"
 
@@ -57,8 +58,12 @@ int cmd_table(Args& args, std::ostream& out, std::ostream& err) {
     }
     const TextTable texts;
     const TableLoad loaded = table->load();
+    const std::string file_name = table->path().filename().string();
+    // Rows past the table are the window's to report; the load errors are
+    // printed as the check prints them.
     if (loaded.file == XmlLoad::Malformed || loaded.stopped()) {
-        err << loaded.message(name).render(texts) << "\n";
+        const FileFinding finding{file_name, *load_outcome(loaded, file_name)};
+        err << file_name << ": " << one_line(finding.render(texts)) << "\n";
         return kExitFailed;
     }
     if (action == "export") {
@@ -66,7 +71,7 @@ int cmd_table(Args& args, std::ostream& out, std::ostream& err) {
             write_table_csv(table->schema(), table->grid(), texts, semicolon ? ';' : ',');
         const WriteResult written = write_file_atomic(csv_path, csv);
         if (!written) {
-            err << written.error << "\n";
+            err << one_line(written.error) << "\n";
             return kExitFailed;
         }
         return kExitOk;
@@ -74,37 +79,38 @@ int cmd_table(Args& args, std::ostream& out, std::ostream& err) {
     std::string bytes;
     const ReadResult read = read_regular_file(csv_path, bytes, kMaxCsvFileBytes);
     if (!read.ok()) {
-        err << csv_path.string() << ": " << (read.reason.empty() ? "cannot be read" : read.reason)
-            << "\n";
+        err << csv_path.string() << ": "
+            << one_line(read.reason.empty() ? "cannot be read" : read.reason) << "\n";
         return kExitFailed;
     }
     const CsvRows rows = read_table_csv(table->schema(), bytes, texts);
     if (!rows.ok()) {
-        err << csv_path.string() << ": " << rows.error->render(texts) << "\n";
+        err << csv_path.string() << ": " << one_line(rows.error->render(texts)) << "\n";
         return kExitFailed;
     }
     const CsvMode mode = append ? CsvMode::Append : CsvMode::Replace;
     const CsvPlacement place = place_table_csv(table->schema(), table->grid(), rows, mode);
     if (place.error) {
-        err << csv_path.string() << ": " << place.error->render(texts) << "\n";
+        err << csv_path.string() << ": " << one_line(place.error->render(texts)) << "\n";
         return kExitFailed;
     }
     apply_table_csv(table->schema(), table->grid(), rows, place, mode);
     // The table as the window's OK would find it: a failing check writes
     // nothing.
     if (const std::optional<Message> fault = table->check()) {
-        err << fault->render(texts) << "\nNothing was written.\n";
+        err << file_name << ": " << one_line(fault->render(texts)) << "\nNothing was written.\n";
         return kExitFailed;
     }
     const RowsLeftOut left_out = rows_left_out(table->schema(), table->grid());
     if (left_out.any()) {
-        err << rows_left_out_question(table->schema(), left_out).render(texts)
+        err << file_name << ": "
+            << one_line(rows_left_out_question(table->schema(), left_out).render(texts))
             << "\nNothing was written.\n";
         return kExitFailed;
     }
     const WriteResult written = table->save();
     if (!written) {
-        err << written.error << "\n";
+        err << one_line(written.error) << "\n";
         return kExitFailed;
     }
     out << rows.rows.size() << (rows.rows.size() == 1 ? " row" : " rows") << " imported into "

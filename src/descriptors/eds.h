@@ -61,9 +61,10 @@ struct EdsRead {
 EdsRead read_eds_content(const std::filesystem::path& conf_path);
 
 // The whole file, lines ended by CR LF. `file_name` is the name the file is
-// written under: the FileName entry names the file itself.
+// written under: the FileName entry names the file itself, so every caller
+// passes it.
 std::string eds_text(const EdsContent& content, const EdsTime& time, std::uint32_t product_number,
-                     const std::string& file_name = "CANopen_KNX.eds");
+                     const std::string& file_name);
 
 // Reads the configuration and writes its EDS to `target` through the atomic
 // writer. The error text says what failed; nothing is written on failure.

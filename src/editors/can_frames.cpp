@@ -74,19 +74,26 @@ constexpr CanLayout kReceiveLayout{can::REnable, can::RCobID,   can::RType, can:
 constexpr CanLayout kSendLayout{can::SEnable, can::SCobID, can::SType,   can::SDim,
                                 can::SByte1,  can::STime,  can::SOnTimer};
 
-std::optional<Message> check_rows(const Grid& grid, const CanLayout& col, const CanTexts& t) {
+std::optional<Message> check_rows(const TableSchema& schema, const Grid& grid, const CanLayout& col,
+                                  const CanTexts& t) {
     for (int r = 1; r < grid.rows(); ++r) {
         if (can_key_blank(grid.cell(r, col.cob_id).c_str())) break;
         if (!can_row_enabled(grid.cell(r, col.enable).c_str())) continue;
         auto fail = [&](int rule) { return row_message(t.error_row, r, rule); };
+        // An empty cell is reported as required, not as out of range.
+        auto fail_at = [&](int c, int rule) {
+            return cell_failure(schema, c, grid.cell(r, c), t.error_row, r, rule);
+        };
         if (can_type_extended(grid.cell(r, col.type))) {
-            if (!cell_in_range(grid.cell(r, col.cob_id), 0, kMaxCobId29)) return fail(t.cob_id_29);
+            if (!cell_in_range(grid.cell(r, col.cob_id), 0, kMaxCobId29))
+                return fail_at(col.cob_id, t.cob_id_29);
         } else if (!cell_in_range(grid.cell(r, col.cob_id), 0, kMaxCobId11)) {
-            return fail(t.cob_id_11);
+            return fail_at(col.cob_id, t.cob_id_11);
         }
-        if (!cell_in_range(grid.cell(r, col.dim), 1, 8)) return fail(t.dimension);
+        if (!cell_in_range(grid.cell(r, col.dim), 1, 8)) return fail_at(col.dim, t.dimension);
         if (col.on_timer < 0 || can_flag_set(grid.cell(r, col.on_timer))) {
-            if (!cell_in_range(grid.cell(r, col.time), 0, kMaxTime)) return fail(t.time);
+            if (!cell_in_range(grid.cell(r, col.time), 0, kMaxTime))
+                return fail_at(col.time, t.time);
         }
         const int dim = *parse_int(grid.cell(r, col.dim));
         for (int k = 0; k < dim; ++k) {
@@ -166,11 +173,13 @@ std::vector<int> can_send_column_hints() {
 }
 
 std::optional<Message> check_can_receive(const Grid& grid) {
-    return check_rows(grid, kReceiveLayout, kReceiveTexts);
+    static const TableSchema schema = can_receive_schema();
+    return check_rows(schema, grid, kReceiveLayout, kReceiveTexts);
 }
 
 std::optional<Message> check_can_send(const Grid& grid) {
-    return check_rows(grid, kSendLayout, kSendTexts);
+    static const TableSchema schema = can_send_schema();
+    return check_rows(schema, grid, kSendLayout, kSendTexts);
 }
 
 CanFrameTable::CanFrameTable(bool is_send)

@@ -147,7 +147,6 @@ std::optional<Message> check_canopen_section(CanopenFile f, int section, const G
     const int memory = f == CanopenFile::Pdo ? canopen::PdoMemoryBytes : canopen::SdoMemoryBytes;
     for (int r = 1; r < grid.rows(); ++r) {
         if (canopen_key_blank(grid.cell(r, schema.key_column).c_str())) break;
-        auto fail = [&](int rule) { return row_message(t.error_row, r, rule); };
         // An empty cell is reported as required, not as out of range.
         auto fail_at = [&](std::string_view attribute, int rule) {
             return cell_failure(schema, schema.column_of(attribute), cell(r, attribute),
@@ -159,20 +158,22 @@ std::optional<Message> check_canopen_section(CanopenFile f, int section, const G
             return index_failure(c, lo, hi, t.error_row, r, t.index);
         };
         auto address = [&](int k) -> std::optional<Message> {
-            if (cell_in_range(cell(r, "Address_B" + std::to_string(k)), 0, memory - 1))
-                return std::nullopt;
-            return fail(t.address1 + k - 1).literal(std::to_string(memory - 1));
+            const std::string attribute = "Address_B" + std::to_string(k);
+            if (cell_in_range(cell(r, attribute), 0, memory - 1)) return std::nullopt;
+            return cell_failure(schema, schema.column_of(attribute), cell(r, attribute),
+                                t.error_row, r, t.address1 + k - 1, std::to_string(memory - 1));
         };
         if (f == CanopenFile::Pdo) {
             if (!cell_in_range(cell(r, "COB-ID"), 0, 2047)) return fail_at("COB-ID", t.cob_id);
-            if (!cell_in_range(cell(r, "Dimension"), 1, 8)) return fail_at("Dimension", t.dimension);
+            if (!cell_in_range(cell(r, "Dimension"), 1, 8))
+                return fail_at("Dimension", t.dimension);
             const int dim = *parse_int(cell(r, "Dimension"));
             for (int k = 1; k <= dim; ++k) {
                 if (auto m = address(k)) return m;
             }
             if (section == 0 ? !cell_in_range(cell(r, "TimeOut"), 0, 65535)
                              : !cell_in_range(cell(r, "Send_Time"), 0, kMaxTime))
-                return fail(t.time);
+                return fail_at(section == 0 ? "TimeOut" : "Send_Time", t.time);
             continue;
         }
         if (f == CanopenFile::SdoClient) {

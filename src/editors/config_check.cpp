@@ -3,11 +3,11 @@
 #include <algorithm>
 
 #include "compiler/config_warnings.h"
+#include "editors/can_frames.h"
+#include "editors/canopen_access.h"
 #include "editors/devicenet.h"
 #include "editors/dmx_defaults.h"
 #include "editors/frame_tables.h"
-#include "editors/can_frames.h"
-#include "editors/canopen_access.h"
 #include "editors/knx_access.h"
 #include "editors/modbus_access.h"
 #include "editors/pargen.h"
@@ -75,8 +75,11 @@ CheckOutcome check_dnet_offsets(const fs::path& file, int) {
     const auto loaded = offsets.load(file.parent_path() / dnet::NetFile, file);
     if (loaded.offsets.file == XmlLoad::Malformed)
         return {std::nullopt, 0, loaded.offsets.file_error};
-    if (loaded.offsets.stopped())
-        return {loaded.offsets.message(file.filename().string()), 0, "", true};
+    // The row of the byte list that stopped the load is carried.
+    if (loaded.offsets.stopped()) {
+        return {loaded.offsets.message(file.filename().string()), loaded.offsets.stopped_row, "",
+                true};
+    }
     return {offsets.check_offsets(), 0, ""};
 }
 
@@ -211,14 +214,25 @@ std::vector<const CheckedFile*> checked_files_of(int variant_code) {
 }
 
 std::string FileFinding::render(const TextTable& texts) const {
-    if (outcome.load_error_row > 0)
-        return "LOAD ERROR row " + std::to_string(outcome.load_error_row);
-    if (!outcome.unreadable.empty()) return "LOAD ERROR row 0: " + outcome.unreadable;
-    if (outcome.failure && outcome.load_stopped) {
-        return "LOAD ERROR row 0: " + outcome.failure->render(texts);
-    }
+    const std::string load = "LOAD ERROR row " + std::to_string(outcome.load_error_row);
+    if (outcome.failure && outcome.load_stopped)
+        return load + ": " + outcome.failure->render(texts);
+    if (outcome.load_error_row > 0) return load;
+    if (!outcome.unreadable.empty()) return load + ": " + outcome.unreadable;
     if (outcome.failure) return outcome.failure->render(texts);
     return "";
+}
+
+std::optional<CheckOutcome> load_outcome(const TableLoad& loaded, std::string_view file_name) {
+    if (loaded.file == XmlLoad::Malformed) {
+        return CheckOutcome{
+            std::nullopt, 0,
+            loaded.file_error.empty() ? "the file cannot be read" : loaded.file_error};
+    }
+    if (loaded.stopped())
+        return CheckOutcome{loaded.message(file_name), loaded.stopped_row, "", true};
+    if (loaded.rows_not_loaded > 0) return CheckOutcome{loaded.message(file_name), 0, "", true};
+    return std::nullopt;
 }
 
 std::vector<FileFinding> check_configuration(int variant, const fs::path& dir,

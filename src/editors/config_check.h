@@ -22,6 +22,7 @@
 
 #include "core/message.h"
 #include "core/variants.h"
+#include "editors/table.h"
 
 namespace vireon {
 
@@ -30,7 +31,9 @@ struct CheckOutcome {
     std::optional<Message> failure;  // the message of the first failing rule
     int load_error_row = 0;          // > 0: the load stopped at this table row
     std::string unreadable;          // the file cannot be read: the reader's error
-    bool load_stopped = false;       // `failure` stopped the load (no table row to name)
+    // `failure` stopped the load: it follows "LOAD ERROR row N" (N the
+    // load_error_row, 0 when there is no table row to name).
+    bool load_stopped = false;
     bool failed() const { return failure || load_error_row > 0 || !unreadable.empty(); }
 };
 
@@ -63,6 +66,13 @@ struct FileFinding {
     // outside the table's rows), so that scripts tell them from rule faults.
     std::string render(const TextTable& texts) const;
 };
+
+// A table file whose load leaves nothing a tool may edit and write back: the
+// file cannot be read, a row lacks a required attribute (its row is carried)
+// or the file holds more rows than the table. None for a whole load. Every
+// command that loads a table before changing it reports this outcome through
+// `FileFinding::render`, as the check does.
+std::optional<CheckOutcome> load_outcome(const TableLoad& loaded, std::string_view file_name);
 
 enum class CheckFindings { Errors, ErrorsAndWarnings };
 

@@ -166,15 +166,18 @@ const TableSchema& dnet_byte_schema(bool input) {
     return input ? in : out;
 }
 
-std::optional<Message> check_dnet_network(const Grid& grid) {
-    const int extent = table_extent(dnet_slave_schema(), grid);
+std::optional<Message> check_dnet_network(const Grid& grid, const TableSchema& schema) {
+    const int extent = table_extent(schema, grid);
     for (int r = 1; r <= extent; ++r) {
-        if (!number_in(grid.cell(r, dnet::ColId), 0, kMaxId))
-            return row_message(kRowPrefix, r, kIdRange);
+        // An empty cell is reported as required, not as out of range.
+        auto fail_at = [&](int c, int rule) {
+            return cell_failure(schema, c, grid.cell(r, c), kRowPrefix, r, rule);
+        };
+        if (!number_in(grid.cell(r, dnet::ColId), 0, kMaxId)) return fail_at(dnet::ColId, kIdRange);
         if (!number_in(grid.cell(r, dnet::ColIn), 0, dnet::MaxBytes))
-            return row_message(kRowPrefix, r, kInRange);
+            return fail_at(dnet::ColIn, kInRange);
         if (!number_in(grid.cell(r, dnet::ColOut), 0, dnet::MaxBytes))
-            return row_message(kRowPrefix, r, kOutRange);
+            return fail_at(dnet::ColOut, kOutRange);
     }
     return std::nullopt;
 }

@@ -45,7 +45,8 @@ const TableSchema& dnet_byte_schema(bool input);
 
 // The first fault of the list's rows (to the first empty ID): ID 0..63,
 // byte counts 0..65535. Works on either grid above.
-std::optional<Message> check_dnet_network(const Grid& grid);
+std::optional<Message> check_dnet_network(const Grid& grid,
+                                          const TableSchema& schema = dnet_slave_schema());
 
 struct DNetNetwork {
     DNetNetwork();
@@ -55,7 +56,7 @@ struct DNetNetwork {
     int extent() const { return table_extent(schema, grid); }
     // Reset, then the rows of the file; each loaded row remembers its place.
     TableLoad load(const std::filesystem::path& net_file);
-    std::optional<Message> check() const { return check_dnet_network(grid); }
+    std::optional<Message> check() const { return check_dnet_network(grid, schema); }
     pugi::xml_document document() const;
     // Writes the network list and, when rows moved since the load, the offset
     // file with every slave's offsets at the slave's new place.

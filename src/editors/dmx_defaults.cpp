@@ -74,8 +74,10 @@ TableLoad DmxDefaults::load(const std::filesystem::path& path) {
 
 std::optional<Message> DmxDefaults::check() const {
     for (int r = 1; r <= channels(); ++r) {
-        const auto v = parse_int(grid.cell(r, 1));
-        if (!v || *v < 0 || *v > 255) return row_message(kErrorRow, r, kValueRange);
+        if (!cell_in_range(grid.cell(r, 1), 0, 255)) {
+            // An empty cell is reported as required, not as out of range.
+            return cell_failure(schema, 1, grid.cell(r, 1), kErrorRow, r, kValueRange);
+        }
     }
     return std::nullopt;
 }

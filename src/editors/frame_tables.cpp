@@ -239,16 +239,19 @@ constexpr std::int32_t kSendTimerMax = 65535;
 
 // Start byte and byte count of a multi-frame message: the start within the
 // message, the kept bytes not beyond its end.
-void check_message_part(const Rules& r, int row, const std::string& start, const std::string& count,
-                        std::int32_t limit, int start_text, int sum_text,
-                        std::optional<Message>& fault) {
+void check_message_part(const Rules& r, const TableSchema& schema, int row,
+                        const std::string& start, const std::string& count, std::int32_t limit,
+                        int start_text, int sum_text, std::optional<Message>& fault) {
     const auto s = number_in(start, 0, limit);
     if (!s) {
-        fault = row_message(r.prefix, row, start_text);
+        fault =
+            cell_failure(schema, schema.column_of("TP_Start"), start, r.prefix, row, start_text);
         return;
     }
     const auto n = number_in(count, 0, limit);
-    if (!n || *s + *n > limit) fault = row_message(r.prefix, row, sum_text);
+    if (!n || *s + *n > limit) {
+        fault = cell_failure(schema, schema.column_of("TP_NByte"), count, r.prefix, row, sum_text);
+    }
 }
 
 // A single frame: the whole frame when both cells are empty, otherwise a
@@ -295,46 +298,52 @@ int frame_row_bytes(FrameKind kind, const Grid& grid, int row) {
 std::optional<Message> check_frame_table(FrameKind kind, const Grid& grid) {
     const FrameTableInfo& info = frame_info(kind);
     const Rules& r = rules_of(kind);
-    const int extent = table_extent(frame_schema(kind), grid);
+    const TableSchema& schema = frame_schema(kind);
+    const int extent = table_extent(schema, grid);
     auto cell = [&](int row, std::string_view a) -> const std::string& {
         return cell_of(kind, grid, row, a);
     };
     long long total = 0;
     for (int row = 1; row <= extent; ++row) {
-        auto fail = [&](int text) { return row_message(r.prefix, row, text); };
-        if (!info.receive && !number_in(cell(row, "Priority"), 0, 7)) return fail(r.priority);
+        // An empty cell is reported as required, not as out of range.
+        auto fail = [&](std::string_view attribute, int text, const std::string& limit = {}) {
+            return cell_failure(schema, schema.column_of(attribute), cell(row, attribute), r.prefix,
+                                row, text, limit);
+        };
+        if (!info.receive && !number_in(cell(row, "Priority"), 0, 7))
+            return fail("Priority", r.priority);
         // The data page becomes one bit of the identifier: any other number
         // would land in the priority bits.
-        if (!info.nmea && !number_in(cell(row, "DP"), 0, 1)) return fail(r.data_page);
-        if (!number_in(cell(row, "PGN"), 0, r.pgn_max)) return fail(r.pgn);
-        if (!number_in(cell(row, "SA"), 0, r.source_max)) return fail(r.source);
+        if (!info.nmea && !number_in(cell(row, "DP"), 0, 1)) return fail("DP", r.data_page);
+        if (!number_in(cell(row, "PGN"), 0, r.pgn_max)) return fail("PGN", r.pgn);
+        if (!number_in(cell(row, "SA"), 0, r.source_max)) return fail("SA", r.source);
         if (info.receive) {
             const std::string& start = cell(row, "TP_Start");
             const std::string& count = cell(row, "TP_NByte");
             std::optional<Message> fault;
             if (ticked(cell(row, "TP"))) {
-                check_message_part(r, row, start, count, kTransportMax, r.tp_start, r.tp_sum,
-                                   fault);
+                check_message_part(r, schema, row, start, count, kTransportMax, r.tp_start,
+                                   r.tp_sum, fault);
             } else if (info.nmea && ticked(cell(row, "FP"))) {
-                check_message_part(r, row, start, count, kFastPacketMax, r.fp_start, r.fp_sum,
-                                   fault);
+                check_message_part(r, schema, row, start, count, kFastPacketMax, r.fp_start,
+                                   r.fp_sum, fault);
             } else {
                 check_frame_part(r, row, start, count, fault);
             }
             if (fault) return fault;
         } else if (!number_in(cell(row, "TP_NByte"), r.num_byte_min, frames::MaxBytes)) {
-            return fail(r.num_byte).literal(std::to_string(frames::MaxBytes));
+            return fail("TP_NByte", r.num_byte, std::to_string(frames::MaxBytes));
         }
         // The total counts what the compiler places in the exchange memory.
         total += frame_row_bytes(kind, grid, row);
         if (total > frames::MaxBytes) return total_message(r);
         if (info.receive && !info.nmea && ticked(cell(row, "OnRequest")) &&
             !number_in(cell(row, "OnReq_Time"), 0, kRequestTimeMax)) {
-            return fail(r.request_time);
+            return fail("OnReq_Time", r.request_time);
         }
         if (!info.receive && ticked(cell(row, "On_Timer")) &&
             !number_in(cell(row, "SendTimer"), 1, kSendTimerMax)) {
-            return fail(r.send_timer);
+            return fail("SendTimer", r.send_timer);
         }
     }
     return std::nullopt;

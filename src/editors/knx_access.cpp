@@ -192,27 +192,35 @@ std::optional<Message> Controllo_dati(const Grid& grid, int variant, const KnxSi
     const bool direction_limits = knx_has_direction_limits(variant);
     const bool mul_factor_shown = !knx_hides_mul_factor(variant);
     const int memory = sizes.Max_Num_Byte;
+    const TableSchema schema = knx_write_schema(variant, sizes);
 
     const int rows = last_row ? std::min(*last_row, grid.rows() - 1) : grid.rows() - 1;
     for (int r = 1; r <= rows; ++r) {
         auto cell = [&](int c) -> const std::string& { return grid.cell(r, c); };
         if (!last_row && trim(cell(knx::Source)).empty()) break;
         if (!row_enabled(cell(knx::Enable))) continue;
+        // An empty cell is reported as required, not as out of range. The
+        // drop-downs with a default (Priority, Format) keep their own words.
+        auto fail_at = [&](int c, int rule, std::optional<int> limit = std::nullopt) {
+            return cell_failure(schema, c, cell(c), kErrorRow, r, rule,
+                                limit ? std::to_string(*limit) : std::string());
+        };
 
         if (Check_KNX_Address(trim(cell(knx::Source)), false, true) != 0) {
-            return row_error(r, kSourceAddress);
+            return fail_at(knx::Source, kSourceAddress);
         }
         const std::string_view dest = trim(cell(knx::Dest));
         if (!Has_No_Dot(dest)) {
-            if (Check_KNX_Address(dest, false, true) != 0) return row_error(r, kDestIndividual);
+            if (Check_KNX_Address(dest, false, true) != 0)
+                return fail_at(knx::Dest, kDestIndividual);
         } else if (Check_KNX_Address(dest, true, true) != 0) {
-            return row_error(r, kDestGroup);
+            return fail_at(knx::Dest, kDestGroup);
         }
         const std::string& apci = cell(knx::APCI);
         const bool apci_read = upper_is(apci, "READ");
         const bool apci_write = upper_is(apci, "WRITE");
         if (!dmx_out && !apci_read && !apci_write && !cell_in_range(apci, 0, 1023)) {
-            return row_error(r, kApci);
+            return fail_at(knx::APCI, kApci);
         }
         const std::string& priority = cell(knx::Priority);
         if (priority != "System" && priority != "Urgent" && priority != "Normal" &&
@@ -231,10 +239,10 @@ std::optional<Message> Controllo_dati(const Grid& grid, int variant, const KnxSi
             }
         }
         if (upper_is(cell(knx::OnTimer), "Y") && !cell_in_range(cell(knx::PollTime), 1, kMaxTime)) {
-            return row_error(r, kPollTime);
+            return fail_at(knx::PollTime, kPollTime);
         }
         if (!cell_in_range(cell(knx::Position), 0, memory - 1)) {
-            return row_error(r, kPosition, memory - 1);
+            return fail_at(knx::Position, kPosition, memory - 1);
         }
         const int position = *parse_int(cell(knx::Position));
         if (direction_limits) {
@@ -247,18 +255,18 @@ std::optional<Message> Controllo_dati(const Grid& grid, int variant, const KnxSi
         }
         const std::string& bit_mode = cell(knx::BitMode);
         const bool byte_value = upper_is(bit_mode, "NO");
-        if (!byte_value && !cell_in_range(bit_mode, 0, 7)) return row_error(r, kBitMode);
+        if (!byte_value && !cell_in_range(bit_mode, 0, 7)) return fail_at(knx::BitMode, kBitMode);
         const int first_bit = byte_value ? -1 : *parse_int(bit_mode);
         const bool extended = upper_is(cell(knx::Extended), "Y");
         const int max_length = byte_value ? (extended ? 255 : 14) : (extended ? 2040 : 112);
         if (!cell_in_range(cell(knx::Length), 1, max_length)) {
-            return row_error(r, kLength, max_length);
+            return fail_at(knx::Length, kLength, max_length);
         }
         const int length = *parse_int(cell(knx::Length));
         if (position + knx_bytes_occupied(length, first_bit) > memory) {
             return row_error(r, kPositionPlusLength, memory);
         }
-        if (!cell_in_range(cell(knx::TimeOut), 0, kMaxTime)) return row_error(r, kTimeOut);
+        if (!cell_in_range(cell(knx::TimeOut), 0, kMaxTime)) return fail_at(knx::TimeOut, kTimeOut);
     }
     return std::nullopt;
 }

@@ -77,21 +77,23 @@ std::optional<Message> check_table(ModbusLink link, bool write, const TableSchem
         };
 
         if (tcp) {
-            if (!Check_IP_Address(cell(c_ip))) return fail(t.ip_address);
+            if (!Check_IP_Address(cell(c_ip))) return fail_at(c_ip, t.ip_address);
             if (!cell_in_range(cell(c_port), 0, 65535)) return fail_at(c_port, t.port);
         }
         if (!cell_in_range(cell(c_slave), 1, 247)) return fail_at(c_slave, t.slave_id);
         // The message names the valid types; a type the gateway's record has
         // no function code for is refused with it.
-        if (!known_type(link, write, cell(c_type))) return fail(t.type);
+        if (!known_type(link, write, cell(c_type))) return fail_at(c_type, t.type);
         if (!cell_in_range(cell(c_address), 0, 65535)) return fail_at(c_address, t.address);
         const bool bits = modbus_bit_type(cell(c_type), write);
         const int max_points = bits ? (write ? 1968 : 2000) : (write ? 123 : 125);
         if (!cell_in_range(cell(c_npoint), 1, max_points)) {
             return fail_at(c_npoint, t.npoint, std::to_string(max_points));
         }
-        if (!cell_in_range(cell(c_poll), write ? 0 : 1, kMaxTime)) return fail_at(c_poll, t.poll_time);
-        if (!cell_in_range(cell(c_max_error), 0, kMaxTime)) return fail_at(c_max_error, t.max_error);
+        if (!cell_in_range(cell(c_poll), write ? 0 : 1, kMaxTime))
+            return fail_at(c_poll, t.poll_time);
+        if (!cell_in_range(cell(c_max_error), 0, kMaxTime))
+            return fail_at(c_max_error, t.max_error);
         if (!cell_in_range(cell(c_position), 0, modbus::LastPosition)) {
             return fail_at(c_position, t.position, std::to_string(modbus::LastPosition));
         }

@@ -100,8 +100,10 @@ Message cell_failure(const TableSchema& schema, int column, std::string_view cel
                      int error_row_text, int row, int rule_text, const std::string& limit = {});
 
 // A CANopen object index is written in hexadecimal ("0x2000"): an index out
-// of lo..hi typed as plain digits gets the rule's message and the reminder,
-// since "2000" was almost certainly meant as 0x2000. Empty cells belong to
+// of lo..hi gets the rule's message, and when it is typed as plain digits
+// that, read as hexadecimal, make a valid index ("2000" for 0x2000), the
+// reminder that indexes are hexadecimal too. Digits that are no index either
+// way ("8191") get the rule's message alone. Empty cells belong to
 // `cell_failure`.
 std::optional<Message> index_failure(std::string_view cell, std::int64_t lo, std::int64_t hi,
                                      int error_row_text, int row, int rule_text);

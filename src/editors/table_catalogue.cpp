@@ -24,8 +24,11 @@ class EditorFile : public TableFile {
     using Save = std::function<WriteResult(const Tables&)>;
     using Pick = std::function<std::pair<const TableSchema*, Grid*>(Tables&)>;
 
-    EditorFile(std::unique_ptr<Tables> tables, Load load, Save save, Pick pick)
-        : tables_(std::move(tables)), load_(std::move(load)), save_(std::move(save)) {
+    EditorFile(std::unique_ptr<Tables> tables, fs::path path, Load load, Save save, Pick pick)
+        : tables_(std::move(tables)),
+          path_(std::move(path)),
+          load_(std::move(load)),
+          save_(std::move(save)) {
         auto [schema, grid] = pick(*tables_);
         schema_ = schema;
         grid_ = grid;
@@ -35,9 +38,11 @@ class EditorFile : public TableFile {
     Grid& grid() override { return *grid_; }
     std::optional<Message> check() const override { return tables_->check(); }
     WriteResult save() const override { return save_(*tables_); }
+    const fs::path& path() const override { return path_; }
 
   private:
     std::unique_ptr<Tables> tables_;
+    fs::path path_;
     Load load_;
     Save save_;
     const TableSchema* schema_ = nullptr;
@@ -55,7 +60,7 @@ std::unique_ptr<TableFile> editor_file(std::unique_ptr<Tables> tables, fs::path 
                                        typename EditorFile<Tables>::Save save,
                                        typename EditorFile<Tables>::Pick pick) {
     return std::make_unique<EditorFile<Tables>>(
-        std::move(tables), [path](Tables& t) { return t.load(path); }, std::move(save),
+        std::move(tables), path, [path](Tables& t) { return t.load(path); }, std::move(save),
         std::move(pick));
 }
 

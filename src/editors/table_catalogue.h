@@ -34,6 +34,8 @@ class TableFile {
     virtual std::optional<Message> check() const = 0;
     // The whole file through the atomic writer.
     virtual WriteResult save() const = 0;
+    // The configuration file that holds the table.
+    virtual const std::filesystem::path& path() const = 0;
 };
 
 // The table `name` of `variant` in the folder of `files`; none for a name

@@ -380,7 +380,11 @@ void TFBootTCP::Btn_UpdateClick() {
     outcome.exit_code = run.exit_code;
     outcome.waited_seconds =
         int(std::chrono::duration_cast<std::chrono::seconds>(updater_wait_).count());
-    if (run.finished && fresh) outcome.reason = read_updater_reason(result_file);
+    if (run.finished && fresh) {
+        UpdaterReport report = read_updater_report(result_file);
+        outcome.reason = std::move(report.reason);
+        outcome.failure = report.failure;
+    }
     show_message(this, updater_outcome(outcome), session_.texts);
 }
 

@@ -1,5 +1,4 @@
 #include "gui/main_window.h"
-#include "gui/memory_map.h"
 
 #include <QCloseEvent>
 #include <QFrame>
@@ -11,15 +10,16 @@
 #include "compiler/bank_files.h"
 #include "compiler/compile.h"
 #include "gui/about.h"
+#include "gui/memory_map.h"
 #include "gui/new_project.h"
 #include "gui/open_conf.h"
 #include "gui/open_link.h"
 #include "gui/qt_language.h"
+#include "gui/soft_options.h"
 #include "gui/ui_common.h"
 #include "gui/windows.h"
 #include "net/platform.h"
 #include "net/version_query.h"
-#include "gui/soft_options.h"
 #include "options/version_check.h"
 
 namespace vireon::gui {
@@ -287,6 +287,8 @@ void TFVireoneFirmWare::Set_Lang() {
         step_buttons_.at(info.id)->setText(button_caption(t[info.caption]));
     }
     Btn_ScanDecode->setText(button_caption(t[972]));
+    // The link to a newer version, when one is offered, follows the language.
+    if (!LL_Update->isHidden()) set_update_link(LL_Update, session_, 19);
 }
 
 void TFVireoneFirmWare::register_language_window(const std::string& name,
@@ -399,9 +401,9 @@ void TFVireoneFirmWare::Timer_UpdateTimer() {
 
 void TFVireoneFirmWare::options_accepted() {
     if (!session_.save_settings()) {
-        show_message(this, MessageKind::Error,
-                     QStringLiteral("The settings could not be saved.\n") +
-                         qs(session_.settings_error));
+        show_message(
+            this, MessageKind::Error,
+            QStringLiteral("The settings could not be saved.\n") + qs(session_.settings_error));
     }
     if (session_.settings.update_timer_enabled()) {
         Timer_Update.start();
@@ -413,7 +415,8 @@ void TFVireoneFirmWare::options_accepted() {
 void TFVireoneFirmWare::L_CorvaneClick() {
     const std::string path = product_page_path(session_.code());
     if (!path.empty()) {
-        open_link(this, net::web_endpoint(session_.settings.Web_Endpoint) + qs(path), session_.texts);
+        open_link(this, net::web_endpoint(session_.settings.Web_Endpoint) + qs(path),
+                  session_.texts);
     }
 }
 

@@ -12,7 +12,7 @@ namespace vireon::gui {
 TFProfinetFileName::TFProfinetFileName(Session& session, QWidget* parent)
     : QDialog(parent), created(QDate::currentDate()), session_(session) {
     setObjectName(QStringLiteral("TFProfinetFileName"));
-    const DialogFrame frame = make_dialog_frame(this, session.info->sw_code, 540, 205);
+    const DialogFrame frame = make_dialog_frame(this, session.info->sw_code, 540, 224);
     heading_ = frame.heading;
     label_ = frame.label;
     Btn_OK = frame.ok;
@@ -37,8 +37,12 @@ TFProfinetFileName::TFProfinetFileName(Session& session, QWidget* parent)
     L_XML_Fix2->setText(qs(gsdml_fixed_part2(created.year(), created.month(), created.day())));
     L_XML_Preview = new QLabel(this);
     L_XML_Preview->setObjectName(QStringLiteral("L_XML_Preview"));
-    L_XML_Preview->setGeometry(16, 142, 508, 16);
+    // The name exactly as it will be written: a long one wraps onto a second
+    // line instead of being cut.
     L_XML_Preview->setTextFormat(Qt::PlainText);
+    L_XML_Preview->setWordWrap(true);
+    L_XML_Preview->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    L_XML_Preview->setGeometry(16, 142, 508, 2 * L_XML_Preview->fontMetrics().lineSpacing() + 4);
     connect(E_XML_User, &QLineEdit::textChanged, this, &TFProfinetFileName::show_preview);
     connect(Btn_OK, &QPushButton::clicked, this, &TFProfinetFileName::Btn_OKClick);
     connect(E_XML_User, &QLineEdit::returnPressed, this, &TFProfinetFileName::Btn_OKClick);
@@ -64,8 +68,8 @@ void TFProfinetFileName::show_preview() {
     const auto name = compose_gsdml_name(session_.code(), E_XML_User->text().toStdString(),
                                          created.year(), created.month(), created.day());
     // A name that cannot be written shows as such rather than as a name.
-    set_elided_text(L_XML_Preview, name ? qs(session_.texts[1765]) + qs(*name)
-                                        : qs(session_.texts[1765]) + QStringLiteral("-"));
+    L_XML_Preview->setText(name ? qs(session_.texts[1765]) + qs(*name)
+                                : qs(session_.texts[1765]) + QStringLiteral("-"));
 }
 
 void TFProfinetFileName::showEvent(QShowEvent* event) {

@@ -135,6 +135,8 @@ void TFSoftOptions::Set_Lang() {
     L_Sel_Lang->adjustSize();
     L_Page_Lang->setText(qs(t[43]) + QString::number(Show_Page) + qs(t[44]) +
                          QString::number(language_pages(int(SL_Languages.size()))));
+    // The line of the last check follows the language too.
+    if (check_state_ != CheckState::None) show_check_state();
 }
 
 void TFSoftOptions::showEvent(QShowEvent* event) {
@@ -146,6 +148,7 @@ void TFSoftOptions::showEvent(QShowEvent* event) {
 void TFSoftOptions::FormShow() {
     Language_In_Use = session_.settings.Lang_Name;
     Create_Lang_List();
+    check_state_ = CheckState::None;
     LL_Check_Update->hide();
     PC_Options->setCurrentWidget(TS_Language);
     CB_En_Con->setChecked(session_.settings.Enable_Internet);
@@ -243,32 +246,55 @@ bool TFSoftOptions::checking() const {
 
 void TFSoftOptions::Btn_Check_UpdateClick() {
     // The request runs in the background; the label says a check is running.
-    LL_Check_Update->setTextFormat(Qt::PlainText);
-    LL_Check_Update->setText(qs(session_.texts[49]) + QStringLiteral(" ..."));
-    LL_Check_Update->adjustSize();
-    LL_Check_Update->show();
+    check_state_ = CheckState::Running;
+    show_check_state();
     query_->start(net::web_endpoint(session_.settings.Web_Endpoint),
                   version_query_path(session_.code()));
     Update_CheckBox();
 }
 
 void TFSoftOptions::check_finished(const QString& reply) {
-    if (!query_->error().isEmpty()) {
+    if (!query_->failure().empty()) {
         // No answer is no news: the user learns that nothing was checked.
-        LL_Check_Update->setTextFormat(Qt::PlainText);
-        LL_Check_Update->setText(qs(session_.texts[1749]) + query_->error());
-        LL_Check_Update->setWordWrap(true);
-        LL_Check_Update->setFixedWidth(PC_Options->width() - 48);
-        LL_Check_Update->adjustSize();
+        check_state_ = CheckState::Failed;
     } else if (Check_Version(session_.code(), reply.toStdString())) {
-        set_update_link(LL_Check_Update, session_, 52);
+        check_state_ = CheckState::NewVersion;
     } else {
-        LL_Check_Update->setTextFormat(Qt::PlainText);
-        LL_Check_Update->setText(qs(session_.texts[53]));
-        LL_Check_Update->adjustSize();
+        check_state_ = CheckState::NoUpdate;
     }
-    LL_Check_Update->show();
+    show_check_state();
     Update_CheckBox();
+}
+
+void TFSoftOptions::show_check_state() {
+    const TextTable& t = session_.texts;
+    LL_Check_Update->setWordWrap(false);
+    LL_Check_Update->setMinimumWidth(0);
+    LL_Check_Update->setMaximumWidth(QWIDGETSIZE_MAX);
+    switch (check_state_) {
+        case CheckState::None:
+            LL_Check_Update->hide();
+            return;
+        case CheckState::Running:
+            LL_Check_Update->setTextFormat(Qt::PlainText);
+            LL_Check_Update->setText(qs(t[49]) + QStringLiteral(" ..."));
+            break;
+        case CheckState::Failed:
+            LL_Check_Update->setTextFormat(Qt::PlainText);
+            LL_Check_Update->setText(qs(t[1749]) + qs(query_->failure().render(t)));
+            LL_Check_Update->setWordWrap(true);
+            LL_Check_Update->setFixedWidth(PC_Options->width() - 48);
+            break;
+        case CheckState::NewVersion:
+            set_update_link(LL_Check_Update, session_, 52);
+            break;
+        case CheckState::NoUpdate:
+            LL_Check_Update->setTextFormat(Qt::PlainText);
+            LL_Check_Update->setText(qs(t[53]));
+            break;
+    }
+    LL_Check_Update->adjustSize();
+    LL_Check_Update->show();
 }
 
 void TFSoftOptions::Btn_OKClick() {

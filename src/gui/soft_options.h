@@ -74,7 +74,12 @@ class TFSoftOptions : public QDialog {
     void FormShow();
     void Create_Lang_List();
     void check_finished(const QString& reply);
+    // The line under "Check for updates" in the current language.
+    void show_check_state();
 
+    // What the line under "Check for updates" says.
+    enum class CheckState { None, Running, Failed, NewVersion, NoUpdate };
+    CheckState check_state_ = CheckState::None;
     Session& session_;
     std::function<void()> change_language_;
     net::VersionQuery* query_ = nullptr;

@@ -10,6 +10,18 @@
 #endif
 
 namespace vireon::net {
+namespace {
+
+// Text indices of the reasons.
+constexpr int kNoAnswerWithin = 1820;
+constexpr int kSeconds = 1821;
+constexpr int kNoTls = 1822;
+constexpr int kRequestFailed = 1823;
+constexpr int kReplyLargerThan = 1824;
+constexpr int kBytes = 1825;
+constexpr int kNoVersion = 1826;
+
+}  // namespace
 
 QString web_endpoint(const std::string& configured) {
     const QUrl url(QString::fromStdString(configured), QUrl::StrictMode);
@@ -22,7 +34,9 @@ QString web_endpoint(const std::string& configured) {
 VersionQuery::VersionQuery(QObject* parent) : QObject(parent) {
     timeout_.setSingleShot(true);
     connect(&timeout_, &QTimer::timeout, this, [this] {
-        finish(false, QStringLiteral("the server did not answer within %1 s").arg(timeout_ms_ / 1000.0));
+        finish(false, Message(kNoAnswerWithin)
+                          .literal(QString::number(timeout_ms_ / 1000.0).toStdString())
+                          .text(kSeconds));
     });
 }
 
@@ -39,11 +53,11 @@ void VersionQuery::start(const QString& endpoint, const std::string& path) {
         old->deleteLater();
     }
     received_.clear();
-    error_.clear();
+    failure_ = {};
     const QUrl url(endpoint);
     const bool tls = url.scheme() == "https";
     if (tls && !QSslSocket::supportsSsl()) {
-        error_ = QStringLiteral("this system offers no TLS for the https address %1").arg(endpoint);
+        failure_ = Message(kNoTls).literal(endpoint.toStdString());
         QTimer::singleShot(0, this, [this] { emit finished(QString()); });
         return;
     }
@@ -64,7 +78,8 @@ void VersionQuery::start(const QString& endpoint, const std::string& path) {
         received_ += socket_->readAll();
         // Head and body together stay small; a larger reply is no version text.
         if (std::size_t(received_.size()) > kMaxReply) {
-            finish(false, QStringLiteral("the reply was larger than %1 bytes").arg(kMaxReply));
+            finish(false,
+                   Message(kReplyLargerThan).literal(std::to_string(kMaxReply)).text(kBytes));
         }
     });
     connect(socket_, &QTcpSocket::disconnected, this, [this] { finish(true); });
@@ -73,13 +88,17 @@ void VersionQuery::start(const QString& endpoint, const std::string& path) {
         if (e == QAbstractSocket::RemoteHostClosedError) {
             finish(true);
         } else {
-            finish(false, socket_ ? socket_->errorString() : QString());
+            // The system's own words, when it gives any, follow the reason.
+            Message m(kRequestFailed);
+            const QString detail = socket_ ? socket_->errorString() : QString();
+            if (!detail.isEmpty()) m.literal(" (" + detail.toStdString() + ")");
+            finish(false, std::move(m));
         }
     });
     timeout_.start(timeout_ms_);
 }
 
-void VersionQuery::finish(bool ok, const QString& reason) {
+void VersionQuery::finish(bool ok, Message reason) {
     if (!socket_) return;
     if (ok) received_ += socket_->readAll();
     QTcpSocket* socket = socket_;
@@ -95,9 +114,10 @@ void VersionQuery::finish(bool ok, const QString& reason) {
             : std::string();
     received_.clear();
     if (!ok) {
-        error_ = reason.isEmpty() ? QStringLiteral("the request failed") : reason;
-    } else if (body.empty()) {
-        error_ = QStringLiteral("the server's reply held no version");
+        failure_ = reason.empty() ? Message(kRequestFailed) : std::move(reason);
+    } else if (!reply_names_version(body)) {
+        // An error page or any other text is no version: nothing was learnt.
+        failure_ = Message(kNoVersion);
     }
     emit finished(QString::fromLatin1(body.data(), qsizetype(body.size())));
 }

@@ -1,7 +1,8 @@
 #pragma once
 // The update check's HTTP/1.0 GET, asynchronous so that the window keeps
-// painting: any failure, a time-out or an oversized reply gives an empty
-// reply, which the check reads as "no newer version".
+// painting: any failure, a time-out, an oversized reply or a reply that holds
+// no version gives a reason (`failure`), which the window shows instead of
+// "no newer version".
 
 #include <QObject>
 #include <QString>
@@ -9,6 +10,8 @@
 #include <QUrl>
 #include <memory>
 #include <string>
+
+#include "core/message.h"
 
 class QTcpSocket;
 
@@ -24,9 +27,10 @@ class VersionQuery : public QObject {
     // `path`. A query still running is abandoned first.
     void start(const QString& endpoint, const std::string& path);
     bool running() const { return socket_ != nullptr; }
-    // Why the last query gave no reply (no answer, a refused connection, a
-    // reply without a version); empty when the server answered.
-    QString error() const { return error_; }
+    // Why the last query gave no version (no answer, a refused connection, a
+    // reply without a version), as text indices the window renders in its
+    // language; empty when the server named a version.
+    const Message& failure() const { return failure_; }
 
     static constexpr int kTimeoutMs = 5000;
     void set_timeout_ms(int ms) { timeout_ms_ = ms; }
@@ -37,13 +41,13 @@ class VersionQuery : public QObject {
     void finished(const QString& body);
 
   private:
-    void finish(bool ok, const QString& reason = {});
+    void finish(bool ok, Message reason = {});
 
     QTcpSocket* socket_ = nullptr;
     QByteArray received_;
     QTimer timeout_;
     int timeout_ms_ = kTimeoutMs;
-    QString error_;
+    Message failure_;
 };
 
 // The maker's web endpoint: the one the settings name when it is a plain

@@ -29,6 +29,10 @@ int Conv_Version(std::string_view text) {
     return n;
 }
 
+bool reply_names_version(std::string_view reply) {
+    return Conv_Version(trim(reply)) != -1;
+}
+
 bool Check_Version(int variant, std::string_view reply) {
     if (!is_own_edition(variant)) return false;
     std::string upper(trim(reply));

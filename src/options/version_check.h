@@ -13,6 +13,11 @@ namespace vireon {
 // when fewer than five characters remain or they are no number.
 int Conv_Version(std::string_view text);
 
+// Whether the body of the service's reply names a version at all ("VER.
+// 1.004", "VER. 0.000" for none newer); an error page or any other text does
+// not.
+bool reply_names_version(std::string_view reply);
+
 // True when `reply` names a version newer than the variant's own. Partner
 // editions have no own version and never get one.
 bool Check_Version(int variant, std::string_view reply);

@@ -10,8 +10,9 @@
 namespace vireon::boot {
 namespace {
 
-// A failed step: the message says what went wrong, for the user.
+// A failed step: its kind, and the message that says what went wrong.
 struct Failure {
+    UpdateFailure kind;
     std::string message;
 };
 
@@ -38,7 +39,8 @@ class Session {
             check_cancel();
             std::string error;
             if (!link_.send(to, bytes, error)) {
-                throw Failure{"cannot send to " + describe(to) + ": " + error};
+                throw Failure{UpdateFailure::CannotSend,
+                              "cannot send to " + describe(to) + ": " + error};
             }
             const auto deadline = std::chrono::steady_clock::now() + timing_.attempt_timeout;
             for (;;) {
@@ -62,9 +64,13 @@ class Session {
     // Like exchange, but silence and any status but Ok are failures.
     Frame call(const Endpoint& to, Command c, Bytes payload, const std::string& what) {
         const std::optional<Frame> f = exchange(to, c, std::move(payload), timing_.attempts);
-        if (!f) throw Failure{"the device " + describe(to) + " stopped answering while " + what};
+        if (!f) {
+            throw Failure{UpdateFailure::NoAnswer,
+                          "the device " + describe(to) + " stopped answering while " + what};
+        }
         if (f->status != BootStatus::Ok) {
-            throw Failure{"the device refused " + what + ": " + status_text(f->status)};
+            throw Failure{UpdateFailure::Refused,
+                          "the device refused " + what + ": " + status_text(f->status)};
         }
         return *f;
     }
@@ -76,7 +82,8 @@ class Session {
     }
 
     void check_cancel() const {
-        if (cancel_ && cancel_->load()) throw Failure{"the update was stopped"};
+        if (cancel_ && cancel_->load())
+            throw Failure{UpdateFailure::Stopped, "the update was stopped"};
     }
 
     static std::string describe(const Endpoint& e) {
@@ -158,23 +165,27 @@ class OperationRun {
             const auto max_data = r.u16();
             const auto size = r.u32();
             if (f->status != BootStatus::Ok || !size) {
-                throw Failure{"the device " + Session::describe(e) + " gave an unusable answer"};
+                throw Failure{UpdateFailure::Protocol,
+                              "the device " + Session::describe(e) + " gave an unusable answer"};
             }
             if (*mode != static_cast<std::uint8_t>(Mode::BootLoader)) {
-                throw Failure{"the device " + Session::describe(e) + " is not in its boot loader"};
+                throw Failure{UpdateFailure::NotInBootLoader,
+                              "the device " + Session::describe(e) + " is not in its boot loader"};
             }
             boot_ = e;
             s_.last_boot_loader = e;
             chunk_ = std::clamp<std::size_t>(std::min<std::size_t>(*max_data, s_.timing().chunk), 1,
                                              kMaxData);
             if (std::uint64_t(op_.start) + op_.image.size() > *size) {
-                throw Failure{range_text() + " does not fit in the device memory (" +
-                              std::to_string(*size) + " bytes)"};
+                throw Failure{UpdateFailure::ImageTooLarge,
+                              range_text() + " does not fit in the device memory (" +
+                                  std::to_string(*size) + " bytes)"};
             }
             return;
         }
-        throw Failure{"the device " + format_ipv4(op_.device) + " does not answer on boot port " +
-                      std::to_string(op_.port) + " or " + std::to_string(op_.port_sec)};
+        throw Failure{UpdateFailure::NoAnswer,
+                      "the device " + format_ipv4(op_.device) + " does not answer on boot port " +
+                          std::to_string(op_.port) + " or " + std::to_string(op_.port_sec)};
     }
 
     void unlock() {
@@ -184,17 +195,22 @@ class OperationRun {
             put_u16(p, word);
             const std::optional<Frame> f =
                 s_.exchange(boot_, Command::Unlock, std::move(p), s_.timing().attempts);
-            if (!f) throw Failure{"the device " + Session::describe(boot_) + " stopped answering"};
+            if (!f) {
+                throw Failure{UpdateFailure::NoAnswer,
+                              "the device " + Session::describe(boot_) + " stopped answering"};
+            }
             if (f->status == BootStatus::Ok) return;
             if (f->status != BootStatus::WrongProtection) {
-                throw Failure{"the device refused to unlock: " + status_text(f->status)};
+                throw Failure{UpdateFailure::Refused,
+                              "the device refused to unlock: " + status_text(f->status)};
             }
         }
         std::string words;
         for (std::uint16_t w : plan_.protections)
             words += (words.empty() ? "" : ", ") + hex_text(w);
-        throw Failure{"the device refused the protection word " + words +
-                      ": it is not the product this update is made for"};
+        throw Failure{UpdateFailure::OtherProduct,
+                      "the device refused the protection word " + words +
+                          ": it is not the product this update is made for"};
     }
 
     void write_image() {
@@ -225,18 +241,21 @@ class OperationRun {
             const Frame f =
                 s_.call(boot_, Command::Read, std::move(p), "reading at " + hex_text(at));
             if (f.payload.size() != n) {
-                throw Failure{"the device answered the read at " + hex_text(at) + " with " +
-                              std::to_string(f.payload.size()) + " bytes instead of " +
-                              std::to_string(n)};
+                throw Failure{UpdateFailure::Protocol,
+                              "the device answered the read at " + hex_text(at) + " with " +
+                                  std::to_string(f.payload.size()) + " bytes instead of " +
+                                  std::to_string(n)};
             }
             const auto written = op_.image.begin() + std::ptrdiff_t(done);
             const auto [mine, theirs] =
                 std::mismatch(written, written + std::ptrdiff_t(n), f.payload.begin());
             if (mine != written + std::ptrdiff_t(n)) {
                 const auto offset = static_cast<std::uint32_t>(mine - op_.image.begin());
-                throw Failure{"read-back differs from " + op_.file.filename().string() +
-                              " at device address " + hex_text(op_.start + offset) + ": written " +
-                              hex_text(*mine, 2) + ", read " + hex_text(*theirs, 2)};
+                throw Failure{UpdateFailure::MemoryDiffers,
+                              "read-back differs from " + op_.file.filename().string() +
+                                  " at device address " + hex_text(op_.start + offset) +
+                                  ": written " + hex_text(*mine, 2) + ", read " +
+                                  hex_text(*theirs, 2)};
             }
             done += n;
             observer_.progress(op_, "Reading back", done, total);
@@ -253,14 +272,15 @@ class OperationRun {
         Reader r(f.payload);
         const auto held = r.u32();
         if (!held || r.left() != 0) {
-            throw Failure{"the device " + Session::describe(boot_) +
-                          " gave an unusable checksum answer"};
+            throw Failure{UpdateFailure::Protocol, "the device " + Session::describe(boot_) +
+                                                       " gave an unusable checksum answer"};
         }
         const std::uint32_t expected = crc32(op_.image);
         if (*held != expected) {
-            throw Failure{"the device memory does not hold " + op_.file.filename().string() +
-                          " after writing: its checksum differs (CRC-32 " + hex_text(*held) +
-                          " in the device, " + hex_text(expected) + " in the file)"};
+            throw Failure{UpdateFailure::MemoryDiffers,
+                          "the device memory does not hold " + op_.file.filename().string() +
+                              " after writing: its checksum differs (CRC-32 " + hex_text(*held) +
+                              " in the device, " + hex_text(expected) + " in the file)"};
         }
     }
 
@@ -273,13 +293,18 @@ class OperationRun {
         put_u32(p, crc32(op_.image));
         const std::optional<Frame> f =
             s_.exchange(boot_, Command::WriteChecksum, std::move(p), s_.timing().attempts);
-        if (!f) throw Failure{"the device stopped answering while writing the checksum"};
+        if (!f) {
+            throw Failure{UpdateFailure::NoAnswer,
+                          "the device stopped answering while writing the checksum"};
+        }
         if (f->status == BootStatus::ChecksumMismatch) {
-            throw Failure{"the device memory does not hold " + op_.file.filename().string() +
-                          " after writing: its checksum differs"};
+            throw Failure{UpdateFailure::MemoryDiffers, "the device memory does not hold " +
+                                                            op_.file.filename().string() +
+                                                            " after writing: its checksum differs"};
         }
         if (f->status != BootStatus::Ok) {
-            throw Failure{"the device refused the checksum: " + status_text(f->status)};
+            throw Failure{UpdateFailure::Refused,
+                          "the device refused the checksum: " + status_text(f->status)};
         }
     }
 
@@ -318,8 +343,10 @@ UpdateResult run_update(const UpdatePlan& plan, DatagramLink& link, UpdateObserv
             OperationRun(session, plan, op, observer).run();
         } catch (const Failure& f) {
             observer.operation_finished(op, false);
-            return {false, "Update failed. Operation " + std::to_string(op.number) + " (" +
-                               op.description() + "): " + f.message + "."};
+            return {false,
+                    "Update failed. Operation " + std::to_string(op.number) + " (" +
+                        op.description() + "): " + f.message + ".",
+                    f.kind};
         }
         observer.operation_finished(op, true);
     }

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "update/boot_protocol.h"
+#include "update/update_outcome.h"
 #include "update/update_plan.h"
 
 namespace vireon::boot {
@@ -64,7 +65,8 @@ struct UpdaterTiming {
 
 struct UpdateResult {
     bool ok = false;
-    std::string message;  // the final result for the user
+    std::string message;                             // the final result for the user
+    UpdateFailure failure = UpdateFailure::Unknown;  // why it failed
 };
 
 UpdateResult run_update(const UpdatePlan& plan, DatagramLink& link, UpdateObserver& observer,

@@ -134,7 +134,8 @@ const CheckCase kCases[] = {
      "Error row 1!! [SDO in Read] Address Byte2 must be between 0 and 1438"},
     {"server address4 of 4 bytes", 6, "SDO_Server_CANopen.xml",
      server("", srv() + srv({{"NByte", "4"}, {"Address_B3", "1"}})),
-     "Error row 2!! [SDO in Write] Address Byte4 must be between 0 and 1438"},
+     // The fourth address is empty: required, not out of range.
+     "Error row 2!! Add Byte4 is required: the cell is empty"},
     {"server missing attribute", 6, "SDO_Server_CANopen.xml",
      server(srv() + srv({{"Mnemonic", kAbsent}})), "LOAD ERROR row 2"},
     {"server 501 rows", 6, "SDO_Server_CANopen.xml", server(rows(501, srv())),
@@ -151,7 +152,7 @@ const CheckCase kCases[] = {
     {"client write poll 0", 6, "SDO_Client_CANopen.xml", client("", cli_w({{"Poll_Time", "0"}})),
      ""},
     {"client write address", 6, "SDO_Client_CANopen.xml", client("", cli_w({{"Address_B3", ""}})),
-     "Error row 1!! [SDO Write] Address Byte3 must be between 0 and 1438"},
+     "Error row 1!! Add Byte3 is required: the cell is empty"},
     {"client missing on change", 6, "SDO_Client_CANopen.xml",
      client(cli_r(), cli_w({{"On_Change", kAbsent}})), "LOAD ERROR row 1"},
     // PDO.

@@ -166,7 +166,8 @@ TEST(Eds, TwelveHourTimeAndDate) {
                  {11, 59, "11:59AM"},
                  {23, 0, "11:00PM"}};
     for (const auto& c : cases) {
-        const std::string text = eds_text({}, {2026, 3, 7, c.hour, c.minute}, kProduct);
+        const std::string text =
+            eds_text({}, {2026, 3, 7, c.hour, c.minute}, kProduct, "gateway.eds");
         EXPECT_NE(text.find(std::string("\r\nCreationTime=") + c.text +
                             "\r\nCreationDate=03-07-2026\r\n"),
                   std::string::npos)
@@ -216,10 +217,10 @@ TEST(Eds, StrictReaderFindsTheFaultsItGuardsAgainst) {
         {"key outside a section", "x=1\r\n"},
     };
     for (const auto& b : broken) EXPECT_FALSE(read_strict_ini(b.text).faults.empty()) << b.name;
-    std::string text = eds_text({}, kTime, kProduct);
+    std::string text = eds_text({}, kTime, kProduct, "gateway.eds");
     text.replace(text.find("SubNumber=5"), 11, "SubNumber=4");
     EXPECT_FALSE(read_eds_strictly(text).faults.empty());
-    text = eds_text({}, kTime, kProduct);
+    text = eds_text({}, kTime, kProduct, "gateway.eds");
     text.replace(text.find("ProductNumber=106"), 17, "ProductNumber=0106");
     EXPECT_FALSE(read_eds_strictly(text).faults.empty());
 }
@@ -273,7 +274,8 @@ TEST(Eds, FileNameIsTheNameOfTheFileWritten) {
         std::string expected = name;
         std::replace(expected.begin(), expected.end(), '\n', '_');
         EXPECT_EQ(read_eds_strictly(read_text(dir / name)).faults.size(), 0u) << name;
-        EXPECT_NE(read_text(dir / name).find("\r\nFileName=" + expected + "\r\n"), std::string::npos)
+        EXPECT_NE(read_text(dir / name).find("\r\nFileName=" + expected + "\r\n"),
+                  std::string::npos)
             << name;
     }
 }

@@ -68,7 +68,7 @@ TEST(CliCheckDeviceNetDmx, FaultsArePrintedPerFileInStepOrder) {
          {{"DNETM_Net.xml",
            "<DNET_Net><row ID=\"1\" NB_IN=\"1\" NB_OUT=\"\" Mnemonic=\"\"/>"
            "</DNET_Net>"}},
-         "DNETM_Net.xml: Error row 1!! Number Byte OUT must be between 0 and 65535\n"},
+         "DNETM_Net.xml: Error row 1!! N BYTE OUT is required: the cell is empty\n"},
         {"network row without mnemonic",
          7,
          {{"DNETM_Net.xml", "<DNET_Net><row ID=\"1\" NB_IN=\"1\" NB_OUT=\"1\"/></DNET_Net>"}},
@@ -89,7 +89,8 @@ TEST(CliCheckDeviceNetDmx, FaultsArePrintedPerFileInStepOrder) {
           {"DNETM_DefOff.xml",
            "<Define_Offset><Nodo_DNET><ByteIN><row Mnemonic=\"\"/></ByteIN>"
            "</Nodo_DNET></Define_Offset>"}},
-         "DNETM_DefOff.xml: LOAD ERROR row 0: Error loading \"DNETM_DefOff.xml\": row 1 of ByteIN of slave 1 has "
+         "DNETM_DefOff.xml: LOAD ERROR row 1: Error loading \"DNETM_DefOff.xml\": row 1 of ByteIN "
+         "of slave 1 has "
          "no \"Offset\" attribute. Loading stopped there; no row is loaded.\n"},
         {"both files, network first",
          7,

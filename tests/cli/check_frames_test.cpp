@@ -70,6 +70,8 @@ TEST(CliCheckFrames, FaultsArePrintedPerFile) {
         {"j1939 send timer", 9, "J1939_Send_Frames.xml",
          file_of("Receive_J1939", {j1939_tx("8", "Y")}),
          "J1939_Send_Frames.xml: Error row 1!! Send Timer must be between 1 and 65535 ms"},
+        {"j1939 num byte 0", 9, "J1939_Send_Frames.xml", file_of("Receive_J1939", {j1939_tx("0")}),
+         "J1939_Send_Frames.xml: Error row 1!! Num Byte must be between 1 and 512"},
         {"nmea fast packet 200 + 24", 25, "NMEA_Rec_Frames.xml",
          file_of("Receive_NMEA_2000", {nmea_rx("Y", "200", "24")}),
          "NMEA_Rec_Frames.xml: Error row 1!! Start Byte plus Number Bytes must be between 0 "
@@ -81,7 +83,8 @@ TEST(CliCheckFrames, FaultsArePrintedPerFile) {
          "NMEA_Send_Frames.xml: Error row 1!! Num Byte must be between 0 and 512"},
         {"nmea 63 rows", 25, "NMEA_Send_Frames.xml",
          file_of("Receive_NMEA_2000", std::vector<Row>(63, nmea_tx("1"))),
-         "NMEA_Send_Frames.xml: LOAD ERROR row 0: \"NMEA_Send_Frames.xml\" holds more rows than the table's 62: 1 "
+         "NMEA_Send_Frames.xml: LOAD ERROR row 0: \"NMEA_Send_Frames.xml\" holds more rows than "
+         "the table's 62: 1 "
          "row is not part of it"},
         // The other product's files are not part of the configuration.
         {"j1939 file in variant 25", 25, "J1939_Rec_Frames.xml",

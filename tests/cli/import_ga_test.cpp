@@ -134,6 +134,40 @@ TEST(CliImportGa, LeavesTheTableAloneWhenSomethingIsWrong) {
     EXPECT_FALSE(std::filesystem::exists(f.knx()));
 }
 
+// A table that does not load is reported as the check reports it: one line
+// per finding, starting LOAD ERROR and the row of the file.
+TEST(CliImportGa, LoadErrorsStartLikeTheCheck) {
+    const std::size_t row = kExisting.find("<row");
+    const std::string no_length =
+        "<BACnet_to_KNX><KNX_in_Write>" +
+        kExisting.substr(row, kExisting.find("/>", row) + 2 - row) +
+        "<row Source_Address=\"1.1.2\" Destination_Address=\"1/1/1\" APCI=\"Read\" "
+        "Extended=\"N\" ReTest=\"N\" On_Change=\"N\" Poll_Time=\"\" Position=\"0\" "
+        "Bit_Mode=\"No\" Mnemonic=\"\"/></KNX_in_Write></BACnet_to_KNX>";
+    struct Case {
+        const char* what;
+        std::string knx;
+        std::string first_line;  // the start of the first line printed
+    } cases[] = {
+        {"not well-formed", "<BACnet_to_KNX><KNX_in_Write>\n<row",
+         "KNX_SetAccess.xml: LOAD ERROR row 0: \"KNX_SetAccess.xml\" is not well-formed XML"},
+        {"row 2 without Length", no_length,
+         "KNX_SetAccess.xml: LOAD ERROR row 2: Error loading \"KNX_SetAccess.xml\": row 2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Folder f;
+        write_text(f.knx(), c.knx);
+        const std::string out = f.import("", 1);
+        EXPECT_EQ(out.substr(0, c.first_line.size()), c.first_line) << out;
+        // The finding is one line; the next says what happened.
+        const std::size_t end = out.find('\n');
+        ASSERT_NE(end, std::string::npos) << out;
+        EXPECT_EQ(out.substr(end + 1), "Nothing was imported.\n") << out;
+        EXPECT_EQ(read_text(f.knx()), c.knx);
+    }
+}
+
 TEST(CliImportGa, IncompleteRowsAreWrittenAndTheCheckNamesThem) {
     Folder f;
     write_text(f.dir / "ga.csv", "Group name,Address\nNo type,3/3/3\n");
@@ -142,7 +176,7 @@ TEST(CliImportGa, IncompleteRowsAreWrittenAndTheCheckNamesThem) {
     EXPECT_EQ(run.exit_code, 1);
     EXPECT_NE(run.out.find("complete Position, Bit Mode and Length in row 1"), std::string::npos)
         << run.out;
-    EXPECT_NE(run.out.find("KNX_SetAccess.xml: Error row 1!! [KNX in Write] Position must be"),
+    EXPECT_NE(run.out.find("KNX_SetAccess.xml: Error row 1!! Position is required"),
               std::string::npos)
         << run.out;
 }

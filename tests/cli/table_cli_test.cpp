@@ -145,5 +145,39 @@ TEST(TableCli, FixedRowsBelowAShortImportKeepTheirValue) {
     EXPECT_EQ(saved.find(R"(Default_Value="")"), std::string::npos) << saved;
 }
 
+// A table file that does not load is reported on one line as the check
+// reports it (file, LOAD ERROR and the row), and nothing is written.
+TEST(TableCli, LoadErrorsStartLikeTheCheck) {
+    struct Case {
+        const char* what;
+        std::string knx;
+        std::string line;  // the start of the only line printed
+    } cases[] = {
+        {"not well-formed", "<BACnet_to_KNX><KNX_in_Write>\n<row",
+         "KNX_SetAccess.xml: LOAD ERROR row 0: \"KNX_SetAccess.xml\" is not well-formed XML"},
+        {"row 1 without Length",
+         "<BACnet_to_KNX><KNX_in_Write><row Source_Address=\"1.1.1\" "
+         "Destination_Address=\"1/1/1\" APCI=\"Read\" Extended=\"N\" ReTest=\"N\" "
+         "On_Change=\"N\" Poll_Time=\"\" Position=\"0\" Bit_Mode=\"No\" Mnemonic=\"\"/>"
+         "</KNX_in_Write></BACnet_to_KNX>",
+         "KNX_SetAccess.xml: LOAD ERROR row 1: Error loading \"KNX_SetAccess.xml\": row 1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        write_text(dir / "KNX_SetAccess.xml", c.knx);
+        for (const char* action : {"export", "import"}) {
+            write_text(dir / "knx.csv", "Source Add\n");
+            const auto run =
+                run_cli(std::string("table ") + action + " --variant 13 --conf " +
+                        shell_quoted(dir.path()) + " knx " + shell_quoted(dir / "knx.csv"));
+            EXPECT_EQ(run.exit_code, 1) << run.out;
+            EXPECT_EQ(run.out.substr(0, c.line.size()), c.line) << run.out;
+            EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 1) << run.out;
+            EXPECT_EQ(read_text(dir / "KNX_SetAccess.xml"), c.knx);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace vireon

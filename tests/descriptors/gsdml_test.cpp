@@ -117,7 +117,8 @@ TEST(Gsdml, ModuleWithoutDataHasAnEmptyIoDataElement) {
     const std::string text = gsdml_document(12, {0, 0, false});
     const std::string empty = "<IOData IOPS_Length=\"1\" IOCS_Length=\"1\"/>";
     std::size_t count = 0;
-    for (auto at = text.find(empty); at != std::string::npos; at = text.find(empty, at + 1)) ++count;
+    for (auto at = text.find(empty); at != std::string::npos; at = text.find(empty, at + 1))
+        ++count;
     EXPECT_EQ(count, 2u);
     EXPECT_EQ(text.find("</IOData>"), std::string::npos);
 }
@@ -158,6 +159,38 @@ TEST(Gsdml, InputsFromParGen) {
     const WriteResult written = write_gsdml_file(12, pargen, dir.path() / "out.xml");
     EXPECT_FALSE(written.ok);
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "out.xml"));
+}
+
+// The writer refuses sizes its modules cannot carry, whoever calls it:
+// nothing is written and the error names the key and the bounds.
+TEST(Gsdml, SizesBeyondTheExchangeMemoryAreRefused) {
+    struct Case {
+        const char* pargen;
+        std::string error;  // empty: written
+    } cases[] = {
+        {"<Par_Gen><PROFINET_NB_IN>3000</PROFINET_NB_IN></Par_Gen>",
+         "PROFINET_NB_IN is 3000, it must be between 1 and 1438 bytes"},
+        {"<Par_Gen><PROFINET_NB_OUT>1439</PROFINET_NB_OUT></Par_Gen>",
+         "PROFINET_NB_OUT is 1439, it must be between 1 and 1438 bytes"},
+        {"<Par_Gen><PROFINET_NB_IN>0</PROFINET_NB_IN></Par_Gen>",
+         "PROFINET_NB_IN is 0, it must be between 1 and 1438 bytes"},
+        {"<Par_Gen><PROFINET_NB_IN>1438</PROFINET_NB_IN><PROFINET_NB_OUT>1</PROFINET_NB_OUT>"
+         "</Par_Gen>",
+         ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pargen);
+        TempDir dir;
+        const auto pargen = dir.path() / "ParGen.xml";
+        std::ofstream(pargen) << c.pargen;
+        const auto target = dir.path() / "out.xml";
+        const WriteResult written = write_gsdml_file(12, pargen, target);
+        EXPECT_EQ(written.ok, c.error.empty()) << written.error;
+        EXPECT_EQ(std::filesystem::exists(target), c.error.empty());
+        if (!c.error.empty()) {
+            EXPECT_EQ(written.error, "Cannot write the PROFINET XML file: " + c.error);
+        }
+    }
 }
 
 }  // namespace

@@ -74,7 +74,7 @@ TEST(DeviceNetNetwork, CheckReportsTheFirstFaultOfTheList) {
         {{{"0x3F", "$10", "1", ""}}, ""},
         {{{"5", "65536", "x", ""}}, "Error row 1!! Number Byte IN must be between 0 and 65535"},
         {{{"5", "1", "-1", ""}}, "Error row 1!! Number Byte OUT must be between 0 and 65535"},
-        {{{"5", "1", "", ""}}, "Error row 1!! Number Byte OUT must be between 0 and 65535"},
+        {{{"5", "1", "", ""}}, "Error row 1!! N BYTE OUT is required: the cell is empty"},
         // The list ends at the first empty ID: what follows is not checked.
         {{{"5", "1", "1", ""}, {" ", "x", "x", ""}, {"99", "1", "1", ""}}, ""},
     };
@@ -200,7 +200,8 @@ TEST(DeviceNetOffsets, CheckFindsOutputBytesSharingAPosition) {
     const DNetOffsets o = f.offsets(&loaded);
     EXPECT_EQ(rendered(loaded.network_fault),
               "Error row 1!! Number Byte OUT must be between 0 and 65535");
-    EXPECT_EQ(rendered(o.Check_Data()), "Error row 1!! Number Byte OUT must be between 0 and 65535");
+    EXPECT_EQ(rendered(o.Check_Data()),
+              "Error row 1!! Number Byte OUT must be between 0 and 65535");
     EXPECT_EQ(o.List_Slaves_DN.at(0).ByteOUT, 0);
 }
 

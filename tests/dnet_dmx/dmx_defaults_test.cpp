@@ -83,7 +83,7 @@ TEST(DmxDefaults, LoadTakesTheFirstChannelsAndSaveWritesEveryChannel) {
     EXPECT_EQ(few.grid.cell(24, 1), "0");
     few.grid.set(2, 1, "");
     EXPECT_EQ(few.check()->render(TextTable()),
-              "Error row 2!! Default Value must be between 0 and 255");
+              "Error row 2!! Default Value is required: the cell is empty");
     few.grid.set(2, 1, "9");
     ASSERT_TRUE(few.save(dir / "d.xml"));
     EXPECT_EQ(DmxDefaults(512).load(dir / "d.xml").rows_loaded, 24);
@@ -102,7 +102,8 @@ TEST(DmxDefaults, CheckWantsEveryValueFrom0To255) {
         EXPECT_EQ(!fault, c.ok) << c.value;
         if (fault) {
             EXPECT_EQ(fault->render(TextTable()),
-                      "Error row 3!! Default Value must be between 0 and 255");
+                      *c.value ? "Error row 3!! Default Value must be between 0 and 255"
+                               : "Error row 3!! Default Value is required: the cell is empty");
         }
     }
 }

@@ -49,7 +49,7 @@ TEST(RowSelection, TheFolderCheckCoversEveryRowTheCompilerTakes) {
          row("Y", "1.1.1", "2") + row("N", " ", "1") + row("Y", "1.1.3", "300"),
          "Error row 3!! [KNX in Write] Length must be between 1 and 14"},
         {"an enabled blank key is itself refused", row("Y", "1.1.1", "2") + row("Y", "", "1"),
-         "Error row 2!! [KNX in Write] Source Address must be a valid KNX Individual Address"},
+         "Error row 2!! Source Add is required: the cell is empty"},
         {"an unknown conversion is refused", row("Y", "1.1.1", "2", "Swap64"),
          "Error row 1!! [KNX in Write] Format is not correct"},
         {"conversions are compared as the compiler does", row("Y", "1.1.1", "2", "swap all"), ""},

@@ -25,6 +25,13 @@ Message with_max(Message m) {
 Message total_fault(int text) {
     return with_max(Message(text));
 }
+// An empty cell: the column's value is required; no range is quoted.
+Message required(FrameKind kind, int prefix, int row, const char* attribute) {
+    const TableSchema& schema = frame_schema(kind);
+    Message m(prefix);
+    m.literal(std::to_string(row)).literal("!! ");
+    return m.text(schema.column(schema.column_of(attribute)).header_text).text(1743);
+}
 
 struct Case {
     const char* name;
@@ -45,7 +52,10 @@ std::vector<Case> cases() {
     return {
         // J1939 receive, rules in order.
         {"j1939 rx valid row", K::J1939Receive, {{}}, std::nullopt},
-        {"empty data page", K::J1939Receive, {{}, {{"DP", ""}}}, row_fault(680, 2, 681)},
+        {"empty data page",
+         K::J1939Receive,
+         {{}, {{"DP", ""}}},
+         required(K::J1939Receive, 680, 2, "DP")},
         {"data page 2 would reach the priority bits",
          K::J1939Receive,
          {{{"DP", "2"}}},
@@ -84,7 +94,7 @@ std::vector<Case> cases() {
         {"transport start empty",
          K::J1939Receive,
          {with(kTp, {{"TP_NByte", "10"}})},
-         row_fault(680, 1, 684)},
+         required(K::J1939Receive, 680, 1, "TP_Start")},
         {"transport 1700 + 86",
          K::J1939Receive,
          {with(kTp, {{"TP_Start", "1700"}, {"TP_NByte", "86"}})},
@@ -96,7 +106,7 @@ std::vector<Case> cases() {
         {"transport byte count empty",
          K::J1939Receive,
          {with(kTp, {{"TP_Start", "0"}})},
-         row_fault(680, 1, 685)},
+         required(K::J1939Receive, 680, 1, "TP_NByte")},
         {"transport 300 + 300 bytes",
          K::J1939Receive,
          {with(kTp, {{"TP_Start", "0"}, {"TP_NByte", "300"}}),
@@ -133,7 +143,10 @@ std::vector<Case> cases() {
         // J1939 transmit.
         {"j1939 tx valid row", K::J1939Transmit, {{}}, std::nullopt},
         {"priority 8", K::J1939Transmit, {{{"Priority", "8"}}}, row_fault(709, 1, 710)},
-        {"tx empty data page", K::J1939Transmit, {{{"DP", ""}}}, row_fault(709, 1, 711)},
+        {"tx empty data page",
+         K::J1939Transmit,
+         {{{"DP", ""}}},
+         required(K::J1939Transmit, 709, 1, "DP")},
         {"tx pgn 0x1FFFF", K::J1939Transmit, {{{"PGN", "0x1FFFF"}}}, std::nullopt},
         {"tx pgn 0x20000", K::J1939Transmit, {{{"PGN", "0x20000"}}}, row_fault(709, 1, 712)},
         {"tx source 255", K::J1939Transmit, {{{"SA", "255"}}}, std::nullopt},
@@ -208,7 +221,7 @@ std::vector<Case> cases() {
         {"nmea num byte empty",
          K::NmeaTransmit,
          {{{"TP_NByte", ""}}},
-         with_max(row_fault(1735, 1, 1739))},
+         required(K::NmeaTransmit, 1735, 1, "TP_NByte")},
         {"nmea num byte 513",
          K::NmeaTransmit,
          {{{"TP_NByte", "513"}}},

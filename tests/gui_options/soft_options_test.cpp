@@ -143,6 +143,11 @@ TEST(SoftOptions, CheckOnDemandAgainstALoopbackService) {
         // No version learnt is no "no update": the check says it could not be made, and why.
         {"HTTP/1.0 404 Not Found\r\n\r\nVER. 9.999",
          "The check for updates could not be made: the server's reply held no version"},
+        // A page that answers 200 OK without a version is no answer either.
+        {"HTTP/1.0 200 OK\r\n\r\n<html><body>Welcome</body></html>",
+         "The check for updates could not be made: the server's reply held no version"},
+        {"HTTP/1.0 200 OK\r\n\r\nhello",
+         "The check for updates could not be made: the server's reply held no version"},
         {"HTTP/1.0 200 OK\r\n\r\n" + QByteArray(100000, 'V'),
          "The check for updates could not be made: the reply was larger than 16384 bytes"},
         {"", "The check for updates could not be made: the server did not answer within 0.5 s"},

@@ -138,7 +138,7 @@ TEST_F(ImportWindow, UntypedAddressIsListedAndStopsTheSaveUntilCompleted) {
     window->Btn_OK->click();
     ASSERT_EQ(messages.shown.size(), 2u);
     EXPECT_EQ(messages.shown[1].text.toStdString(),
-              "Error row 2!! [KNX in Write] Position must be between 0 and 1438");
+              "Error row 2!! Position is required: the cell is empty");
     EXPECT_TRUE(window->isVisible());
     EXPECT_EQ(read_text(file()), kExisting);
 }

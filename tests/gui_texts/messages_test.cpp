@@ -61,9 +61,10 @@ TEST(Messages, ALinkThatNoBrowserOpensIsReported) {
             EXPECT_TRUE(messages.shown.empty());
         } else {
             ASSERT_EQ(messages.shown.size(), 1u);
-            EXPECT_EQ(messages.last(), "The link could not be opened: no web browser could be "
-                                       "started. Open this address by hand: " +
-                                           asked.toStdString());
+            EXPECT_EQ(messages.last(),
+                      "The link could not be opened: no web browser could be "
+                      "started. Open this address by hand: " +
+                          asked.toStdString());
         }
     }
 }
@@ -89,8 +90,8 @@ TEST(Messages, TheEdsStepProposesANameAndSaysWhatItWrote) {
     EXPECT_NE(test::read_text(file).find("\r\nFileName=gateway.eds\r\n"), std::string::npos);
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_EQ(messages.shown[0].kind, MessageKind::Information);
-    EXPECT_EQ(messages.last(), "The file gateway.eds was written in the folder " +
-                                   inst.plant().string() + ".");
+    EXPECT_EQ(messages.last(),
+              "The file gateway.eds was written in the folder " + inst.plant().string() + ".");
 }
 
 TEST(Messages, TheGsdmlNamePreviewIsTheNameWritten) {
@@ -117,6 +118,33 @@ TEST(Messages, TheGsdmlNamePreviewIsTheNameWritten) {
                                                  w.created.month(), w.created.day());
         if (composed) EXPECT_EQ("File name: " + *composed, preview);
     }
+}
+
+// A long name is shown whole, on a second line, and never cut with "...".
+TEST(Messages, ALongGsdmlNameWrapsInsteadOfBeingCut) {
+    test::Installation inst;
+    Session s = inst.start(12);
+    TFProfinetFileName w(s);
+    w.show();
+    const QString typed = QStringLiteral("North_building_second_floor_east_wing_panel_7");
+    w.E_XML_User->setText(typed);
+    const auto composed = compose_gsdml_name(12, typed.toStdString(), w.created.year(),
+                                             w.created.month(), w.created.day());
+    ASSERT_TRUE(composed);
+    QLabel* preview = w.L_XML_Preview;
+    EXPECT_EQ(preview->text().toStdString(), "File name: " + *composed);
+    EXPECT_TRUE(preview->toolTip().isEmpty());
+    // More than one line's width, yet the label has room for all of it.
+    const QFontMetrics fm = preview->fontMetrics();
+    EXPECT_GT(fm.horizontalAdvance(preview->text()), preview->width());
+    EXPECT_TRUE(preview->wordWrap());
+    const QRect needed =
+        fm.boundingRect(QRect(0, 0, preview->width(), 10000), Qt::TextWordWrap, preview->text());
+    EXPECT_LE(needed.width(), preview->width());
+    EXPECT_LE(needed.height(), preview->height());
+    EXPECT_GE(preview->height(), 2 * fm.lineSpacing());
+    // Below the label the buttons stay clear of it.
+    EXPECT_LE(preview->geometry().bottom(), w.Btn_OK->geometry().top());
 }
 
 }  // namespace

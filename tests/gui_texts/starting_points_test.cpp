@@ -23,7 +23,8 @@ TEST(StartingPoints, TheUpdatePageProposesTheConfiguredAddressElseTheLastOne) {
         std::string pargen;  // empty: no ParGen.xml
         QString proposed;
     } cases[] = {
-        {13, "", "192.168.2.205"},
+        // The last address used (10.9.8.7 in the settings), not the default.
+        {13, "", "10.9.8.7"},
         {13,
          "<Par_Gen><EtherNetIP_IP1>10</EtherNetIP_IP1><EtherNetIP_IP2>1</EtherNetIP_IP2>"
          "<EtherNetIP_IP3>2</EtherNetIP_IP3><EtherNetIP_IP4>3</EtherNetIP_IP4></Par_Gen>",
@@ -38,7 +39,7 @@ TEST(StartingPoints, TheUpdatePageProposesTheConfiguredAddressElseTheLastOne) {
          "<Par_Gen><Modbus_TCP_Slave_IP1>192</Modbus_TCP_Slave_IP1><Modbus_TCP_Slave_IP2>168"
          "</Modbus_TCP_Slave_IP2><Modbus_TCP_Slave_IP3>7</Modbus_TCP_Slave_IP3>"
          "<Modbus_TCP_Slave_IP4>300</Modbus_TCP_Slave_IP4></Par_Gen>",
-         "192.168.2.205"},  // no valid address: the last one
+         "10.9.8.7"},  // no valid address: the last one
         {10,
          "<Par_Gen><Modbus_TCP_Slave_IP1>192</Modbus_TCP_Slave_IP1><Modbus_TCP_Slave_IP2>168"
          "</Modbus_TCP_Slave_IP2><Modbus_TCP_Slave_IP3>7</Modbus_TCP_Slave_IP3>"
@@ -48,8 +49,13 @@ TEST(StartingPoints, TheUpdatePageProposesTheConfiguredAddressElseTheLastOne) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.pargen);
         test::Installation inst;
+        std::string settings = test::read_text(inst.dir / "Vireon.xml");
+        settings.insert(settings.rfind("</Conf_Settings>"),
+                        "<lastipadd><ipaddress>10.9.8.7</ipaddress></lastipadd>");
+        test::write_text(inst.dir / "Vireon.xml", settings);
         if (!c.pargen.empty()) test::write_text(inst.plant() / "ParGen.xml", c.pargen);
         Session s = inst.start(c.code);
+        ASSERT_EQ(s.settings.Last_IP, "10.9.8.7");
         ASSERT_TRUE(s.conf.is_open());
         TFVireoneFirmWare w(s);
         auto* boot = w.findChild<TFBootTCP*>();

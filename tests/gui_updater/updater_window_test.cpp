@@ -50,6 +50,9 @@ TEST(UpdaterWindow, AFailureStaysOnScreenUntilClosedAndLeavesItsReason) {
         EXPECT_EQ(w.progress_bar()->format(), "Failed");
         EXPECT_EQ(read_updater_reason(dir / kUpdaterResultFile),
                   "The image file /x/Gwx113.sim cannot be read.");
+        // The kind of failure goes with it, for the configurator's advice.
+        EXPECT_EQ(read_updater_report(dir / kUpdaterResultFile).failure,
+                  UpdateFailure::BadParameters);
         if (keep_open) {
             EXPECT_TRUE(ends.codes.empty()) << "the program waits for the user";
             EXPECT_TRUE(w.isVisible());

@@ -5,6 +5,7 @@
 #include <deque>
 #include <numeric>
 
+#include "core/text_table.h"
 #include "temp_dir.h"
 #include "update/boot_device.h"
 #include "update/update_params.h"
@@ -221,6 +222,61 @@ TEST(Updater, FailuresAreReportedWithTheirCause) {
         EXPECT_NE(r.message.find(c.message_part), std::string::npos) << c.name << ": " << r.message;
         EXPECT_EQ(rec.events.back(), "failed 1") << c.name;
         EXPECT_EQ(device.application_starts(), 0) << c.name;
+    }
+}
+
+// The kind of failure travels with the text through the result file, and the
+// configurator's advice follows it: a device that stored other bytes is told
+// about its memory, a silent one about power and ports.
+TEST(Updater, EachFailureReachesTheUserWithItsOwnAdvice) {
+    struct Case {
+        const char* name;
+        DeviceOptions options;
+        std::vector<std::uint16_t> ports;
+        UpdateFailure failure;
+        int advice;
+    } cases[] = {
+        {"corrupting device",
+         {.corrupt_address = 0x62000 + 5},
+         {2008, 2007},
+         UpdateFailure::MemoryDiffers,
+         1750},
+        {"silent device", {}, {}, UpdateFailure::NoAnswer, 1754},
+        {"other product",
+         {.protection_word = 0x110},
+         {2008, 2007},
+         UpdateFailure::OtherProduct,
+         1752},
+        {"small memory",
+         {.memory_size = 0x62000 + 100},
+         {2008, 2007},
+         UpdateFailure::ImageTooLarge,
+         1753},
+    };
+    const TextTable texts;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PlanFixture f(13, {false, true, true, true});
+        BootDevice device(c.options);
+        DeviceLink link(device);
+        link.boot_ports = c.ports;
+        Recorder rec;
+        const UpdateResult r =
+            run_update(f.plan, link, rec, nullptr, {.attempts = 2, .hello_attempts = 2});
+        ASSERT_FALSE(r.ok);
+        EXPECT_EQ(r.failure, c.failure) << r.message;
+        // As the updater program leaves it and the configurator reads it.
+        const auto file = f.dir / kUpdaterResultFile;
+        ASSERT_TRUE(write_updater_report(file, {r.failure, r.message}));
+        const UpdaterReport back = read_updater_report(file);
+        UpdaterRun run;
+        run.finished = true;
+        run.exit_code = kUpdaterFailed;
+        run.reason = back.reason;
+        run.failure = back.failure;
+        const std::string shown = updater_outcome(run).render(texts);
+        EXPECT_NE(shown.find(r.message), std::string::npos) << shown;
+        EXPECT_NE(shown.find(texts[c.advice]), std::string::npos) << shown;
     }
 }
 

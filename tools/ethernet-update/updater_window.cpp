@@ -119,19 +119,21 @@ void UpdaterWindow::start(UpdatePlan plan) {
         std::string error;
         boot::UpdateResult r;
         if (!link.open(error)) {
-            r = {false, "Update failed: no UDP socket can be opened (" + error + ")."};
+            r = {false, "Update failed: no UDP socket can be opened (" + error + ").",
+                 UpdateFailure::CannotSend};
         } else {
             r = boot::run_update(plan_, link, observer, &cancel_);
         }
         QMetaObject::invokeMethod(
-            this, [this, r] { finish(r.ok, qs(r.message), r.ok ? kExitDone : kExitFailed); },
+            this,
+            [this, r] { finish(r.ok, qs(r.message), r.ok ? kExitDone : kExitFailed, r.failure); },
             Qt::QueuedConnection);
     }));
     worker_->start();
 }
 
 void UpdaterWindow::refuse(const QString& why) {
-    finish(false, why, kExitBadParameters);
+    finish(false, why, kExitBadParameters, UpdateFailure::BadParameters);
 }
 
 void UpdaterWindow::operation_state(int number, const QString& state) {
@@ -166,7 +168,7 @@ void UpdaterWindow::progress(int number, const QString& step, qint64 done, qint6
     bar_->setValue(total > 0 ? int(done * 100 / total) : 100);
 }
 
-void UpdaterWindow::finish(bool ok, const QString& message, int exit_code) {
+void UpdaterWindow::finish(bool ok, const QString& message, int exit_code, UpdateFailure failure) {
     finished_ = true;
     exit_code_ = exit_code;
     if (worker_) worker_->wait();
@@ -177,7 +179,11 @@ void UpdaterWindow::finish(bool ok, const QString& message, int exit_code) {
     if (!ok) show_failed_bar();
     std::fprintf(ok ? stdout : stderr, "%s\n", message.toLocal8Bit().constData());
     std::fflush(ok ? stdout : stderr);
-    if (!result_file_.empty() && !write_updater_reason(result_file_, message.toStdString())) {
+    // The failure's code goes with its text: the configurator picks its
+    // advice by the code.
+    if (!result_file_.empty() &&
+        !write_updater_report(result_file_,
+                              {ok ? UpdateFailure::Unknown : failure, message.toStdString()})) {
         std::fprintf(stderr, "The result could not be written to %s\n", result_file_.c_str());
     }
     if (close_asked_) {

@@ -58,7 +58,7 @@ class UpdaterWindow : public QWidget {
     void closeEvent(QCloseEvent* event) override;
 
   private:
-    void finish(bool ok, const QString& message, int exit_code);
+    void finish(bool ok, const QString& message, int exit_code, UpdateFailure failure);
     void show_failed_bar();
 
     QLabel* title_ = nullptr;
