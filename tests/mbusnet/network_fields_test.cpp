@@ -212,11 +212,19 @@ TEST(MBusNetworkFields, OneReadingOfTheMeterKind) {
     std::vector<bool> kinds;
     for (pugi::xml_node n : doc.first_child().children()) kinds.push_back(node_is_wired(n));
     EXPECT_EQ(kinds, (std::vector<bool>{true, true, false, false, true}));
-    // The editor reads it the same way: 257 is no wired meter there either.
+    // The editor reads it the same way, and refuses 257 as the check does
+    // rather than keep a kind it would save as 0.
     MBusNetwork net;
-    read_network(doc, net);
-    ASSERT_EQ(net.size(), 5u);
+    const NetworkLoad loaded = read_network(doc, net);
+    ASSERT_TRUE(loaded.stopped());
+    EXPECT_NE(loaded.stop->render(TextTable{}).find("MBus_Type \"257\""), std::string::npos);
+    ASSERT_EQ(net.size(), 3u);
     for (std::size_t i = 0; i < net.size(); ++i) EXPECT_EQ(net[i].wired(), kinds[i]) << i;
+    doc.first_child().remove_child(
+        doc.first_child().child("Nodo").next_sibling().next_sibling().next_sibling());
+    ASSERT_FALSE(read_network(doc, net).stopped());
+    ASSERT_EQ(net.size(), 4u);
+    EXPECT_TRUE(net[3].wired());  // "x"
 }
 
 TEST(MBusNetworkFields, DuplicatePrimaryAddressesOfEnabledWiredMetersNameBothNodes) {
