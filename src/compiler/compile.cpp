@@ -4,9 +4,9 @@
 #include <memory>
 #include <utility>
 
-#include "compiler/frame_records.h"
 #include "compiler/can_records.h"
 #include "compiler/canopen_tables.h"
+#include "compiler/frame_records.h"
 #include "compiler/knx_records.h"
 #include "compiler/mbus_image.h"
 #include "compiler/modbus_records.h"
@@ -378,7 +378,7 @@ CompileResult Compile_Configuration(int variant, const std::filesystem::path& co
     const SharedXmlLoads shared;
     result.findings = check_configuration(variant, conf_path);
     if (!result.findings.empty()) {
-        result.error = result.message(TextTable());
+        result.error = result.message(english_texts());
         return result;
     }
     return Compile_Images(variant, conf_path, decimal_separator);

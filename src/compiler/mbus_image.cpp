@@ -60,7 +60,7 @@ std::string where(std::size_t node) {
 
 // The check refuses these first; a compile without it refuses them too.
 void refuse(const std::optional<Message>& m) {
-    if (m) throw NetworkError{"Cannot compile: M_Bus.xml, " + m->render(TextTable())};
+    if (m) throw NetworkError{"Cannot compile: M_Bus.xml, " + m->render(english_texts())};
 }
 
 struct Network {
