@@ -57,12 +57,15 @@ FUZZ_SECONDS ?= 60
 FUZZ_TARGETS = $(patsubst fuzz/%.cpp,%,$(wildcard fuzz/*.cpp))
 # The readers of XML and text files also get inputs of a few megabytes.
 # Those that check, compile or import whole folders and exports get inputs of
-# up to 64 KB: every structure they read (rows beyond a table's capacity,
-# nested ranges, every file of a product) fits in that, while inputs of
-# megabytes would spend the run in a few slow executions; reading files up
-# to the size limits themselves is the work of bench_reader_limits.
-FUZZ_LARGE = language_file settings_file update_plan
+# up to 64 KB, language files up to 256 KB: every structure they read (rows
+# beyond a table's capacity, nested ranges, every file of a product, every
+# text in UTF-16) fits in that, while inputs of megabytes would spend the run
+# in a few slow executions; reading files up to the size limits themselves is
+# the work of bench_reader_limits. The programs refuse larger inputs
+# themselves, so that a run without these options keeps its rate too.
+FUZZ_LARGE = settings_file update_plan
 FUZZ_MEDIUM = config_files compile_folder ga_export
+FUZZ_TEXT = language_file
 
 fuzz: san-configure
 	@cmake --build $(SAN_BUILD) --parallel --target vireon-cli $(addprefix fuzz_,$(FUZZ_TARGETS))
@@ -72,6 +75,7 @@ fuzz: san-configure
 	  seeds=; [ -d fuzz/corpus/$$t ] && seeds=fuzz/corpus/$$t; \
 	  len=; case " $(FUZZ_LARGE) " in *" $$t "*) len=-max_len=4194304;; esac; \
 	  case " $(FUZZ_MEDIUM) " in *" $$t "*) len=-max_len=65536;; esac; \
+	  case " $(FUZZ_TEXT) " in *" $$t "*) len=-max_len=262144;; esac; \
 	  start=$$(date +%s); \
 	  $(SAN_BUILD)/bin/fuzz_$$t -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 -detect_leaks=$$leaks $$len \
 	    -artifact_prefix=$(SAN_BUILD)/findings/$$t- $$work $$seeds >$(SAN_BUILD)/fuzz_$$t.log 2>&1 \

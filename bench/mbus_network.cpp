@@ -1,7 +1,8 @@
 // Compiling an M-Bus product into bank1.bin and bank2.bin: the image building
-// of 250 wired meters of 20 values each (far more than the exchange memory
-// holds, so without the folder check, which refuses such a network), and the
-// whole compile of a full network that passes it.
+// of 250 wired meters of 20 values each (far more records than the folder
+// check lets through, so without it; the values are of variable length 0, so
+// that their positions stay inside the exchange memory, which a compile
+// refuses to pass), and the whole compile of a full network that passes it.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -14,7 +15,7 @@
 namespace {
 
 // `meters` meters of 20 values; with `one_byte` every value takes one byte
-// of the exchange memory, otherwise the sizes of Dim 0 to 6 in turn.
+// of the exchange memory, otherwise none (variable length 0).
 std::string network(int meters, bool one_byte) {
     std::string xml = "<M-Bus_Network>";
     for (int n = 0; n < meters; ++n) {
@@ -22,7 +23,7 @@ std::string network(int meters, bool one_byte) {
                "\" Node_State=\"1\" MBus_Type=\"1\" Descrizione=\"meter\">";
         for (int v = 0; v < 20; ++v) {
             xml += "<Variabile Enable=\"1\" Desc=\"value\" Type=\"" + std::to_string(v) +
-                   "\" Fun_Field=\"0\" Dim=\"" + std::to_string(one_byte ? 0 : v % 7) +
+                   "\" Fun_Field=\"0\" Dim=\"" + (one_byte ? "0" : "7\" Length=\"0") +
                    "\" StoNumber=\"0\" VIF_ASCII=\"kWh\" Position=\"1\"/>";
         }
         xml += "</Nodo>";
@@ -31,8 +32,8 @@ std::string network(int meters, bool one_byte) {
 }
 
 std::filesystem::path configuration(int meters, bool one_byte) {
-    const auto d = std::filesystem::temp_directory_path() /
-                   ("vireon-bench-mbus-" + std::to_string(meters));
+    const auto d =
+        std::filesystem::temp_directory_path() / ("vireon-bench-mbus-" + std::to_string(meters));
     std::filesystem::create_directories(d / "bin");
     std::ofstream(d / "ParGen.xml")
         << "<Par_Gen><MBus_Options_Wire_Present>1</MBus_Options_Wire_Present>"

@@ -14,6 +14,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace vireon;
+    if (size > fuzz::kMaxFolderInput) return 0;
     if (size < 1) return 0;
     std::vector<int> codes;
     for (int code : valid_variant_codes()) {

@@ -13,6 +13,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace vireon;
+    if (size > fuzz::kMaxFolderInput) return 0;
     const std::string_view input = fuzz::as_text(data, size);
     const std::size_t line_end = input.find('\n');
     if (line_end == std::string_view::npos || line_end == 0) return 0;

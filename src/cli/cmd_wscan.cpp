@@ -7,7 +7,6 @@
 #include <map>
 #include <optional>
 #include <ostream>
-#include <set>
 
 #include "cli/cli.h"
 #include "cli/export_options.h"
@@ -15,6 +14,7 @@
 #include "cli/mbus_json.h"
 #include "core/numbers.h"
 #include "core/text_table.h"
+#include "mbus/wireless_scan_plan.h"
 #include "net/scan_worker.h"
 #include "update/ip_address.h"
 
@@ -120,35 +120,17 @@ int cmd_wscan(Args& args, std::ostream& out, std::ostream& err) {
     TMBusScanDecode& engine = worker.engine();
     worker.set_run_event(true);
 
-    // Keys wait until their meter is heard and the engine listens. Each key
-    // is registered once per scan: a telegram with the same address and
-    // another version (or a forged one) does not start another registration.
-    std::set<std::uint32_t> registered;
+    // Keys wait until their meter is heard and the engine listens; each is
+    // registered once per scan (see KeyRegistrations).
+    KeyRegistrations keys(o.keys);
     auto enter_keys = [&] {
-        if (o.keys.empty() || !engine.Wireless_Listening()) return;
-        std::optional<std::pair<std::size_t, AesKey>> next;
-        {
-            std::lock_guard lock(engine.Wireless_Meters().mutex());
-            const auto& meters = engine.Wireless_Meters().meters();
-            for (std::size_t i = 0; i < meters.size() && !next; ++i) {
-                const auto k = o.keys.find(meters[i].ala.address);
-                if (k != o.keys.end() && !meters[i].Enable_Key &&
-                    !registered.count(meters[i].ala.address))
-                    next.emplace(i, k->second);
-            }
+        const KeyRegistrations::Outcome step = keys.step(engine);
+        if (step.refused) {
+            err << "vireon-cli wscan: the key of meter " << *step.refused << " was refused\n";
         }
-        if (next && engine.Insert_Wireless_Key(next->first, next->second)) {
-            std::lock_guard lock(engine.Wireless_Meters().mutex());
-            registered.insert(engine.Wireless_Meters().meters()[next->first].ala.address);
-        } else if (next) {
-            std::lock_guard lock(engine.Wireless_Meters().mutex());
-            // Refused for good (Radiocrafts key table full): stop asking.
-            if (engine.Radio_Module() == RadioModule::rmRadioCrafts &&
-                engine.Wireless_Listening()) {
-                const auto& m = engine.Wireless_Meters().meters()[next->first];
-                err << "vireon-cli wscan: the key of meter " << m.ala.address << " was refused\n";
-                o.keys.erase(m.ala.address);
-            }
+        for (const std::uint32_t number : step.failed) {
+            err << "vireon-cli wscan: the module did not take the key of meter " << number
+                << "; its telegrams stay encrypted\n";
         }
     };
     if (!worker.start_wireless_scan(o.settings, &app, [&](std::size_t) { enter_keys(); })) {
@@ -160,24 +142,19 @@ int cmd_wscan(Args& args, std::ostream& out, std::ostream& err) {
     const auto previous_term = std::signal(SIGTERM, on_wscan_interrupt);
     bool stopping = false;
     bool aborted = false;
-    // --seconds is the whole time the module listens: it counts while the
-    // module listens and never starts again, so telegrams cannot extend it;
-    // each key adds only its one registration.
-    qint64 listened_ms = 0;
+    // --seconds is the whole time the module listens (see ListeningClock).
+    ListeningClock listening(qint64(o.seconds) * 1000);
     QElapsedTimer clock;
     clock.start();
-    qint64 last_poll = 0;
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, &app, [&] {
-        const qint64 now = clock.elapsed();
-        if (engine.Wireless_Listening()) listened_ms += now - last_poll;
-        last_poll = now;
+        listening.advance(clock.elapsed(), engine.Wireless_Listening());
         enter_keys();
         if (!stopping && interrupted) {
             stopping = aborted = true;
             engine.Abort_Scan();
         }
-        if (!stopping && listened_ms >= qint64(o.seconds) * 1000) {
+        if (!stopping && listening.expired()) {
             stopping = true;
             engine.Stop_Scan();
         }

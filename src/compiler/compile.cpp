@@ -380,7 +380,7 @@ CompileResult Compile_Configuration(int variant, const std::filesystem::path& co
     const SharedXmlLoads shared;
     result.findings = check_configuration(variant, conf_path);
     if (!result.findings.empty()) {
-        result.error = result.message(TextTable());
+        result.error = result.message(english_texts());
         return result;
     }
     return Compile_Images(variant, conf_path, decimal_separator);

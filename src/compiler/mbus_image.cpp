@@ -60,7 +60,7 @@ std::string where(std::size_t node) {
 
 // The check refuses these first; a compile without it refuses them too.
 void refuse(const std::optional<Message>& m) {
-    if (m) throw NetworkError{"Cannot compile: M_Bus.xml, " + m->render(TextTable())};
+    if (m) throw NetworkError{"Cannot compile: M_Bus.xml, " + m->render(english_texts())};
 }
 
 struct Network {
@@ -226,28 +226,40 @@ std::optional<std::string> Read_MBus_Network(const pugi::xml_document* pargen,
         std::size_t value_offset = kNetworkHeaderBytes + kMeterRecordBytes * meters.size();
         std::size_t text_offset = value_offset + kValueRecordBytes * values;
         std::int64_t p = 0;
+        // Each item must lie inside the exchange memory: its place in the
+        // image is a 16-bit position, and the check refuses a network that
+        // does not fit; a compile without the check refuses it too.
+        auto place = [&](const Meter& m, std::size_t var_no, std::int64_t bytes) {
+            if (p + bytes > kMBusMemoryBytes) {
+                throw NetworkError{
+                    "Cannot compile: " + where(m.node_no) +
+                    (var_no ? "variable " + std::to_string(var_no) + ": " : std::string()) +
+                    "the values need more than the " + std::to_string(kMBusMemoryBytes) +
+                    " bytes of the exchange memory."};
+            }
+            const std::uint32_t at = std::uint32_t(p);
+            p += bytes;
+            return at;
+        };
         for (Meter* m : meters) {
             m->values_offset = std::uint32_t(value_offset);
             value_offset += kValueRecordBytes * m->values.size();
             const int node = int(m->node_no);
-            m->status_memory = std::uint32_t(p);
+            m->status_memory = m->node_state == 1 ? place(*m, 0, 1) : std::uint32_t(p);
             if (m->node_state == 1) {
                 s.placements.push_back({node, 0, MBusPlacement::Item::Status, m->status_memory, 1});
-                p += 1;
             }
-            m->ident_memory = std::uint32_t(p);
+            m->ident_memory = m->ident_num == 1 ? place(*m, 0, 4) : std::uint32_t(p);
             if (m->ident_num == 1) {
                 s.placements.push_back({node, 0, MBusPlacement::Item::Ident, m->ident_memory, 4});
-                p += 4;
             }
             for (Value& v : m->values) {
                 v.text_offset = std::uint32_t(text_offset);
                 text_offset += v.text.size();
-                v.memory = std::uint32_t(p);
                 const std::int64_t bytes = value_bytes(*m, v);
+                v.memory = place(*m, v.var_no, bytes);
                 s.placements.push_back(
                     {node, int(v.var_no), MBusPlacement::Item::Value, v.memory, bytes});
-                p += bytes;
             }
         }
 

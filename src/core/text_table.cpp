@@ -122,6 +122,11 @@ TextTable::TextTable() {
     Load_Default_Texts();
 }
 
+const TextTable& english_texts() {
+    static const TextTable texts;
+    return texts;
+}
+
 void TextTable::Load_Default_Texts() {
     for (auto& e : entries_) e.clear();
     load_lng_bytes(english_lng_bytes());

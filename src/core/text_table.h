@@ -31,6 +31,10 @@ class TextTable {
     std::array<std::string, Text_Count> entries_;
 };
 
+// The built-in English texts, read once per process: for messages that are
+// rendered without the user's language (the compiler's, the CLI's).
+const TextTable& english_texts();
+
 // Turns a text file's bytes into UTF-8: a byte-order mark selects UTF-8 or
 // UTF-16 (either order); without one, valid UTF-8 stays UTF-8 and anything
 // else is read as Windows-1252.

@@ -310,7 +310,58 @@ std::optional<std::string> xml_document_fault(const pugi::xml_document& doc,
     return std::nullopt;
 }
 
+namespace {
+
+// The attributes of each start tag, counted as their "=" outside quoted
+// values, in one pass that resumes after each tag, comment, CDATA section
+// or processing instruction: linear in the bytes. The check's walk of the
+// parsed tree counts them exactly; this pass refuses the element of a
+// million attributes before the parser builds it.
+bool attributes_past_limit(std::string_view bytes) {
+    const std::size_t n = bytes.size();
+    std::size_t i = 0;
+    auto skip_past = [&](std::string_view end) {
+        const std::size_t at = bytes.find(end, i);
+        i = at == std::string_view::npos ? n : at + end.size();
+    };
+    while (i < n) {
+        const std::size_t lt = bytes.find('<', i);
+        if (lt == std::string_view::npos) break;
+        i = lt + 1;
+        const std::string_view rest = bytes.substr(i);
+        if (rest.starts_with("!--")) {
+            skip_past("-->");
+            continue;
+        }
+        if (rest.starts_with("![CDATA[")) {
+            skip_past("]]>");
+            continue;
+        }
+        if (rest.starts_with("?")) {
+            skip_past("?>");
+            continue;
+        }
+        if (rest.starts_with("!") || rest.starts_with("/")) continue;
+        std::size_t equals = 0;
+        while (i < n && bytes[i] != '>' && bytes[i] != '<') {
+            const char c = bytes[i++];
+            if (c == '=') {
+                if (++equals > kMaxXmlAttributes) return true;
+            } else if (c == '"' || c == '\'') {
+                const std::size_t close = bytes.find(c, i);
+                i = close == std::string_view::npos ? n : close + 1;
+            }
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
 std::optional<std::string> xml_markup_fault(std::string_view bytes) {
+    if (attributes_past_limit(bytes)) {
+        return "more than " + std::to_string(kMaxXmlAttributes) + " attributes in one element";
+    }
     std::size_t markup = 0;
     for (const char* p = bytes.data(); p != bytes.data() + bytes.size(); ++p) {
         const void* next = std::memchr(p, '<', std::size_t(bytes.data() + bytes.size() - p));

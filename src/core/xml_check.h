@@ -28,9 +28,9 @@ constexpr unsigned kRawParseOptions = pugi::parse_cdata | pugi::parse_pi | pugi:
 constexpr std::size_t kMaxXmlMarkup = std::size_t(4) << 20;  // "<" characters
 constexpr std::size_t kMaxXmlAttributes = 1024;              // in one element
 
-// What makes `bytes` too large a document to parse (more "<" than
-// kMaxXmlMarkup), in a few words; nullopt when nothing does. Checked before
-// the parse.
+// What makes `bytes` too large a document to parse (an element of more than
+// kMaxXmlAttributes attributes, more "<" than kMaxXmlMarkup), in a few words;
+// nullopt when nothing does. Checked before the parse, in one pass.
 std::optional<std::string> xml_markup_fault(std::string_view bytes);
 
 // The first rule that `doc`, parsed from `bytes` with kRawParseOptions

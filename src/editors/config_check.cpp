@@ -118,9 +118,11 @@ bool is_nmea2000(int variant) {
 // The network window's OK: the file loads whole and fits the exchange memory.
 CheckOutcome check_mbus_network(const fs::path& file, int) {
     MBusNetwork network;
-    NetworkLoad loaded = load_network(file, network);
+    NetworkLoad loaded = load_network(file, network, FieldScope::Compiled);
     if (loaded.file == XmlLoad::Malformed) return {std::nullopt, 0, loaded.file_error};
-    if (loaded.stopped()) return {std::move(loaded.stop), 0, "", true};
+    // A value refused by the file check's reader is reported as the check
+    // below reports it; an unreadable required value stopped the load.
+    if (loaded.stopped()) return {std::move(loaded.stop), 0, "", !loaded.refused};
     // Every value the compiler takes must fit its place in the image.
     if (const auto shared = load_xml_shared(file); shared->status == XmlLoad::Ok) {
         if (auto m = check_network_fields(shared->doc)) return {std::move(m), 0, ""};

@@ -486,13 +486,17 @@ GroupAddressExport read_group_address_export(const std::filesystem::path& path) 
         read_csv(decode_export(bytes), out);
         return out;
     }
+    // Parsed from the decoded text, so that the nodes' offsets and the line
+    // count run over the same bytes whatever the file's encoding.
+    const std::string text = decode_export(bytes);
+    std::string().swap(bytes);
     pugi::xml_document doc;
-    std::string error;
-    if (load_xml_file(path, doc, &error) != XmlLoad::Ok) {
-        out.error = error;
+    std::string fault;
+    if (parse_xml(text, doc, fault) != XmlLoad::Ok) {
+        out.error = "\"" + path.filename().string() + "\" is not well-formed XML (" + fault + ")";
         return out;
     }
-    read_xml(doc, bytes, out);
+    read_xml(doc, text, out);
     return out;
 }
 

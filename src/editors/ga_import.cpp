@@ -163,10 +163,15 @@ std::optional<DptLayout> dpt_layout(std::string_view dpt) {
 
 int last_used_row(const KnxAccessTable& table) {
     const Grid& grid = table.grid;
+    // An empty table is searched whole: the text columns are listed once.
+    std::vector<int> columns;
+    for (int c = 1; c < table.schema.cols() && c < grid.cols(); ++c) {
+        if (table.schema.column(c).kind != CellKind::CheckBox) columns.push_back(c);
+    }
     for (int r = grid.rows() - 1; r >= 1; --r) {
-        for (int c = 1; c < table.schema.cols() && c < grid.cols(); ++c) {
-            if (table.schema.column(c).kind == CellKind::CheckBox) continue;
-            if (!trim(grid.cell(r, c)).empty()) return r;
+        const std::string* row = &grid.cell(r, 0);
+        for (const int c : columns) {
+            if (!trim(row[c]).empty()) return r;
         }
     }
     return 0;

@@ -27,9 +27,15 @@ Grid make_grid(const TableSchema& schema) {
 
 void reset_rows(const TableSchema& schema, Grid& grid) {
     const int cols = std::min(grid.cols(), schema.cols());
+    // Every check of a folder resets whole tables: the reset values are
+    // looked up once and copied into the cells in place.
+    std::vector<const std::string*> reset(std::size_t(std::max(cols, 1)), nullptr);
+    for (int c = 1; c < cols; ++c) reset[std::size_t(c)] = &schema.column(c).reset_value;
     for (int r = 1; r < grid.rows(); ++r) {
         grid.set(r, 0, std::to_string(r));
-        for (int c = 1; c < cols; ++c) grid.set(r, c, schema.column(c).reset_value);
+        if (cols <= 1) continue;
+        std::string* row = &grid.cell(r, 1);
+        for (int c = 1; c < cols; ++c) row[c - 1] = *reset[std::size_t(c)];
     }
 }
 
@@ -66,7 +72,10 @@ Message cell_failure(const TableSchema& schema, int column, std::string_view cel
         return m;
     }
     Message m(error_row_text);
-    m.literal(std::to_string(row)).literal("!! ").text(schema.column(column).header_text).text(1743);
+    m.literal(std::to_string(row))
+        .literal("!! ")
+        .text(schema.column(column).header_text)
+        .text(1743);
     return m;
 }
 
@@ -75,9 +84,8 @@ std::optional<Message> index_failure(std::string_view cell, std::int64_t lo, std
     if (cell_in_range(cell, lo, hi)) return std::nullopt;
     const std::string_view t = trim(cell);
     Message m = row_message(error_row_text, row, rule_text);
-    const bool digits = !t.empty() && std::all_of(t.begin(), t.end(), [](char c) {
-        return c >= '0' && c <= '9';
-    });
+    const bool digits =
+        !t.empty() && std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; });
     // The reminder only where the digits, read as hexadecimal, are a valid index.
     if (digits && cell_in_range("0x" + std::string(t), lo, hi)) {
         m.text(1744).literal("0x" + std::string(t));

@@ -3,8 +3,8 @@
 #include "core/echo.h"
 #include "core/numbers.h"
 #include "mbus/cut_after.h"
-#include "mbus/meter_number.h"
 #include "mbus/mbus_network_check.h"
+#include "mbus/meter_number.h"
 
 namespace vireon {
 namespace {
@@ -99,10 +99,8 @@ std::optional<Message> read_variable(pugi::xml_node e, std::size_t node_no, std:
         *r.field = *value;
     }
     v.Unita = number_or(e, "Unit", 0);
-    const auto storage = parse_int64(e.attribute("StoNumber").value());
-    v.Storage_Number =
-        storage && *storage >= 0 && *storage <= 0xFFFFFFFFLL ? std::uint32_t(*storage) : 0;
-    v.Tariff = number_or(e, "Tariff", 0);
+    v.Storage_Number = parse_int64(e.attribute("StoNumber").value()).value_or(0);
+    v.Tariff = parse_int64(e.attribute("Tariff").value()).value_or(0);
     v.VIFE = std::uint8_t(number_or(e, "VIFE", 0));
     v.BCDtoINT = is_one(e, "BCDtoINT");
     v.VIF_ASCII = text_of(e, "VIF_ASCII");
@@ -129,7 +127,7 @@ bool in_range(std::string_view text, std::int64_t low, std::int64_t high) {
 
 }  // namespace
 
-NetworkLoad read_network(const pugi::xml_document& doc, MBusNetwork& network) {
+NetworkLoad read_network(const pugi::xml_document& doc, MBusNetwork& network, FieldScope scope) {
     NetworkLoad result;
     result.file = XmlLoad::Ok;
     network.clear();
@@ -155,13 +153,32 @@ NetworkLoad read_network(const pugi::xml_document& doc, MBusNetwork& network) {
     std::size_t node_no = 0;
     for (pugi::xml_node e : root.children()) {
         if (e.type() != pugi::node_element) continue;
-        network.push_back(read_node(e));
         ++node_no;
+        // The file check's reader first: the byte fields below then hold
+        // every value as the file gives it.
+        MeterFields meter;
+        if (auto stop = read_meter_fields(e, node_no, meter, scope)) {
+            result.stop = std::move(stop);
+            result.refused = true;
+            return result;
+        }
+        network.push_back(read_node(e));
         std::size_t var_no = 0;
         for (pugi::xml_node ve : e.children()) {
             if (ve.type() != pugi::node_element) continue;
             TVariabile v;
-            if (auto stop = read_variable(ve, node_no, ++var_no, v)) {
+            ValueFields value;
+            ++var_no;
+            auto stop = read_variable(ve, node_no, var_no, v);
+            if (!stop) {
+                // The values of a node the check skips are skipped there too.
+                if (meter.checked || scope == FieldScope::Editor) {
+                    stop = read_value_fields(ve, node_no, var_no, value,
+                                             meter.checked ? scope : FieldScope::Kept);
+                }
+                result.refused = stop.has_value();
+            }
+            if (stop) {
                 result.stop = std::move(stop);
                 return result;
             }
@@ -171,13 +188,13 @@ NetworkLoad read_network(const pugi::xml_document& doc, MBusNetwork& network) {
     return result;
 }
 
-NetworkLoad load_network(const fs::path& file, MBusNetwork& network) {
+NetworkLoad load_network(const fs::path& file, MBusNetwork& network, FieldScope scope) {
     network.clear();
     pugi::xml_document doc;
     NetworkLoad result;
     result.file = load_xml_file(file, doc, &result.file_error);
     if (result.file != XmlLoad::Ok) return result;
-    return read_network(doc, network);
+    return read_network(doc, network, scope);
 }
 
 void build_network_document(const MBusNetwork& network, std::string_view version_text,
@@ -215,7 +232,7 @@ void build_network_document(const MBusNetwork& network, std::string_view version
             set(ve, "Fun_Field", v.Function_Field);
             set(ve, "Dim", v.Dimension);
             set(ve, "Unit", v.Unita);
-            set(ve, "StoNumber", std::int64_t(v.Storage_Number));
+            set(ve, "StoNumber", v.Storage_Number);
             set(ve, "Tariff", v.Tariff);
             set(ve, "VIFE", v.VIFE);
             set(ve, "BCDtoINT", v.BCDtoINT ? "1" : "0");

@@ -15,6 +15,7 @@
 #include "core/atomic_file.h"
 #include "core/message.h"
 #include "core/xml_io.h"
+#include "mbus/mbus_network_check.h"
 
 namespace vireon {
 
@@ -26,8 +27,10 @@ struct TVariabile {
     std::int32_t Function_Field = 0;  // 0 instantaneous, 1 minimum, 2 maximum, 3 error state
     std::int32_t Dimension = 0;       // data size index 0..7 (7: variable length)
     std::int32_t Unita = 0;
-    std::uint32_t Storage_Number = 0;
-    std::int32_t Tariff = 0;
+    // 64-bit: a value the gateway cannot hold may sit unticked in a file
+    // (the scan export writes such values so); it is kept as it is.
+    std::int64_t Storage_Number = 0;
+    std::int64_t Tariff = 0;
     std::uint8_t VIFE = 0;
     bool BCDtoINT = false;
     std::int32_t Length = 0;  // bytes of a variable-length value
@@ -84,6 +87,7 @@ struct NetworkLoad {
     XmlLoad file = XmlLoad::Missing;
     std::string file_error;       // the parser's error when the file is malformed
     std::optional<Message> stop;  // a required value was unreadable: the load stopped there
+    bool refused = false;  // `stop` is the file check's refusal of a value its place cannot hold
     bool stopped() const { return stop.has_value(); }
 };
 
@@ -95,11 +99,19 @@ constexpr std::size_t kMaxNetworkVariables = 262144;
 
 // Reads M_Bus.xml by the editor's rules into `network` (cleared first). A
 // variable whose Type, Fun_Field or Dim is missing or no integer stops the
-// load; what was read before it stays in `network`. A file listing more
+// load, and so does any node or variable, enabled or not, holding a value its
+// place cannot hold (the file check's rule and message, `scope`):
+// nothing is cut to fit. What was read before the fault stays in `network`;
+// the faulty node or variable is not in it. A file listing more
 // than kMaxNetworkNodes meters or kMaxNetworkVariables values is Malformed
 // and leaves `network` empty.
-NetworkLoad load_network(const std::filesystem::path& file, MBusNetwork& network);
-NetworkLoad read_network(const pugi::xml_document& doc, MBusNetwork& network);
+// The check of a configuration folder reads with FieldScope::Compiled: what
+// the compiler skips (disabled nodes and values, the other medium's fields)
+// is not checked there, and it counts only what is compiled.
+NetworkLoad load_network(const std::filesystem::path& file, MBusNetwork& network,
+                         FieldScope scope = FieldScope::Editor);
+NetworkLoad read_network(const pugi::xml_document& doc, MBusNetwork& network,
+                         FieldScope scope = FieldScope::Editor);
 
 // The whole document as the editor writes it, and its atomic save.
 void build_network_document(const MBusNetwork& network, std::string_view version_text,

@@ -45,18 +45,29 @@ struct ValueFields {
     bool conv_float = false, force_int32 = false, time_point_8 = false;
 };
 
+// Which fields a reading checks. Compiled: what the check and the compiler
+// take (enabled nodes and values, the fields of the node's own medium).
+// Editor: the network window's load, which holds every node and value,
+// enabled or not, and the byte fields of both media: the window may enable
+// a node or switch its medium, and must never hold a value cut to fit.
+// Kept: the values of a node the image skips, in the window: only what the
+// window's fields hold.
+enum class FieldScope { Compiled, Editor, Kept };
+
 // The first M-Bus text of this product; the rest follow it.
 constexpr int kMBusCheckTexts = 1475;
 
-// Reads node `e`, numbered `node_no` from 1. Nothing is checked when the node
-// is neither compiled nor enabled for the editor.
-std::optional<Message> read_meter_fields(pugi::xml_node e, std::size_t node_no, MeterFields& out);
+// Reads node `e`, numbered `node_no` from 1. In the Compiled scope nothing is
+// checked when the node is neither compiled nor enabled for the editor.
+std::optional<Message> read_meter_fields(pugi::xml_node e, std::size_t node_no, MeterFields& out,
+                                         FieldScope scope = FieldScope::Compiled);
 
-// Reads variable `e` of a node; nothing is checked unless it is enabled. A
+// Reads variable `e` of a node; in the Compiled scope nothing is checked
+// unless it is enabled. A
 // missing or unreadable Type, Fun_Field or Dim of an enabled variable is
 // refused too.
 std::optional<Message> read_value_fields(pugi::xml_node e, std::size_t node_no, std::size_t var_no,
-                                         ValueFields& out);
+                                         ValueFields& out, FieldScope scope = FieldScope::Compiled);
 
 // Every node and enabled variable of the document, then the rule that no two
 // enabled wired meters share a primary address (both nodes named).

@@ -181,6 +181,10 @@ class TMBusScanDecode {
     // key-table position is free. False when refused: nothing is stored.
     bool Insert_Wireless_Key(std::size_t position, const AesKey& key);
     WirelessMeterList& Wireless_Meters() { return wireless_meters_; }
+    // Identification numbers of the meters whose key registration failed in
+    // this scan, in order: each key was dropped, the module left command mode
+    // as a registration ends, and listening went on.
+    std::vector<std::uint32_t> Failed_Key_Registrations();
     bool Wireless_Listening() const { return Wireless_Receive_Message; }
     RadioModule Radio_Module() const { return RadioModule_; }
     WirelessState Wireless_Step() const { return wireless_step_; }
@@ -237,6 +241,8 @@ class TMBusScanDecode {
     void wireless_step();
     void wireless_exchange_step(bool key_registration);
     void wireless_fail();
+    void key_registration_failed();
+    void resume_listening();
     void process_wireless(std::span<const std::uint8_t> datagram);
     // A radio telegram by the module's datagram rule, once the module is known.
     bool is_module_telegram(std::span<const std::uint8_t> datagram) const;
@@ -293,6 +299,8 @@ class TMBusScanDecode {
     bool key_request_ = false;
     AesKey Wireless_Key{};
     std::size_t Wireless_Key_Index = 0;
+    std::vector<std::uint32_t> failed_keys_;
+    bool key_failing_ = false;  // the failed registration is leaving command mode
     int Index_RadioCrafts_Position_Used = 1;
     std::vector<Exchange> exchanges_;  // the sequence being run
     std::size_t Index_Key_Send = 0;    // the exchange being run

@@ -31,7 +31,9 @@ bool TMBusScanDecode::Start_Scan_Wireless(const WirelessScanSettings& settings,
     {
         std::lock_guard lock(wireless_meters_.mutex());
         key_request_ = false;
+        failed_keys_.clear();
     }
+    key_failing_ = false;
     wireless_step_ = WirelessState::EnableConfiguration;
     wireless_failed_at_ = WirelessState::EnableConfiguration;
     FStopScan = false;
@@ -92,6 +94,50 @@ void TMBusScanDecode::wireless_fail() {
     wireless_step_ = WirelessState::Closing;
 }
 
+std::vector<std::uint32_t> TMBusScanDecode::Failed_Key_Registrations() {
+    std::lock_guard lock(wireless_meters_.mutex());
+    return failed_keys_;
+}
+
+void TMBusScanDecode::resume_listening() {
+    for (auto& e : exchanges_) std::fill(e.request.begin(), e.request.end(), 0);
+    exchanges_.clear();
+    key_failing_ = false;
+    Wireless_Receive_Message = true;
+    wireless_step_ = WirelessState::Listening;
+}
+
+// A key registration the module did not answer as it should: the key is
+// dropped (the meter's telegrams stay encrypted), the module is sent the
+// registration's last command, which returns it from command mode to
+// listening, and the scan listens on. The gateway and the module answered
+// the set-up, so this is no reason to end the scan as "not found".
+void TMBusScanDecode::key_registration_failed() {
+    if (!key_failing_) {
+        {
+            std::lock_guard lock(wireless_meters_.mutex());
+            auto& meters = wireless_meters_.meters();
+            if (Wireless_Key_Index < meters.size()) {
+                TSlave_wMBus& meter = meters[Wireless_Key_Index];
+                meter.Enable_Key = false;
+                meter.Key.fill(0);
+                failed_keys_.push_back(meter.ala.address);
+            }
+        }
+        if (Index_Key_Send + 1 < exchanges_.size()) {
+            key_failing_ = true;
+            Index_Key_Send = exchanges_.size() - 1;
+            Exchange& leave = exchanges_.back();
+            // Whatever it answers, or its wait passing, ends the registration.
+            if (leave.expect != Exchange::Expect::NoAnswer)
+                leave.expect = Exchange::Expect::AnyOrWait;
+            wireless_step_ = WirelessState::KeySend;
+            return;
+        }
+    }
+    resume_listening();
+}
+
 void TMBusScanDecode::wireless_exchange_step(bool key_registration) {
     const WirelessState send_state =
         key_registration ? WirelessState::KeySend : WirelessState::SetupSend;
@@ -103,8 +149,7 @@ void TMBusScanDecode::wireless_exchange_step(bool key_registration) {
             exchanges_.clear();
             if (!key_registration && RadioModule_ == RadioModule::rmRadioCrafts)
                 Index_RadioCrafts_Position_Used = 1;
-            Wireless_Receive_Message = true;
-            wireless_step_ = WirelessState::Listening;
+            resume_listening();
             return;
         }
         const Exchange& e = exchanges_[Index_Key_Send];
@@ -127,13 +172,13 @@ void TMBusScanDecode::wireless_exchange_step(bool key_registration) {
         // A meter's telegram or a stray datagram, not the module's answer:
         // keep waiting for that until the time-out.
     } else if (arrived) {
-        wireless_fail();
+        key_registration ? key_registration_failed() : wireless_fail();
     } else if (timed_out()) {
         if (e.expect == Exchange::Expect::AnyOrWait) {
             ++Index_Key_Send;
             wireless_step_ = send_state;
         } else {
-            wireless_fail();
+            key_registration ? key_registration_failed() : wireless_fail();
         }
     }
 }

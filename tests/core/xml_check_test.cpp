@@ -74,5 +74,34 @@ TEST(XmlCheck, TagsBeyondTheLimitAreRefusedBeforeTheParse) {
     EXPECT_EQ(xml_well_formedness_fault(over), xml_markup_fault(over));
 }
 
+// So is the number of attributes in one element: a parsed attribute takes
+// some 40 bytes however short its markup. What looks like one inside a
+// quoted value, a comment, a CDATA section or a processing instruction does
+// not count.
+TEST(XmlCheck, AttributesBeyondTheLimitAreRefusedBeforeTheParse) {
+    auto equals = [](std::size_t n) {
+        std::string out;
+        for (std::size_t i = 0; i < n; ++i) out += "=";
+        return out;
+    };
+    const std::string many = equals(kMaxXmlAttributes + 1);
+    const std::pair<std::string, bool> cases[] = {
+        {element_with(1024, -1), false},
+        {element_with(1025, -1), true},
+        {"<r>" + element_with(1025, -1) + "</r>", true},
+        {"<r a=\"" + many + "\" b='" + many + "'/>", false},
+        {"<r><!-- <e " + many + "> --></r>", false},
+        {"<r><![CDATA[<e " + many + ">]]></r>", false},
+        {"<?pi <e " + many + "?><r/>", false},
+        {"<r>" + many + "</r>", false},
+    };
+    for (const auto& [xml, refused] : cases) {
+        EXPECT_EQ(xml_markup_fault(xml).has_value(), refused) << xml.substr(0, 80);
+        if (refused) {
+            EXPECT_EQ(*xml_markup_fault(xml), "more than 1024 attributes in one element");
+        }
+    }
+}
+
 }  // namespace
 }  // namespace vireon

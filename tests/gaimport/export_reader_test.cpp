@@ -7,6 +7,7 @@
 
 #include "core/text_table.h"
 #include "editors/ga_import.h"
+#include "temp_dir.h"
 
 namespace vireon {
 namespace {
@@ -34,17 +35,24 @@ class ExportStyles : public testing::TestWithParam<StyleCase> {};
 
 TEST_P(ExportStyles, ReadTheAddressesWithNamesTypesGroupsAndLines) {
     const StyleCase& c = GetParam();
-    const GroupAddressExport e = parse_group_address_export(c.text);
-    ASSERT_TRUE(e.ok()) << e.error;
-    for (const Message& m : e.problems) ADD_FAILURE() << render(m);
-    ASSERT_EQ(e.addresses.size(), c.expected.size());
-    for (std::size_t i = 0; i < c.expected.size(); ++i) {
-        SCOPED_TRACE(i);
-        EXPECT_EQ(e.addresses[i].address, c.expected[i].address);
-        EXPECT_EQ(e.addresses[i].name, c.expected[i].name);
-        EXPECT_EQ(e.addresses[i].dpt, c.expected[i].dpt);
-        EXPECT_EQ(e.range_path(e.addresses[i].group), c.expected[i].groups);
-        EXPECT_EQ(e.addresses[i].line, c.expected[i].line);
+    // Read from memory and from a file: the same addresses on the same lines.
+    test::TempDir dir;
+    test::write_text(dir / "export", c.text);
+    for (const bool from_file : {false, true}) {
+        SCOPED_TRACE(from_file ? "from a file" : "from memory");
+        const GroupAddressExport e = from_file ? read_group_address_export(dir / "export")
+                                               : parse_group_address_export(c.text);
+        ASSERT_TRUE(e.ok()) << e.error;
+        for (const Message& m : e.problems) ADD_FAILURE() << render(m);
+        ASSERT_EQ(e.addresses.size(), c.expected.size());
+        for (std::size_t i = 0; i < c.expected.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(e.addresses[i].address, c.expected[i].address);
+            EXPECT_EQ(e.addresses[i].name, c.expected[i].name);
+            EXPECT_EQ(e.addresses[i].dpt, c.expected[i].dpt);
+            EXPECT_EQ(e.range_path(e.addresses[i].group), c.expected[i].groups);
+            EXPECT_EQ(e.addresses[i].line, c.expected[i].line);
+        }
     }
 }
 
@@ -182,6 +190,11 @@ INSTANTIATE_TEST_SUITE_P(
         StyleCase{"csv_utf16le_no_mark", kCsvUtf16LeNoMark, {{"1/2/3", "L\xC3\xA0", "", {}, 2}}},
         StyleCase{"csv_utf16be_no_mark", kCsvUtf16BeNoMark, {{"1/2/3", "L\xC3\xA0", "", {}, 2}}},
         StyleCase{"xml_utf16be_no_mark", kXmlUtf16BeNoMark, {{"1/2/3", "x", "", {"R"}, 2}}},
+        StyleCase{"xml_3_level_utf16",
+                  utf16le(std::u16string(kXml3.begin(), kXml3.end())),
+                  {{"1/0/1", "Ceiling", "DPST-1-1", {"Lighting", "Kitchen & dining"}, 5},
+                   {"1/0/2", "Dimmer", "DPST-5-1", {"Lighting", "Kitchen & dining"}, 6},
+                   {"2/0/10", "Temperature", "DPST-9-1", {"HVAC", "Rooms"}, 12}}},
         StyleCase{"csv_1_level_ranges",
                   kCsv1Ranges,
                   {{"1/0/1", "Hall", "DPST-1-1", {"Lighting", "Ground floor"}, 4},

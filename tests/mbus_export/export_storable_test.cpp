@@ -410,7 +410,7 @@ TEST(ScanExportStorable, RandomTelegramsAlwaysGiveAFileThatLoadsAndPassesItsChec
         MBusNetwork net;
         const NetworkLoad load = load_network(dir / "M_Bus.xml", net);
         ASSERT_EQ(load.file, XmlLoad::Ok) << load.file_error;
-        ASSERT_FALSE(load.stopped());
+        ASSERT_FALSE(load.stopped()) << load.stop->render(TextTable{});
         const std::size_t before = append ? 1 : 0;
         ASSERT_EQ(net.size(), before + wired.size() + radio.size());
         if (append) {

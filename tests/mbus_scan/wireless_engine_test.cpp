@@ -8,6 +8,7 @@
 #include <string>
 
 #include "mbus/scan_engine.h"
+#include "mbus/wireless_scan_plan.h"
 #include "radio_module.h"
 
 namespace vireon {
@@ -333,6 +334,149 @@ TEST(WirelessScan, KeyRegistrationSurvivesDatagramsArrivingBesideTheModulesRepli
             EXPECT_EQ(scan.engine.Result(), 1);
             EXPECT_EQ(scan.gateway.radio->keys_registered(), 1);
         }
+    }
+}
+
+std::size_t count_sent(const VirtualRadioGateway& g, std::string_view prefix) {
+    return std::size_t(std::count_if(g.sent.begin(), g.sent.end(), [&](const Bytes& b) {
+        return std::string(b.begin(), b.end()).starts_with(prefix);
+    }));
+}
+
+// The command line's scan in virtual time: a forged telegram with the keyed
+// meter's number and a new version byte every 4 s starts no second
+// registration, and the scan stops after --seconds of listening in all.
+TEST(WirelessScanPlan, ForgedVersionsGiveOneRegistrationAndListeningIsBoundedInAll) {
+    const auto file = meters_from(kMeters);
+    constexpr std::int64_t kLimitMs = 20'000;
+    WirelessScan scan(sim::SimModule::Telit);
+    KeyRegistrations keys({{file[1].identification, key_of(file[1])}});
+    ListeningClock listening(kLimitMs);
+    scan.start();
+    scan.until_listening();
+    ASSERT_TRUE(scan.engine.Wireless_Listening());
+    const std::uint32_t listening_from = scan.gateway.tick();
+    scan.gateway.air();  // every meter once: the keyed one is heard
+    Bytes forged;
+    for (const Bytes& d : scan.gateway.radio->broadcast()) {
+        if (d.size() > 9 && d[4] == std::uint8_t(file[1].identification) &&
+            d[7] == std::uint8_t(file[1].identification >> 24))
+            forged = d;
+    }
+    ASSERT_FALSE(forged.empty());
+    std::uint32_t next_forgery = scan.gateway.tick();
+    bool stopping = false;
+    for (int turn = 0; scan.engine.InScan() && turn < 100'000; ++turn) {
+        scan.engine.Run_Step();
+        scan.gateway.advance(40);
+        if (std::int32_t(scan.gateway.tick() - next_forgery) >= 0) {
+            ++forged[8];  // the version byte
+            scan.engine.Answer_Received(forged);
+            next_forgery += 4000;
+        }
+        listening.advance(scan.gateway.tick(), scan.engine.Wireless_Listening());
+        keys.step(scan.engine);
+        if (!stopping && listening.expired()) {
+            stopping = true;
+            scan.engine.Stop_Scan();
+        }
+    }
+    EXPECT_FALSE(scan.engine.InScan());
+    EXPECT_EQ(scan.engine.Result(), 1);
+    EXPECT_TRUE(keys.asked(file[1].identification));
+    EXPECT_EQ(scan.gateway.radio->keys_registered(), 1);
+    EXPECT_EQ(count_sent(scan.gateway, "ATS460="), 1u);  // the one registration ends so
+    EXPECT_GE(listening.listened_ms(), kLimitMs);
+    EXPECT_LT(listening.listened_ms(), kLimitMs + 100);
+    // The one registration and the closing add a few seconds, not one per forgery.
+    const std::uint32_t took = scan.gateway.tick() - listening_from;
+    EXPECT_LT(took, kLimitMs + 8'000) << took;
+    std::size_t heard = 0;
+    for (const TSlave_wMBus& m : scan.meters()) heard += m.ala.address == file[1].identification;
+    EXPECT_GE(heard, 5u);  // the forgeries were heard as meters of their own
+}
+
+TEST(WirelessScanPlan, ListeningClockCountsOnlyListeningTime) {
+    ListeningClock c(1000);
+    c.advance(5000, true);  // the start
+    EXPECT_EQ(c.listened_ms(), 0);
+    c.advance(5600, true);
+    c.advance(9000, false);  // a registration: not counted
+    c.advance(9300, true);
+    EXPECT_EQ(c.listened_ms(), 900);
+    EXPECT_FALSE(c.expired());
+    c.advance(9200, true);  // a clock that goes back adds nothing
+    c.advance(9300, true);
+    EXPECT_TRUE(c.expired());
+}
+
+// A registration the module answers wrongly, or not at all, drops that key:
+// the module is sent the registration's last command (back to listening)
+// and the scan listens on, instead of ending "Device Analyzer not found".
+TEST(WirelessScanPlan, FailedRegistrationDropsTheKeyAndListeningGoesOn) {
+    const auto file = meters_from(kMeters);
+    const struct {
+        const char* name;
+        sim::SimModule module;
+        std::function<bool(const Bytes&)> request;  // the command whose answer is changed
+        std::optional<std::string> answer;
+        std::string leave;  // the registration's last command
+    } cases[] = {
+        {"Telit error after ATS465", sim::SimModule::Telit,
+         [](const Bytes& r) { return std::string(r.begin(), r.end()).starts_with("ATS465="); },
+         "ERROR\r", "ATO\r"},
+        {"Telit silent after ATS475", sim::SimModule::Telit,
+         [](const Bytes& r) { return std::string(r.begin(), r.end()).starts_with("ATS475="); },
+         std::nullopt, "ATO\r"},
+        {"Telit silent after +++", sim::SimModule::Telit,
+         [](const Bytes& r) { return std::string(r.begin(), r.end()) == "+++"; }, std::nullopt,
+         "ATO\r"},
+        {"Radiocrafts silent after the key", sim::SimModule::Radiocrafts,
+         [&](const Bytes& r) {
+             const AesKey k = key_of(file[1]);
+             return r == Bytes(k.begin(), k.end());
+         },
+         std::nullopt, "X"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WirelessScan scan(c.module);
+        KeyRegistrations keys({{file[1].identification, key_of(file[1])}});
+        scan.start();
+        scan.until_listening();
+        bool registering = false;
+        scan.gateway.rewrite = [&](const Bytes& request,
+                                   const Bytes& reply) -> std::optional<Bytes> {
+            if (!registering || !c.request(request)) return reply;
+            if (!c.answer) return std::nullopt;
+            return Bytes(c.answer->begin(), c.answer->end());
+        };
+        scan.gateway.air();
+        registering = true;
+        const auto asked = keys.step(scan.engine);
+        ASSERT_EQ(asked.asked, file[1].identification);
+        const std::size_t sent_before = scan.gateway.sent.size();
+        scan.gateway.run_until([&] { return scan.engine.Wireless_Listening(); });
+        ASSERT_TRUE(scan.engine.InScan());
+        ASSERT_TRUE(scan.engine.Wireless_Listening());
+        EXPECT_EQ(scan.engine.Failed_Key_Registrations(),
+                  (std::vector<std::uint32_t>{file[1].identification}));
+        const Bytes& last = scan.gateway.sent.back();
+        EXPECT_GT(scan.gateway.sent.size(), sent_before);
+        EXPECT_EQ(std::string(last.begin(), last.end()), c.leave);
+        EXPECT_TRUE(scan.gateway.radio->listening());
+        EXPECT_FALSE(scan.meters()[1].Enable_Key);
+        // The failure is told once and the key is not asked for again.
+        const auto after = keys.step(scan.engine);
+        EXPECT_EQ(after.failed, (std::vector<std::uint32_t>{file[1].identification}));
+        EXPECT_FALSE(after.asked);
+        EXPECT_TRUE(keys.step(scan.engine).failed.empty());
+        // The scan goes on: telegrams are heard and it closes as a scan that ran.
+        scan.gateway.air();
+        EXPECT_GE(scan.meters().size(), 3u);
+        scan.stop();
+        EXPECT_EQ(scan.engine.Result(), 1);
+        EXPECT_FALSE(scan.engine.InScan());
     }
 }
 

@@ -182,6 +182,39 @@ TEST(MBusNetworkFields, TheBoundsThemselvesPassAndReachTheImageUnchanged) {
     }
 }
 
+// Every item of the network lies inside the exchange memory: a compile
+// without the check refuses a network that passes it, never writing a
+// position cut to 16 bits.
+TEST(MBusNetworkFields, CompileRefusesPositionsPastTheExchangeMemory) {
+    auto values = [](int n, int last_length) {
+        std::string out;
+        for (int i = 0; i < n; ++i) {
+            out += R"(<Variabile Enable="1" Type="0" Fun_Field="0" Dim="7" Length=")" +
+                   std::to_string(i + 1 < n ? 255 : last_length) + "\"/>";
+        }
+        return out;
+    };
+    const struct {
+        const char* what;
+        std::string network;
+        std::string error;  // empty: compiles
+    } cases[] = {
+        {"fills the memory", wired(R"(Node_State="1" Ident_Num="1")", values(6, 159)), ""},
+        {"one byte more", wired(R"(Node_State="1" Ident_Num="1")", values(6, 160)),
+         "Cannot compile: M_Bus.xml, node 1: variable 6: the values need more than the 1439 "
+         "bytes of the exchange memory."},
+        {"past 65535 bytes", wired("", values(300, 255)),
+         "Cannot compile: M_Bus.xml, node 1: variable 6: the values need more than the 1439 "
+         "bytes of the exchange memory."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Outcome o = run(c.network);
+        EXPECT_EQ(o.compile, c.error);
+        EXPECT_EQ(o.check.empty(), c.error.empty()) << o.check;
+    }
+}
+
 TEST(MBusNetworkFields, WhatTheCompilerSkipsIsNotChecked) {
     // Disabled nodes and values are not compiled; their fields are not held
     // anywhere in the image.
@@ -212,11 +245,19 @@ TEST(MBusNetworkFields, OneReadingOfTheMeterKind) {
     std::vector<bool> kinds;
     for (pugi::xml_node n : doc.first_child().children()) kinds.push_back(node_is_wired(n));
     EXPECT_EQ(kinds, (std::vector<bool>{true, true, false, false, true}));
-    // The editor reads it the same way: 257 is no wired meter there either.
+    // The editor reads it the same way, and refuses 257 as the check does
+    // rather than keep a kind it would save as 0.
     MBusNetwork net;
-    read_network(doc, net);
-    ASSERT_EQ(net.size(), 5u);
+    const NetworkLoad loaded = read_network(doc, net);
+    ASSERT_TRUE(loaded.stopped());
+    EXPECT_NE(loaded.stop->render(TextTable{}).find("MBus_Type \"257\""), std::string::npos);
+    ASSERT_EQ(net.size(), 3u);
     for (std::size_t i = 0; i < net.size(); ++i) EXPECT_EQ(net[i].wired(), kinds[i]) << i;
+    doc.first_child().remove_child(
+        doc.first_child().child("Nodo").next_sibling().next_sibling().next_sibling());
+    ASSERT_FALSE(read_network(doc, net).stopped());
+    ASSERT_EQ(net.size(), 4u);
+    EXPECT_TRUE(net[3].wired());  // "x"
 }
 
 TEST(MBusNetworkFields, DuplicatePrimaryAddressesOfEnabledWiredMetersNameBothNodes) {

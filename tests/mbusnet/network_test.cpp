@@ -3,6 +3,7 @@
 #include "core/text_table.h"
 #include "mbus/cut_after.h"
 #include "mbus/mbus_network.h"
+#include "mbus/mbus_network_check.h"
 #include "temp_dir.h"
 
 namespace vireon {
@@ -124,6 +125,107 @@ TEST(MBusNetworkFile, RefusesMoreMetersOrValuesThanTheLimitWhole) {
         if (!c.nodes) {
             EXPECT_NE(r.file_error.find("far more than the gateway can hold"), std::string::npos);
         }
+    }
+}
+
+// The window reads every value through the file check's reader: a value its
+// place cannot hold stops the load with the check's message, enabled or not
+// and whatever the node's medium, and is never cut into the byte it would
+// be kept in. The meter before it stays; the faulty one is not loaded, so
+// that OK cannot write a cut value.
+TEST(MBusNetworkFile, ValueItsPlaceCannotHoldStopsTheLoadNeverCut) {
+    const struct {
+        const char* node;            // attributes of the second node
+        const char* variable;        // attributes of its variable
+        const char* named;           // the attribute the message names
+        std::size_t kept_variables;  // of the second node; 0: the node is not loaded
+    } cases[] = {
+        {R"(Cut_After="300")", "", "Cut_After", 0},
+        {R"(Send_SND_NKE="257")", "", "Send_SND_NKE", 0},
+        {R"(Reset_App="-1")", "", "Reset_App", 0},
+        {R"(Node_ID_Type="2")", "", "Node_ID_Type", 0},
+        {R"(Var_List_Type="256")", "", "Var_List_Type", 0},
+        {R"(Enable_Node="0" Cut_After="300")", "", "Cut_After", 0},
+        {R"(MBus_Type="0" Cut_After="300")", "", "Cut_After", 0},
+        {R"(MBus_Type="0" Node_ID_Type="257")", "", "Node_ID_Type", 0},
+        {R"(wMBus_En_Key="256")", "", "wMBus_En_Key", 0},
+        {"", R"(VIFE="999")", "VIFE", 1},
+        {"", R"(Enable="0" VIFE="999")", "VIFE", 1},
+        {"", R"(Position="300")", "Position", 1},
+        {"", R"(Post_Operation="256")", "Post_Operation", 1},
+        {"", R"(Unit="256")", "Unit", 1},
+        {"", R"(Tariff="4294967296")", "Tariff", 1},
+        {"", R"(StoNumber="-1")", "StoNumber", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.node) + c.variable);
+        const std::string variable =
+            std::string(R"(<Variabile Type="2" Fun_Field="0" Dim="2" )") +
+            (std::string_view(c.variable).find("Enable=") == std::string_view::npos
+                 ? R"(Enable="1" )"
+                 : "") +
+            c.variable + "/>";
+        const std::string xml = "<R><Nodo ID_Primary=\"3\">" + kVar +
+                                "</Nodo><Nodo ID_Primary=\"4\" " + c.node + ">" + kVar + variable +
+                                "</Nodo><Nodo/></R>";
+        test::TempDir dir;
+        const auto file = dir / "M_Bus.xml";
+        test::write_text(file, xml);
+        MBusNetwork net;
+        const NetworkLoad r = load_network(file, net);
+        ASSERT_TRUE(r.stopped());
+        const std::string text = r.stop->render(TextTable{});
+        EXPECT_NE(text.find(std::string(c.named) + " \""), std::string::npos) << text;
+        EXPECT_NE(text.find(" 2"), std::string::npos) << text;  // node 2
+        // Where the check looks at the value (enabled, own medium) it says the same.
+        pugi::xml_document doc;
+        ASSERT_TRUE(doc.load_string(xml.c_str()));
+        if (auto checked = check_network_fields(doc)) {
+            EXPECT_EQ(checked->render(TextTable{}), text);
+        }
+        ASSERT_EQ(net.size(), 1u + (c.kept_variables ? 1u : 0u));
+        if (c.kept_variables) {
+            EXPECT_EQ(net[1].Var_List.size(), c.kept_variables);
+        }
+
+        // OK after such a load: the file written holds no cut value.
+        ASSERT_TRUE(save_network(net, "1.207", file));
+        MBusNetwork back;
+        EXPECT_FALSE(load_network(file, back).stopped());
+        EXPECT_EQ(back, net);
+        const std::string saved = test::read_text(file);
+        for (const char* cut : {R"(Cut_After="44")", R"(VIFE="231")", R"(Send_SND_NKE="1")",
+                                R"(Reset_App="255")", R"(Position="44")", R"(Node_ID_Type="2")"}) {
+            EXPECT_EQ(saved.find(cut), std::string::npos) << cut;
+        }
+    }
+}
+
+// What the file check lets through is held whole by the window.
+TEST(MBusNetworkFile, EveryValueTheCheckPassesLoadsAndSavesUnchanged) {
+    const std::string xml =
+        R"(<R><Nodo ID_Primary="255" Cut_After="249" Send_SND_NKE="1" Reset_App="1">)"
+        R"(<Variabile Enable="1" Type="25" Fun_Field="3" Dim="7" Length="255" Unit="255" )"
+        R"(StoNumber="4294967295" Tariff="4294967295" VIFE="255" Position="255" )"
+        R"(Post_Operation="12"/></Nodo></R>)";
+    pugi::xml_document doc;
+    ASSERT_TRUE(doc.load_string(xml.c_str()));
+    ASSERT_FALSE(check_network_fields(doc));
+    MBusNetwork net;
+    ASSERT_FALSE(read_network(doc, net).stopped());
+    ASSERT_EQ(net.size(), 1u);
+    EXPECT_EQ(net[0].Cut_After, 249);
+    const TVariabile& v = net[0].Var_List.at(0);
+    EXPECT_EQ(v.Tariff, 4294967295u);
+    EXPECT_EQ(v.VIFE, 255);
+    EXPECT_EQ(v.Position, 255);
+    EXPECT_EQ(v.Length, 255);
+    pugi::xml_document saved;
+    build_network_document(net, "1.207", saved);
+    const std::string text = xml_to_string(saved);
+    for (const char* kept : {R"(Cut_After="249")", R"(Tariff="4294967295")", R"(VIFE="255")",
+                             R"(Position="255")", R"(Length="255")", R"(Post_Operation="12")"}) {
+        EXPECT_NE(text.find(kept), std::string::npos) << kept;
     }
 }
 
