@@ -22,6 +22,9 @@ struct Args {
     // The variant from --variant N, else the build's variant. Sets `error`
     // for a value that is no valid variant code.
     int take_variant(std::string& error);
+    // The one remaining argument, a configuration folder that exists. Sets
+    // `error` when it is missing, followed by others, or not a folder.
+    std::string take_folder(std::string& error);
 };
 
 constexpr int kExitOk = 0;

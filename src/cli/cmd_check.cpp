@@ -25,11 +25,8 @@ int cmd_check(Args& args, std::ostream& out, std::ostream& err) {
     const bool strict = args.take_flag("strict");
     const int code = args.take_variant(error);
     if (!error.empty()) return usage(err, error);
-    if (args.words.empty()) return usage(err, "the configuration folder is missing");
-    if (args.words.size() > 1) return usage(err, "unexpected argument " + args.words[1]);
-    const fs::path dir = args.words[0];
-    std::error_code ec;
-    if (!fs::is_directory(dir, ec)) return usage(err, "not a folder: " + dir.string());
+    const fs::path dir = args.take_folder(error);
+    if (!error.empty()) return usage(err, error);
 
     const TextTable texts;
     const auto findings = check_configuration(code, dir, CheckFindings::ErrorsAndWarnings);

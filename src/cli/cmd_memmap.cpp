@@ -28,11 +28,8 @@ int cmd_memmap(Args& args, std::ostream& out, std::ostream& err) {
     if (json && png) return usage(err, "--json and --png cannot be given together");
     const int code = args.take_variant(error);
     if (!error.empty()) return usage(err, error);
-    if (args.words.empty()) return usage(err, "the configuration folder is missing");
-    if (args.words.size() > 1) return usage(err, "unexpected argument " + args.words[1]);
-    const fs::path dir = args.words[0];
-    std::error_code ec;
-    if (!fs::is_directory(dir, ec)) return usage(err, "not a folder: " + dir.string());
+    const fs::path dir = args.take_folder(error);
+    if (!error.empty()) return usage(err, error);
     if (!has_exchange_memory(code)) {
         err << "vireon-cli memmap: variant " << code << " has no exchange memory\n";
         return kExitFailed;

@@ -1,3 +1,4 @@
+#include <filesystem>
 #include <iostream>
 
 #include "cli/cli.h"
@@ -128,6 +129,23 @@ int Args::take_variant(std::string& error) {
         return 0;
     }
     return *code;
+}
+
+std::string Args::take_folder(std::string& error) {
+    if (words.empty()) {
+        error = "the configuration folder is missing";
+        return {};
+    }
+    if (words.size() > 1) {
+        error = "unexpected argument " + words[1];
+        return {};
+    }
+    std::error_code ec;
+    if (!std::filesystem::is_directory(words[0], ec)) {
+        error = "not a folder: " + words[0];
+        return {};
+    }
+    return words[0];
 }
 
 namespace {

@@ -24,6 +24,14 @@ std::string_view trim(std::string_view s);
 std::string trimmed(std::string_view s);
 std::string to_upper_ascii(std::string_view s);
 
+// The value of one hexadecimal digit (either case), -1 for any other character.
+constexpr int hex_digit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
 // Converts `text` after replacing the other separator by `separator`
 // ("1,5" and "1.5" both give 1.5). On failure `out` becomes 1.0 and the
 // result is false. Thousands separators are not accepted.

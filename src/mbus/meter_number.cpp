@@ -5,13 +5,6 @@
 namespace vireon {
 namespace {
 
-int hex_digit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
 constexpr char kHexDigits[] = "0123456789ABCDEF";
 
 }  // namespace
