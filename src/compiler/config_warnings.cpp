@@ -87,33 +87,41 @@ void overlapping_fills(const MemoryMap& map, std::vector<FileFinding>& out) {
     }
 }
 
-// Sending rows whose bits no row fills. Where the product's field side is a
-// bus slave without a table of its own (PROFINET, EtherNet/IP, BACnet ...),
-// that bus fills what KNX sends, so there KNX sends are not looked at.
-// A side that fills nothing yet is a configuration in the making, not a
-// contradiction: its sends are looked at once the other side fills bytes.
+// Sending rows whose bits no row of the other side fills: what KNX sends
+// comes from the field bus, what the field bus sends comes from KNX, so a
+// KNX read filling the bytes of a KNX write does not feed it. Where the
+// product's field side is a bus slave without a table of its own (PROFINET,
+// EtherNet/IP, BACnet ...), that bus fills what KNX sends, so there KNX
+// sends are not looked at. A side that fills nothing yet is a configuration
+// in the making, not a contradiction: the other side's sends are looked at
+// once it fills bytes.
 void unfilled_sends(const MemoryMap& map, std::vector<FileFinding>& out) {
-    bool field_fills = false, knx_fills = false;
+    // One bitmap per side: the bits the KNX rows fill and those the field rows fill.
+    std::vector<bool> filled[2] = {std::vector<bool>(std::size_t(map.size) * 8, false),
+                                   std::vector<bool>(std::size_t(map.size) * 8, false)};
+    bool fills[2] = {false, false};
+    const auto side_of = [](const MemoryRange& r) {
+        return r.info().side == MemorySide::Knx ? 0 : 1;
+    };
     for (const MemoryRange& r : map.ranges) {
         if (r.use != MemoryUse::Fills) continue;
-        (r.info().side == MemorySide::Field ? field_fills : knx_fills) = true;
-    }
-    std::vector<bool> filled(std::size_t(map.size) * 8, false);
-    for (const MemoryRange& r : map.ranges) {
-        if (r.use != MemoryUse::Fills) continue;
-        for (long long b = r.bit_begin(); b < r.bit_end(); ++b) filled[std::size_t(b)] = true;
+        const int side = side_of(r);
+        fills[side] = true;
+        for (long long b = r.bit_begin(); b < r.bit_end(); ++b) filled[side][std::size_t(b)] = true;
     }
     for (const MemoryRange& r : map.ranges) {
         if (r.use != MemoryUse::Sends || r.info().rule == UseRule::ByDmxDirection) continue;
-        if (!(r.info().side == MemorySide::Knx ? field_fills : knx_fills)) continue;
+        const int source = 1 - side_of(r);
+        if (!fills[source]) continue;
+        const std::vector<bool>& from = filled[source];
         long long b = r.bit_begin();
         while (b < r.bit_end()) {
-            if (filled[std::size_t(b)]) {
+            if (from[std::size_t(b)]) {
                 ++b;
                 continue;
             }
             long long e = b;
-            while (e < r.bit_end() && !filled[std::size_t(e)]) ++e;
+            while (e < r.bit_end() && !from[std::size_t(e)]) ++e;
             Message m(kNotFilled);
             append_range_name(m, r);
             append_bits(m, b, e, r.bits());
@@ -237,6 +245,9 @@ std::optional<Key> pdo_key(const Rows& t, int r) {
     return k;
 }
 
+// J1939 frames carry their Data Page beside the PGN: the same PGN on page 0
+// and on page 1 are different parameter groups. NMEA 2000 frames have no
+// page column.
 std::optional<Key> frame_key(const Rows& t, int r) {
     const auto pgn = parse_int(trim(cell(t, r, "PGN")));
     const auto sa = parse_int(trim(cell(t, r, "SA")));
@@ -245,6 +256,11 @@ std::optional<Key> frame_key(const Rows& t, int r) {
     k.value = std::to_string(*pgn) + "|" + std::to_string(*sa);
     k.label = Message(kKeyPgn);
     k.label.literal(std::to_string(*pgn)).text(kKeySource).literal(std::to_string(*sa));
+    if (t.schema->column_of("DP") >= 0) {
+        const int page = int_or(trim(cell(t, r, "DP")), 0);
+        k.value += "|" + std::to_string(page);
+        if (page != 0) k.label.literal(" DP " + std::to_string(page));
+    }
     return k;
 }
 

@@ -17,6 +17,8 @@
 #include "compiler/config_warnings.h"
 #include "compiler/memory_picture.h"
 #include "core/text_table.h"
+#include "core/xml_io.h"
+#include "editors/config_check.h"
 #include "editors/knx_access.h"
 #include "gui/main_window.h"
 #include "gui/table_window.h"
@@ -94,7 +96,8 @@ void MemoryGrid::paintEvent(QPaintEvent*) {
     for (int b = 0; b < size_; ++b) {
         const QRect r = cell_rect(b);
         const int t = table_[std::size_t(b)];
-        p.fillRect(r, t < 0 ? QColor(kUnusedByte.r, kUnusedByte.g, kUnusedByte.b) : table_colour(t));
+        p.fillRect(r,
+                   t < 0 ? QColor(kUnusedByte.r, kUnusedByte.g, kUnusedByte.b) : table_colour(t));
         p.setPen(QColor(215, 215, 215));
         p.drawRect(r.adjusted(0, 0, -1, -1));
         if (overlap_[std::size_t(b)]) {
@@ -304,18 +307,22 @@ void TFMemoryMap::Btn_SavePngClick() {
 
 bool confirm_warnings(QWidget* parent, const Session& session) {
     if (!session.conf.is_open()) return true;
-    const auto warnings = configuration_warnings(session.code(), session.conf.Conf_Path);
-    if (warnings.empty()) return true;
-    const TextTable& t = session.texts;
-    // A long list is cut so that the question stays on the screen.
-    constexpr std::size_t kShown = 12;
-    QString text = qs(t[kWarningsTitle]) + QLatin1Char('\n');
-    for (std::size_t i = 0; i < warnings.size() && i < kShown; ++i) {
-        text += QStringLiteral("\n") + qs(std::string(warnings[i].file)) + QStringLiteral(": ") +
-                qs(warnings[i].render(t));
+    // A folder that fails its check is not asked about: the compile stops
+    // and shows the check's error, so the question would be in vain.
+    const SharedXmlLoads shared;
+    const auto findings = check_configuration(session.code(), session.conf.Conf_Path,
+                                              CheckFindings::ErrorsAndWarnings);
+    if (findings.empty()) return true;
+    for (const FileFinding& f : findings) {
+        if (f.severity == Severity::Error) return true;
     }
-    if (warnings.size() > kShown)
-        text += QStringLiteral("\n... (+%1)").arg(warnings.size() - kShown);
+    const TextTable& t = session.texts;
+    // Every warning: a long list scrolls in the box, the question stays below it.
+    QString text = qs(t[kWarningsTitle]) + QLatin1Char('\n');
+    for (const FileFinding& w : findings) {
+        text +=
+            QStringLiteral("\n") + qs(std::string(w.file)) + QStringLiteral(": ") + qs(w.render(t));
+    }
     text += QStringLiteral("\n\n") + qs(t[kGoOn]);
     return show_message(parent, MessageKind::Warning, text, true);
 }

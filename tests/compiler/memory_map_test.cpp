@@ -88,6 +88,17 @@ std::string nmea_rec_row(const char* pgn, const char* tp, const char* fp) {
            "\" TP_Start=\"0\" TP_NByte=\"8\" Delete=\"N\" Mnemonic=\"\"/>";
 }
 
+// A received J1939 frame of PGN 65262 on data page `dp`; `erase` (the Delete
+// box) tells rows of one key apart so that they are no identical rows.
+std::string j1939_rec_row(const char* dp, const char* erase) {
+    return "<row DP=\"" + std::string(dp) +
+           "\" PGN=\"65262\" SA=\"1\" TP=\"N\" TP_Start=\"\" TP_NByte=\"\" Delete=\"" + erase +
+           "\"/>";
+}
+std::string j1939_send_row() {
+    return "<row Priority=\"6\" DP=\"0\" PGN=\"65263\" SA=\"33\" TP_NByte=\"3\"/>";
+}
+
 std::string frames_file(FrameKind kind, const std::string& rows) {
     const std::string root(frame_info(kind).root);
     return "<" + root + ">" + rows + "</" + root + ">";
@@ -248,6 +259,18 @@ TEST(ConfigurationWarnings, ContradictionsAndTheirCleanCounterparts) {
          1,
          {{"ModbusM_SetAccess.xml", modbus_file("", modbus_row({{"NPoint", "1"}}))}},
          {}},
+        {"KNX write filled only by a KNX read",
+         1,
+         {{"KNX_SetAccess.xml", knx_file({{{"APCI", "Read"}, {"Length", "2"}},
+                                          {{"Destination_Address", "1/1/2"}, {"Length", "2"}}})},
+          {"ModbusM_SetAccess.xml", modbus_file(modbus_row({{"Position", "100"}}))}},
+         {"KNX_SetAccess.xml: Bytes sent that no row fills: KNX_in_Write row 2, bytes 0..1"}},
+        {"KNX write filled by a Modbus read",
+         1,
+         {{"KNX_SetAccess.xml", knx_file({{{"APCI", "Read"}, {"Position", "100"}, {"Length", "2"}},
+                                          {{"Destination_Address", "1/1/2"}, {"Length", "2"}}})},
+          {"ModbusM_SetAccess.xml", modbus_file(modbus_row({}))}},
+         {}},
         {"TCP port 0",
          3,
          {{"ModbusTCPM_SetAccess.xml",
@@ -278,6 +301,30 @@ TEST(ConfigurationWarnings, ContradictionsAndTheirCleanCounterparts) {
                        nmea_rec_row("127250", "N", "Y") + nmea_rec_row("127250", "N", "N"))}},
          {"NMEA_Rec_Frames.xml: The same key twice: PGN 127250, source address 1: Receive row 1 "
           "and Receive row 2"}},
+        // J1939.
+        {"transmit frame filled only by a receive frame",
+         9,
+         {{"KNX_SetAccess.xml", knx_file({{{"APCI", "Read"}, {"Position", "100"}}})},
+          {"J1939_Rec_Frames.xml", frames_file(FrameKind::J1939Receive, j1939_rec_row("0", "N"))},
+          {"J1939_Send_Frames.xml", frames_file(FrameKind::J1939Transmit, j1939_send_row())}},
+         {"J1939_Send_Frames.xml: Bytes sent that no row fills: Transmit row 1, bytes 0..2"}},
+        {"transmit frame filled by a KNX read",
+         9,
+         {{"KNX_SetAccess.xml", knx_file({{{"APCI", "Read"}, {"Length", "3"}}})},
+          {"J1939_Rec_Frames.xml", frames_file(FrameKind::J1939Receive, j1939_rec_row("0", "N"))},
+          {"J1939_Send_Frames.xml", frames_file(FrameKind::J1939Transmit, j1939_send_row())}},
+         {}},
+        {"J1939 PGN and source address twice on one data page",
+         9,
+         {{"J1939_Rec_Frames.xml", frames_file(FrameKind::J1939Receive,
+                                               j1939_rec_row("1", "N") + j1939_rec_row("1", "Y"))}},
+         {"J1939_Rec_Frames.xml: The same key twice: PGN 65262, source address 1 DP 1: Receive "
+          "row 1 and Receive row 2"}},
+        {"J1939 PGN and source address on data pages 0 and 1",
+         9,
+         {{"J1939_Rec_Frames.xml", frames_file(FrameKind::J1939Receive,
+                                               j1939_rec_row("0", "N") + j1939_rec_row("1", "N"))}},
+         {}},
         // PROFINET and the parameters.
         {"PROFINET station name with upper case and _",
          12,

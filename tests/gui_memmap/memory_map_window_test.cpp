@@ -188,18 +188,17 @@ TEST(MemoryMapWindow, SavesThePictureAsPng) {
 // overlaps and the area limit.
 TEST(MemoryMapWindow, ScriptPictureAgreesWithTheWindow) {
     Fixture f(13);
-    write_text(f.file("ParGen.xml"),
-               "<Par_Gen><EtherNetIP_NB_IN>100</EtherNetIP_NB_IN></Par_Gen>");
-    write_text(f.file("KNX_SetAccess.xml"),
-               knx_file(knx_row("Read", 4, 1, "1/1/1") + knx_row("Read", 4, 2, "1/1/2") +
-                        knx_row("Write", 10, 2, "1/1/3") +
-                        knx_row("Read", 700, 1, "1/1/4", "Yes")));
+    write_text(f.file("ParGen.xml"), "<Par_Gen><EtherNetIP_NB_IN>100</EtherNetIP_NB_IN></Par_Gen>");
+    write_text(
+        f.file("KNX_SetAccess.xml"),
+        knx_file(knx_row("Read", 4, 1, "1/1/1") + knx_row("Read", 4, 2, "1/1/2") +
+                 knx_row("Write", 10, 2, "1/1/3") + knx_row("Read", 700, 1, "1/1/4", "Yes")));
     TFMemoryMap w(f.session, {});
     w.show();
     const std::string png = encode_png(memory_map_picture(w.map()));
     QImage picture;
-    ASSERT_TRUE(picture.loadFromData(reinterpret_cast<const uchar*>(png.data()), int(png.size()),
-                                     "PNG"));
+    ASSERT_TRUE(
+        picture.loadFromData(reinterpret_cast<const uchar*>(png.data()), int(png.size()), "PNG"));
     const MemoryGrid* grid = w.grid();
     ASSERT_EQ(picture.width(), 32 * kMapCellWidth + 1);
     for (int byte : {0, 4, 5, 10, 11, 12, 99, 100, 700, 1438}) {
@@ -282,6 +281,19 @@ TEST(UpdateDevice, AsksAboutWarningsBeforeItCompiles) {
     write_text(f.file("KNX_SetAccess.xml"), knx_file(knx_row("Read", 4, 1, "1/1/1")));
     w.button("Btn_CreateBin")->click();
     EXPECT_EQ(messages.shown.size(), 2u);
+    EXPECT_EQ(update_windows, 2);
+
+    // One that fails its check is not asked about either: the check's error
+    // is what the user sees.
+    write_text(f.file("KNX_SetAccess.xml"),
+               knx_file(knx_row("Read", 4, 1, "1/1/1") + knx_row("Read", 4, 1, "1/1/2") +
+                        knx_row("Read", 5000, 1, "1/1/3")));
+    messages.answers = {true};
+    w.button("Btn_CreateBin")->click();
+    ASSERT_EQ(messages.shown.size(), 3u);
+    EXPECT_FALSE(messages.shown[2].yes_no);
+    EXPECT_EQ(messages.last().find("warnings"), std::string::npos) << messages.last();
+    EXPECT_NE(messages.last().find("KNX_SetAccess.xml"), std::string::npos) << messages.last();
     EXPECT_EQ(update_windows, 2);
 }
 
