@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/numbers.h"
+#include "core/xml_io.h"
 #include "editors/can_frames.h"
 #include "editors/canopen_access.h"
 #include "editors/devicenet.h"
@@ -77,6 +78,11 @@ void overlapping_fills(const MemoryMap& map, std::vector<FileFinding>& out) {
                 const long long end = std::min(r->bit_end(), reach->bit_end());
                 const bool bits = r->bits() || reach->bits();
                 Message m(bits ? kOverlapBits : kOverlapBytes);
+                // The warning stands under the second row's file; a first row
+                // of another file is named with its file (the SDO client and
+                // server tables share their section names).
+                if (reach->info().file != r->info().file)
+                    m.literal(std::string(reach->info().file) + " ");
                 append_range_name(m, *reach).text(kAnd);
                 append_range_name(m, *r);
                 append_bits(m, begin, end, bits);
@@ -516,8 +522,17 @@ std::vector<FileFinding> configuration_warnings(int variant_code, const fs::path
     return out;
 }
 
+MapAndWarnings memory_map_and_warnings(int variant_code, const fs::path& dir) {
+    // The map and the warnings read the same files: each is loaded once.
+    const SharedXmlLoads shared;
+    MapAndWarnings out;
+    out.map = build_memory_map(variant_code, dir);
+    out.warnings = configuration_warnings(variant_code, dir, out.map);
+    return out;
+}
+
 std::vector<FileFinding> configuration_warnings(int variant_code, const fs::path& dir) {
-    return configuration_warnings(variant_code, dir, build_memory_map(variant_code, dir));
+    return memory_map_and_warnings(variant_code, dir).warnings;
 }
 
 }  // namespace vireon

@@ -20,6 +20,13 @@ namespace vireon {
 // The warnings of the folder, file by file in step order; every finding has
 // Severity::Warning and names its file, the rows and the bytes.
 std::vector<FileFinding> configuration_warnings(int variant, const std::filesystem::path& dir);
+
+// The map of the folder and its warnings, every file read once for both.
+struct MapAndWarnings {
+    MemoryMap map;
+    std::vector<FileFinding> warnings;
+};
+MapAndWarnings memory_map_and_warnings(int variant, const std::filesystem::path& dir);
 // The same over a map already built from the folder.
 std::vector<FileFinding> configuration_warnings(int variant, const std::filesystem::path& dir,
                                                 const MemoryMap& map);

@@ -288,16 +288,16 @@ void map_devicenet(MemoryMap& map, const fs::path& dir) {
 
 // The M-Bus products: the positions are those the compiler assigns.
 void map_mbus(MemoryMap& map, const fs::path& dir) {
-    pugi::xml_document pargen, network;
-    const bool has_pargen = load_xml_file(dir / "ParGen.xml", pargen) == XmlLoad::Ok;
-    const XmlLoad net = load_xml_file(dir / "M_Bus.xml", network);
-    if (net == XmlLoad::Malformed) {
+    const auto pargen = load_xml_shared(dir / "ParGen.xml");
+    const auto network = load_xml_shared(dir / "M_Bus.xml");
+    if (network->status == XmlLoad::Malformed) {
         map.unreadable.emplace_back("M_Bus.xml");
         return;
     }
-    if (net != XmlLoad::Ok) return;
+    if (network->status != XmlLoad::Ok) return;
     auto sections = std::make_unique<MBusSections>(kSecondBufferBytes);
-    if (Read_MBus_Network(has_pargen ? &pargen : nullptr, &network, *sections)) {
+    if (Read_MBus_Network(pargen->status == XmlLoad::Ok ? &pargen->doc : nullptr, &network->doc,
+                          *sections)) {
         map.unreadable.emplace_back("M_Bus.xml");
         return;
     }

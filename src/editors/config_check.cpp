@@ -3,11 +3,12 @@
 #include <algorithm>
 
 #include "compiler/config_warnings.h"
+#include "core/xml_io.h"
+#include "editors/can_frames.h"
+#include "editors/canopen_access.h"
 #include "editors/devicenet.h"
 #include "editors/dmx_defaults.h"
 #include "editors/frame_tables.h"
-#include "editors/can_frames.h"
-#include "editors/canopen_access.h"
 #include "editors/knx_access.h"
 #include "editors/modbus_access.h"
 #include "editors/pargen.h"
@@ -223,6 +224,8 @@ std::string FileFinding::render(const TextTable& texts) const {
 
 std::vector<FileFinding> check_configuration(int variant, const fs::path& dir,
                                              CheckFindings which) {
+    // The checks and the warnings read the same files: each is loaded once.
+    const SharedXmlLoads shared;
     std::vector<FileFinding> findings;
     for (const CheckedFile* f : checked_files_of(variant)) {
         CheckOutcome outcome = f->run(dir / f->file, variant);

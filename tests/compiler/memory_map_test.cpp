@@ -174,6 +174,16 @@ TEST(ConfigurationWarnings, ContradictionsAndTheirCleanCounterparts) {
          {{"ParGen.xml", pargen({{"CANopen_IDDev", "6"}})},
           {"SDO_Client_CANopen.xml", client_file(xml_row(sdo_client_row(false)))}},
          {}},
+        {"SDO client read fills the bytes an SDO server write fills",
+         6,
+         {{"SDO_Server_CANopen.xml", server_file("", xml_row(sdo_server_row()))},
+          {"SDO_Client_CANopen.xml",
+           client_file(xml_row(sdo_client_row(false), {{"Address_B1", "10"},
+                                                       {"Address_B2", "11"},
+                                                       {"Address_B3", "12"},
+                                                       {"Address_B4", "13"}}))}},
+         {"SDO_Client_CANopen.xml: Two rows fill the same bytes: SDO_Server_CANopen.xml SDO_Write "
+          "row 1 byte 1 and SDO_Read row 1 byte 1, bytes 10..11"}},
         // CAN.
         {"receive COB-ID twice with different lengths",
          5,
