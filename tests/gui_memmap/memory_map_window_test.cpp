@@ -192,16 +192,20 @@ TEST(MemoryMapWindow, ScriptPictureAgreesWithTheWindow) {
     write_text(
         f.file("KNX_SetAccess.xml"),
         knx_file(knx_row("Read", 4, 1, "1/1/1") + knx_row("Read", 4, 2, "1/1/2") +
-                 knx_row("Write", 10, 2, "1/1/3") + knx_row("Read", 700, 1, "1/1/4", "Yes")));
+                 knx_row("Write", 10, 2, "1/1/3") +
+                 // Bit rows: side by side in byte 50, on one bit in byte 60.
+                 knx_row("Read", 50, 2, "1/1/4", "1") + knx_row("Read", 50, 3, "1/1/5", "4") +
+                 knx_row("Read", 60, 1, "1/1/6", "3") + knx_row("Read", 60, 2, "1/1/7", "2")));
     TFMemoryMap w(f.session, {});
     w.show();
+    ASSERT_EQ(w.map().ranges.size(), 7u) << "every row, the bit rows too, is in the map";
     const std::string png = encode_png(memory_map_picture(w.map()));
     QImage picture;
     ASSERT_TRUE(
         picture.loadFromData(reinterpret_cast<const uchar*>(png.data()), int(png.size()), "PNG"));
     const MemoryGrid* grid = w.grid();
     ASSERT_EQ(picture.width(), 32 * kMapCellWidth + 1);
-    for (int byte : {0, 4, 5, 10, 11, 12, 99, 100, 700, 1438}) {
+    for (int byte : {0, 4, 5, 10, 11, 12, 50, 60, 99, 100, 700, 1438}) {
         const QPoint corner((byte % 32) * kMapCellWidth + 3, (byte / 32) * kMapCellHeight + 3);
         const int t = grid->table_of(byte);
         const QColor expected = t < 0 ? QColor(250, 250, 250) : MemoryGrid::table_colour(t);
@@ -211,6 +215,9 @@ TEST(MemoryMapWindow, ScriptPictureAgreesWithTheWindow) {
         EXPECT_EQ(red, grid->overlapped(byte)) << "byte " << byte;
     }
     EXPECT_TRUE(grid->overlapped(4));
+    EXPECT_GE(grid->table_of(50), 0);
+    EXPECT_FALSE(grid->overlapped(50)) << "bits side by side share the byte";
+    EXPECT_TRUE(grid->overlapped(60));
     // The read area ends before byte 100: a blue line at its left edge.
     EXPECT_EQ(picture.pixelColor((100 % 32) * kMapCellWidth, (100 / 32) * kMapCellHeight + 5),
               QColor(kReadLimitColour.r, kReadLimitColour.g, kReadLimitColour.b));
