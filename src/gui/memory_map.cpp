@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStringList>
+#include <QTabWidget>
 #include <QTimer>
 #include <QToolTip>
 #include <QVBoxLayout>
@@ -20,7 +21,9 @@
 #include "core/xml_io.h"
 #include "editors/config_check.h"
 #include "editors/knx_access.h"
+#include "gui/devicenet.h"
 #include "gui/main_window.h"
+#include "gui/meter_bus.h"
 #include "gui/table_window.h"
 #include "gui/ui_common.h"
 
@@ -277,7 +280,7 @@ void TFMemoryMap::open_byte(int byte) {
     if (!r || !opener_) return;
     // The table window reads the files again when shown; the map follows
     // what it saved when it closes.
-    opener_(r->info().step, page_of(r->table), r->row);
+    opener_(r->info().step, page_of(r->table), r->row, r->item);
     reload();
 }
 
@@ -331,14 +334,26 @@ void add_memory_map(TFVireoneFirmWare& main) {
     Session& session = main.session();
     if (!has_exchange_memory(session.code())) return;
     // Opens the step's window by its button; once that window runs, the
-    // row is chosen in it.
-    auto opener = [&main](StepButton step, int page, int row) {
+    // row is chosen in it: a table's row, DeviceNet's slave (and its input or
+    // output bytes), M-Bus's meter or value.
+    auto opener = [&main](StepButton step, int page, int row, int item) {
         QPushButton* b = main.button(std::string(step_button_info(step).control));
         if (!b) return;
-        QTimer::singleShot(0, &main, [page, row] {
-            if (auto* w = qobject_cast<TableWindow*>(QApplication::activeModalWidget())) {
+        QTimer::singleShot(0, &main, [page, row, item] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (auto* w = qobject_cast<TableWindow*>(modal)) {
                 if (page < w->page_count()) w->set_current_page(page);
                 w->set_current_row(row);
+            } else if (auto* d = qobject_cast<TFDefOffset*>(modal)) {
+                if (row >= 1) d->select_slave(row - 1);
+                if (page < d->PC_Bytes->count()) d->PC_Bytes->setCurrentIndex(page);
+            } else if (auto* m = qobject_cast<TFMeter_Bus*>(modal)) {
+                if (row < 1) return;
+                if (item >= 1) {
+                    m->select_variable(std::size_t(row - 1), std::size_t(item - 1));
+                } else {
+                    m->select_node(std::size_t(row - 1));
+                }
             }
         });
         b->click();

@@ -6,13 +6,19 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
+#include <QTabWidget>
 #include <QTimer>
+#include <QTreeView>
 
 #include "compiler/memory_picture.h"
 #include "core/png.h"
 #include "core/session.h"
+#include "editors/pargen.h"
+#include "gui/devicenet.h"
 #include "gui/main_window.h"
+#include "gui/mbus_tree_model.h"
 #include "gui/memory_map.h"
+#include "gui/meter_bus.h"
 #include "gui/table_window.h"
 #include "message_recorder.h"
 #include "temp_dir.h"
@@ -71,7 +77,7 @@ TEST(MemoryMapWindow, HoverListsRowsOverlapsAreMarkedDoubleClickOpensTheRow) {
                knx_file(knx_row("Read", 4, 1, "1/1/1") + knx_row("Read", 4, 2, "1/1/2") +
                         knx_row("Write", 10, 2, "1/1/3")));
     std::vector<Opened> opened;
-    TFMemoryMap w(f.session, [&](StepButton s, int page, int row) {
+    TFMemoryMap w(f.session, [&](StepButton s, int page, int row, int) {
         opened.push_back({s, page, row});
     });
     w.show();
@@ -134,6 +140,84 @@ TEST(MemoryMapWindow, DoubleClickInTheProgramOpensTheTableWindowAtTheRow) {
     EXPECT_EQ(row, 3);
 }
 
+// A double-click runs the step's window and, once it is shown, looks at it
+// through `look` and closes it.
+template <typename Window, typename Look>
+bool double_click_opens(TFMemoryMap* map, int byte, Look look) {
+    bool seen = false;
+    QTimer::singleShot(0, [&] {
+        QTimer::singleShot(0, [&] {
+            if (auto* w = qobject_cast<Window*>(QApplication::activeModalWidget())) {
+                seen = true;
+                look(*w);
+                w->reject();
+            }
+        });
+    });
+    double_click(map->grid(), map->grid()->cell_rect(byte).center());
+    return seen;
+}
+
+TEST(MemoryMapWindow, DoubleClickSelectsTheSlaveAndTheMeterValue) {
+    {
+        Fixture f(7);
+        write_text(f.file("DNETM_Net.xml"),
+                   "<DNET_Net><row ID=\"5\" NB_IN=\"1\" NB_OUT=\"1\" Mnemonic=\"\"/>"
+                   "<row ID=\"6\" NB_IN=\"1\" NB_OUT=\"1\" Mnemonic=\"\"/></DNET_Net>");
+        write_text(f.file("DNETM_DefOff.xml"),
+                   "<Define_Offset><Nodo_DNET><ByteIN><row Offset=\"0\" Mnemonic=\"\"/></ByteIN>"
+                   "<ByteOUT><row Offset=\"1\" Mnemonic=\"\"/></ByteOUT></Nodo_DNET>"
+                   "<Nodo_DNET><ByteIN><row Offset=\"2\" Mnemonic=\"\"/></ByteIN>"
+                   "<ByteOUT><row Offset=\"3\" Mnemonic=\"\"/></ByteOUT></Nodo_DNET>"
+                   "</Define_Offset>");
+        TFVireoneFirmWare main(f.session);
+        MessageRecorder messages;
+        auto* w = main.findChild<TFMemoryMap*>("TFMemoryMap");
+        ASSERT_NE(w, nullptr);
+        w->show();
+        int slave = -1, tab = -1;
+        // Byte 3: the second slave's output byte.
+        EXPECT_TRUE(double_click_opens<gui::TFDefOffset>(w, 3, [&](gui::TFDefOffset& d) {
+            slave = d.selected_slave();
+            tab = d.PC_Bytes->currentIndex();
+        }));
+        EXPECT_EQ(slave, 1);
+        EXPECT_EQ(tab, 1);
+    }
+    {
+        Fixture f(10);
+        ParSet parameters(10);
+        parameters.set("MBus_Options_Wire_Present", "1");
+        ASSERT_TRUE(save_pargen(parameters, f.file("ParGen.xml")).ok);
+        // Meter 1: status byte 0, number 1..4, values at 5..6 and 7..8.
+        const std::string value = "<Var Enable=\"1\" Type=\"0\" Fun_Field=\"0\" Dim=\"1\"/>";
+        write_text(f.file("M_Bus.xml"),
+                   "<M-Bus_Network><Node Enable_Node=\"1\" MBus_Type=\"1\" ID_Primary=\"1\" "
+                   "Node_State=\"1\" Ident_Num=\"1\">" +
+                       value + value + "</Node></M-Bus_Network>");
+        TFVireoneFirmWare main(f.session);
+        MessageRecorder messages;
+        auto* w = main.findChild<TFMemoryMap*>("TFMemoryMap");
+        ASSERT_NE(w, nullptr);
+        w->show();
+        const struct {
+            int byte;
+            int variable;  // -1: the meter itself
+        } cases[] = {{7, 1}, {5, 0}, {0, -1}};
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.byte);
+            bool selected = false;
+            EXPECT_TRUE(double_click_opens<gui::TFMeter_Bus>(w, c.byte, [&](gui::TFMeter_Bus& m) {
+                const QModelIndex expected = c.variable < 0
+                                                 ? m.tree_model()->node_index(0)
+                                                 : m.tree_model()->variable_index(0, c.variable);
+                selected = expected.isValid() && m.TV_Network->currentIndex() == expected;
+            }));
+            EXPECT_TRUE(selected);
+        }
+    }
+}
+
 TEST(MemoryMapWindow, AreaLimitsAndSecondPageOfAFile) {
     Fixture f(1);
     write_text(f.file("ModbusM_SetAccess.xml"),
@@ -143,7 +227,7 @@ TEST(MemoryMapWindow, AreaLimitsAndSecondPageOfAFile) {
                "Mnemonic=\"\"/></Modbus_Write>"
                "</EtherNetIP_to_Modbus>");
     std::vector<Opened> opened;
-    TFMemoryMap w(f.session, [&](StepButton s, int page, int row) {
+    TFMemoryMap w(f.session, [&](StepButton s, int page, int row, int) {
         opened.push_back({s, page, row});
     });
     w.show();
