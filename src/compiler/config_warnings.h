@@ -27,9 +27,12 @@ struct MapAndWarnings {
     std::vector<FileFinding> warnings;
 };
 MapAndWarnings memory_map_and_warnings(int variant, const std::filesystem::path& dir);
-// The same over a map already built from the folder.
+// The same over a map already built from the folder, and over its tables
+// already loaded too (compiler/folder_tables.h).
 std::vector<FileFinding> configuration_warnings(int variant, const std::filesystem::path& dir,
                                                 const MemoryMap& map);
+std::vector<FileFinding> configuration_warnings(int variant, const std::filesystem::path& dir,
+                                                const MemoryMap& map, const FolderTables& tables);
 
 // A PROFINET name of station by the naming rule of the PROFINET standard:
 // labels of lower-case letters, digits and "-" (not at a label's ends), each
