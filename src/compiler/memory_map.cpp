@@ -353,6 +353,8 @@ MemoryMap build_memory_map(int variant_code, const fs::path& dir) {
         map.variant = variant_code;
         return map;
     }
+    // Tables, parameters and M-Bus network: each file read once.
+    const SharedXmlLoads shared;
     return build_memory_map(variant_code, dir, load_folder_tables(variant_code, dir));
 }
 
