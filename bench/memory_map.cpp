@@ -27,7 +27,9 @@ fs::path variant13() {
     static const fs::path dir = [] {
         const fs::path d = fs::temp_directory_path() / "vireon-bench-memmap-13";
         fs::create_directories(d);
-        std::ofstream(d / "KNX_SetAccess.xml") << vireon::bench::full_knx_table(496);
+        // Reads and writes alternate; rows 496 apart share a byte, so the
+        // reads overlap one another and the writes share bytes with them.
+        std::ofstream(d / "KNX_SetAccess.xml") << vireon::bench::full_knx_table(496, 2);
         return d;
     }();
     return dir;
@@ -41,9 +43,10 @@ fs::path variant6() {
         std::string server;
         for (int s = 0; s < 2; ++s) {
             server += s ? "<SDO_Write>" : "<SDO_Read>";
+            // Sub-index 255 is reserved: 255 entries (0..254) to an index.
             for (int i = 0; i < 500; ++i) {
-                server += "<row Index=\"" + std::to_string(0x2000 + s * 0x100 + i / 256) +
-                          "\" SubIndex=\"" + std::to_string(i % 256) + "\" NByte=\"2\"" +
+                server += "<row Index=\"" + std::to_string(0x2000 + s * 0x100 + i / 255) +
+                          "\" SubIndex=\"" + std::to_string(i % 255) + "\" NByte=\"2\"" +
                           positions((2 * i) % 1400, 4) + " Mnemonic=\"\"/>";
             }
             server += s ? "</SDO_Write>" : "</SDO_Read>";
@@ -54,7 +57,8 @@ fs::path variant6() {
         for (int s = 0; s < 2; ++s) {
             client += s ? "<SDO_Write>" : "<SDO_Read>";
             for (int i = 0; i < 256; ++i) {
-                client += "<row Device_ID=\"7\" Index=\"0x2000\" SubIndex=\"" + std::to_string(i) +
+                client += "<row Device_ID=\"7\" Index=\"" + std::to_string(0x2000 + i / 255) +
+                          "\" SubIndex=\"" + std::to_string(i % 255) +
                           "\" NByte=\"4\" Poll_Time=\"100\"" +
                           std::string(s ? " On_Change=\"Y\"" : "") + positions(4 * i, 4) +
                           " Mnemonic=\"\"/>";
@@ -83,12 +87,16 @@ fs::path variant6() {
 
 void map_and_warnings(benchmark::State& state, int variant, const fs::path& dir,
                       std::size_t least_ranges) {
+    // A folder the check refuses would never reach the map's users.
+    if (!vireon::check_configuration(variant, dir).empty()) {
+        state.SkipWithError("the configuration fails its check");
+        return;
+    }
     for (auto _ : state) {
-        const vireon::MemoryMap map = vireon::build_memory_map(variant, dir);
-        const auto warnings = vireon::configuration_warnings(variant, dir, map);
-        if (map.ranges.size() < least_ranges || !map.unreadable.empty())
+        const vireon::MapAndWarnings found = vireon::memory_map_and_warnings(variant, dir);
+        if (found.map.ranges.size() < least_ranges || !found.map.unreadable.empty())
             state.SkipWithError("the configuration was not read whole");
-        benchmark::DoNotOptimize(warnings.data());
+        benchmark::DoNotOptimize(found.warnings.data());
     }
 }
 

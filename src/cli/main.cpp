@@ -25,8 +25,10 @@ const std::vector<Command>& commands() {
          "load the configuration files in DIR as the windows do and run their OK checks; "
          "warnings follow the errors (--strict: warnings fail too)",
          cmd_check},
-        {"memmap", "memmap [--variant N] DIR [--json]",
-         "print which rows fill and which send every byte of the exchange memory", cmd_memmap},
+        {"memmap", "memmap [--variant N] DIR [--json | --png FILE]",
+         "print which rows fill and which send every byte of the exchange memory (--json for "
+         "scripts, --png FILE: the Memory Map window's picture)",
+         cmd_memmap},
         {"decode", "decode HEX", "decode one wired M-Bus long frame and print it as JSON",
          cmd_decode},
         {"wmbus", "wmbus [--key HEX32] HEX",

@@ -6,7 +6,9 @@
 #include <optional>
 #include <string>
 
+#include "compiler/folder_tables.h"
 #include "core/numbers.h"
+#include "core/xml_io.h"
 #include "editors/can_frames.h"
 #include "editors/canopen_access.h"
 #include "editors/devicenet.h"
@@ -77,6 +79,11 @@ void overlapping_fills(const MemoryMap& map, std::vector<FileFinding>& out) {
                 const long long end = std::min(r->bit_end(), reach->bit_end());
                 const bool bits = r->bits() || reach->bits();
                 Message m(bits ? kOverlapBits : kOverlapBytes);
+                // The warning stands under the second row's file; a first row
+                // of another file is named with its file (the SDO client and
+                // server tables share their section names).
+                if (reach->info().file != r->info().file)
+                    m.literal(std::string(reach->info().file) + " ");
                 append_range_name(m, *reach).text(kAnd);
                 append_range_name(m, *r);
                 append_bits(m, begin, end, bits);
@@ -87,33 +94,41 @@ void overlapping_fills(const MemoryMap& map, std::vector<FileFinding>& out) {
     }
 }
 
-// Sending rows whose bits no row fills. Where the product's field side is a
-// bus slave without a table of its own (PROFINET, EtherNet/IP, BACnet ...),
-// that bus fills what KNX sends, so there KNX sends are not looked at.
-// A side that fills nothing yet is a configuration in the making, not a
-// contradiction: its sends are looked at once the other side fills bytes.
+// Sending rows whose bits no row of the other side fills: what KNX sends
+// comes from the field bus, what the field bus sends comes from KNX, so a
+// KNX read filling the bytes of a KNX write does not feed it. Where the
+// product's field side is a bus slave without a table of its own (PROFINET,
+// EtherNet/IP, BACnet ...), that bus fills what KNX sends, so there KNX
+// sends are not looked at. A side that fills nothing yet is a configuration
+// in the making, not a contradiction: the other side's sends are looked at
+// once it fills bytes.
 void unfilled_sends(const MemoryMap& map, std::vector<FileFinding>& out) {
-    bool field_fills = false, knx_fills = false;
+    // One bitmap per side: the bits the KNX rows fill and those the field rows fill.
+    std::vector<bool> filled[2] = {std::vector<bool>(std::size_t(map.size) * 8, false),
+                                   std::vector<bool>(std::size_t(map.size) * 8, false)};
+    bool fills[2] = {false, false};
+    const auto side_of = [](const MemoryRange& r) {
+        return r.info().side == MemorySide::Knx ? 0 : 1;
+    };
     for (const MemoryRange& r : map.ranges) {
         if (r.use != MemoryUse::Fills) continue;
-        (r.info().side == MemorySide::Field ? field_fills : knx_fills) = true;
-    }
-    std::vector<bool> filled(std::size_t(map.size) * 8, false);
-    for (const MemoryRange& r : map.ranges) {
-        if (r.use != MemoryUse::Fills) continue;
-        for (long long b = r.bit_begin(); b < r.bit_end(); ++b) filled[std::size_t(b)] = true;
+        const int side = side_of(r);
+        fills[side] = true;
+        for (long long b = r.bit_begin(); b < r.bit_end(); ++b) filled[side][std::size_t(b)] = true;
     }
     for (const MemoryRange& r : map.ranges) {
         if (r.use != MemoryUse::Sends || r.info().rule == UseRule::ByDmxDirection) continue;
-        if (!(r.info().side == MemorySide::Knx ? field_fills : knx_fills)) continue;
+        const int source = 1 - side_of(r);
+        if (!fills[source]) continue;
+        const std::vector<bool>& from = filled[source];
         long long b = r.bit_begin();
         while (b < r.bit_end()) {
-            if (filled[std::size_t(b)]) {
+            if (from[std::size_t(b)]) {
                 ++b;
                 continue;
             }
             long long e = b;
-            while (e < r.bit_end() && !filled[std::size_t(e)]) ++e;
+            while (e < r.bit_end() && !from[std::size_t(e)]) ++e;
             Message m(kNotFilled);
             append_range_name(m, r);
             append_bits(m, b, e, r.bits());
@@ -237,6 +252,9 @@ std::optional<Key> pdo_key(const Rows& t, int r) {
     return k;
 }
 
+// J1939 frames carry their Data Page beside the PGN: the same PGN on page 0
+// and on page 1 are different parameter groups. NMEA 2000 frames have no
+// page column.
 std::optional<Key> frame_key(const Rows& t, int r) {
     const auto pgn = parse_int(trim(cell(t, r, "PGN")));
     const auto sa = parse_int(trim(cell(t, r, "SA")));
@@ -245,6 +263,11 @@ std::optional<Key> frame_key(const Rows& t, int r) {
     k.value = std::to_string(*pgn) + "|" + std::to_string(*sa);
     k.label = Message(kKeyPgn);
     k.label.literal(std::to_string(*pgn)).text(kKeySource).literal(std::to_string(*sa));
+    if (t.schema->column_of("DP") >= 0) {
+        const int page = int_or(trim(cell(t, r, "DP")), 0);
+        k.value += "|" + std::to_string(page);
+        if (page != 0) k.label.literal(" DP " + std::to_string(page));
+    }
     return k;
 }
 
@@ -278,88 +301,69 @@ bool can_enabled(std::string_view enable) {
     return can_row_enabled(std::string(enable).c_str());
 }
 
-bool has_step(int variant_code, StepButton step) {
-    for (const auto& row : variant(variant_code).rows) {
-        if (std::find(row.begin(), row.end(), step) != row.end()) return true;
-    }
-    return false;
-}
-
-void table_warnings(int variant_code, const fs::path& dir, const KnxSizes& sizes,
+void table_warnings(int variant_code, const fs::path& dir, const FolderTables& tables,
                     std::vector<FileFinding>& out) {
-    if (has_step(variant_code, StepButton::KNX_Access)) {
-        KnxAccessTable knx(variant_code, sizes);
-        if (knx.load(dir / "KNX_SetAccess.xml").file != XmlLoad::Malformed) {
-            Rows t{"KNX_SetAccess.xml", knx::WriteSection, &knx.schema, &knx.grid, {}};
-            t.rows = enabled_rows(knx.schema, knx.grid,
-                                  std::min(knx.rows_in_file, knx.grid.rows() - 1), row_enabled);
-            duplicates(t, knx_key, out);
-        }
+    if (tables.knx) {
+        const KnxAccessTable& knx = *tables.knx;
+        Rows t{"KNX_SetAccess.xml", knx::WriteSection, &knx.schema, &knx.grid, {}};
+        t.rows = enabled_rows(knx.schema, knx.grid, std::min(knx.rows_in_file, knx.grid.rows() - 1),
+                              row_enabled);
+        duplicates(t, knx_key, out);
     }
-    if (const auto link = modbus_link(variant_code);
-        link && has_step(variant_code, StepButton::ModM_SetAccess)) {
-        ModbusAccessTable m(*link);
-        const std::string_view file = *link == ModbusLink::Tcp ? modbus::TcpFile : modbus::RtuFile;
-        if (m.load(dir / std::string(file)).file != XmlLoad::Malformed) {
-            for (int w = 0; w < 2; ++w) {
-                const TableSchema& s = w ? m.write_schema : m.read_schema;
-                const Grid& g = w ? m.write : m.read;
-                Rows t{file, w ? modbus::WriteSection : modbus::ReadSection, &s, &g, {}};
-                t.rows = enabled_rows(s, g, table_extent(s, g), modbus_row_enabled);
-                duplicates(t, modbus_key, out);
-                if (*link != ModbusLink::Tcp) continue;
-                for (int r : t.rows) {
-                    if (parse_int(trim(cell(t, r, "Port"))) != 0) continue;
-                    Message msg(kPortZero);
-                    append_row(msg, t.section, r);
-                    out.push_back(warning(file, std::move(msg)));
-                }
-            }
-        }
-    }
-    if (has_step(variant_code, StepButton::CAN_Rec_Frame)) {
-        for (int send = 0; send < 2; ++send) {
-            CanFrameTable c(send == 1);
-            const std::string_view file = send ? "CAN_Send_Frames.xml" : "CAN_Rec_Frames.xml";
-            if (c.load(dir / std::string(file)).file == XmlLoad::Malformed) continue;
-            Rows t{file, send ? can::SendRoot : can::RecRoot, &c.schema, &c.grid, {}};
-            t.rows = enabled_rows(c.schema, c.grid, table_extent(c.schema, c.grid), can_enabled);
-            duplicates(t, can_key, out);
-        }
-    }
-    if (has_step(variant_code, StepButton::J1939_Rec_Frame)) {
-        const bool nmea = variant_code == 25;
-        const FrameKind kinds[2] = {nmea ? FrameKind::NmeaReceive : FrameKind::J1939Receive,
-                                    nmea ? FrameKind::NmeaTransmit : FrameKind::J1939Transmit};
-        for (FrameKind kind : kinds) {
-            FrameTable f(kind);
-            const FrameTableInfo& info = frame_info(kind);
-            if (!frame_load_problem(f.load(dir / std::string(info.file)), info.file).empty())
-                continue;
-            Rows t{info.file, info.receive ? "Receive" : "Transmit", &f.schema, &f.grid, {}};
-            t.rows = rows_to(f.extent());
-            duplicates(t, frame_key, out);
-            const int tp = f.schema.column_of("TP"), fp = f.schema.column_of("FP");
-            if (tp < 0 || fp < 0) continue;
+    if (tables.modbus) {
+        const ModbusAccessTable& m = *tables.modbus;
+        const ModbusLink link = m.link;
+        const std::string_view file = link == ModbusLink::Tcp ? modbus::TcpFile : modbus::RtuFile;
+        for (int w = 0; w < 2; ++w) {
+            const TableSchema& s = w ? m.write_schema : m.read_schema;
+            const Grid& g = w ? m.write : m.read;
+            Rows t{file, w ? modbus::WriteSection : modbus::ReadSection, &s, &g, {}};
+            t.rows = enabled_rows(s, g, table_extent(s, g), modbus_row_enabled);
+            duplicates(t, modbus_key, out);
+            if (link != ModbusLink::Tcp) continue;
             for (int r : t.rows) {
-                if (f.grid.cell(r, tp) != "Y" || f.grid.cell(r, fp) != "Y") continue;
-                Message msg(kTpAndFp);
+                if (parse_int(trim(cell(t, r, "Port"))) != 0) continue;
+                Message msg(kPortZero);
                 append_row(msg, t.section, r);
-                out.push_back(warning(info.file, std::move(msg)));
+                out.push_back(warning(file, std::move(msg)));
             }
         }
     }
-    if (has_step(variant_code, StepButton::SDO_Server_CANopen)) {
+    for (int send = 0; send < 2; ++send) {
+        if (!tables.can[std::size_t(send)]) continue;
+        const CanFrameTable& c = *tables.can[std::size_t(send)];
+        const std::string_view file = send ? "CAN_Send_Frames.xml" : "CAN_Rec_Frames.xml";
+        Rows t{file, send ? can::SendRoot : can::RecRoot, &c.schema, &c.grid, {}};
+        t.rows = enabled_rows(c.schema, c.grid, table_extent(c.schema, c.grid), can_enabled);
+        duplicates(t, can_key, out);
+    }
+    for (const auto& frames : tables.frames) {
+        if (!frames) continue;
+        const FrameTable& f = *frames;
+        const FrameTableInfo& info = frame_info(f.kind);
+        Rows t{info.file, info.receive ? "Receive" : "Transmit", &f.schema, &f.grid, {}};
+        t.rows = rows_to(f.extent());
+        duplicates(t, frame_key, out);
+        const int tp = f.schema.column_of("TP"), fp = f.schema.column_of("FP");
+        if (tp < 0 || fp < 0) continue;
+        for (int r : t.rows) {
+            if (f.grid.cell(r, tp) != "Y" || f.grid.cell(r, fp) != "Y") continue;
+            Message msg(kTpAndFp);
+            append_row(msg, t.section, r);
+            out.push_back(warning(info.file, std::move(msg)));
+        }
+    }
+    if (std::any_of(tables.canopen.begin(), tables.canopen.end(),
+                    [](const auto& t) { return t != nullptr; })) {
         const std::optional<std::string> own = [&]() -> std::optional<std::string> {
             const ParLoad p = load_pargen(dir / "ParGen.xml", variant_code);
             if (!p.values.has("CANopen_IDDev")) return std::nullopt;
             return std::string(p.values.value("CANopen_IDDev"));
         }();
-        for (CanopenFile file :
-             {CanopenFile::SdoServer, CanopenFile::SdoClient, CanopenFile::Pdo}) {
-            CanopenTables c(file);
-            if (c.load(dir / std::string(canopen_file_name(file))).file == XmlLoad::Malformed)
-                continue;
+        for (const auto& loaded : tables.canopen) {
+            if (!loaded) continue;
+            const CanopenTables& c = *loaded;
+            const CanopenFile file = c.file;
             for (int s = 0; s < 2; ++s) {
                 const TableSchema& schema = c.schema[std::size_t(s)];
                 const Grid& g = c.grid[std::size_t(s)];
@@ -480,10 +484,16 @@ Message& append_range_name(Message& m, const MemoryRange& r) {
 
 std::vector<FileFinding> configuration_warnings(int variant_code, const fs::path& dir,
                                                 const MemoryMap& map) {
+    const SharedXmlLoads shared;
+    return configuration_warnings(variant_code, dir, map, load_folder_tables(variant_code, dir));
+}
+
+std::vector<FileFinding> configuration_warnings(int variant_code, const fs::path& dir,
+                                                const MemoryMap& map, const FolderTables& tables) {
     std::vector<FileFinding> out;
     if (!find_variant(variant_code)) return out;
     pargen_warnings(variant_code, dir, out);
-    table_warnings(variant_code, dir, knx_sizes_from_pargen(variant_code, dir / "ParGen.xml"), out);
+    table_warnings(variant_code, dir, tables, out);
     overlapping_fills(map, out);
     unfilled_sends(map, out);
     // File by file in the order of the product's steps.
@@ -500,8 +510,18 @@ std::vector<FileFinding> configuration_warnings(int variant_code, const fs::path
     return out;
 }
 
+MapAndWarnings memory_map_and_warnings(int variant_code, const fs::path& dir) {
+    // The map and the warnings read the same files: each is loaded once.
+    const SharedXmlLoads shared;
+    const FolderTables tables = load_folder_tables(variant_code, dir);
+    MapAndWarnings out;
+    out.map = build_memory_map(variant_code, dir, tables);
+    out.warnings = configuration_warnings(variant_code, dir, out.map, tables);
+    return out;
+}
+
 std::vector<FileFinding> configuration_warnings(int variant_code, const fs::path& dir) {
-    return configuration_warnings(variant_code, dir, build_memory_map(variant_code, dir));
+    return memory_map_and_warnings(variant_code, dir).warnings;
 }
 
 }  // namespace vireon

@@ -20,9 +20,19 @@ namespace vireon {
 // The warnings of the folder, file by file in step order; every finding has
 // Severity::Warning and names its file, the rows and the bytes.
 std::vector<FileFinding> configuration_warnings(int variant, const std::filesystem::path& dir);
-// The same over a map already built from the folder.
+
+// The map of the folder and its warnings, every file read once for both.
+struct MapAndWarnings {
+    MemoryMap map;
+    std::vector<FileFinding> warnings;
+};
+MapAndWarnings memory_map_and_warnings(int variant, const std::filesystem::path& dir);
+// The same over a map already built from the folder, and over its tables
+// already loaded too (compiler/folder_tables.h).
 std::vector<FileFinding> configuration_warnings(int variant, const std::filesystem::path& dir,
                                                 const MemoryMap& map);
+std::vector<FileFinding> configuration_warnings(int variant, const std::filesystem::path& dir,
+                                                const MemoryMap& map, const FolderTables& tables);
 
 // A PROFINET name of station by the naming rule of the PROFINET standard:
 // labels of lower-case letters, digits and "-" (not at a label's ends), each

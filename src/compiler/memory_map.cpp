@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "compiler/compile.h"
+#include "compiler/folder_tables.h"
 #include "compiler/frame_records.h"
 #include "compiler/mbus_image.h"
 #include "core/numbers.h"
@@ -106,13 +107,7 @@ MemoryUse knx_use(std::string_view apci, bool dmx_out) {
     return int_or(word, -1) == 0 ? MemoryUse::Fills : MemoryUse::Sends;
 }
 
-void map_knx(MemoryMap& map, const fs::path& dir, const KnxSizes& sizes) {
-    KnxAccessTable table(map.variant, sizes);
-    const TableLoad loaded = table.load(dir / std::string(memory_tables()[KnxTable].file));
-    if (loaded.file == XmlLoad::Malformed) {
-        map.unreadable.emplace_back(memory_tables()[KnxTable].file);
-        return;
-    }
+void map_knx(MemoryMap& map, const KnxAccessTable& table, const KnxSizes& sizes) {
     const bool dmx_out = knx_dmx_out(map.variant, sizes);
     const Grid& g = table.grid;
     // The compiler takes every enabled row of the file, so the map does too.
@@ -141,14 +136,8 @@ void map_knx(MemoryMap& map, const fs::path& dir, const KnxSizes& sizes) {
     }
 }
 
-void map_modbus(MemoryMap& map, const fs::path& dir, ModbusLink link) {
-    const int read_id = link == ModbusLink::Tcp ? ModbusTcpRead : ModbusRtuRead;
-    ModbusAccessTable table(link);
-    const std::string_view file = memory_tables()[std::size_t(read_id)].file;
-    if (table.load(dir / std::string(file)).file == XmlLoad::Malformed) {
-        map.unreadable.emplace_back(file);
-        return;
-    }
+void map_modbus(MemoryMap& map, const ModbusAccessTable& table) {
+    const int read_id = table.link == ModbusLink::Tcp ? ModbusTcpRead : ModbusRtuRead;
     for (int w = 0; w < 2; ++w) {
         const bool write = w == 1;
         const TableSchema& schema = write ? table.write_schema : table.read_schema;
@@ -182,15 +171,11 @@ void map_modbus(MemoryMap& map, const fs::path& dir, ModbusLink link) {
     }
 }
 
-void map_can(MemoryMap& map, const fs::path& dir) {
+void map_can(MemoryMap& map, const FolderTables& tables) {
     for (int send = 0; send < 2; ++send) {
         const int id = CanReceive + send;
-        const std::string_view file = memory_tables()[std::size_t(id)].file;
-        CanFrameTable table(send == 1);
-        if (table.load(dir / std::string(file)).file == XmlLoad::Malformed) {
-            map.unreadable.emplace_back(file);
-            continue;
-        }
+        if (!tables.can[std::size_t(send)]) continue;
+        const CanFrameTable& table = *tables.can[std::size_t(send)];
         const int c_enable = send ? int(can::SEnable) : int(can::REnable);
         const int c_dim = send ? int(can::SDim) : int(can::RDim);
         const int c_byte1 = send ? int(can::SByte1) : int(can::RByte1);
@@ -206,18 +191,15 @@ void map_can(MemoryMap& map, const fs::path& dir) {
     }
 }
 
-void map_canopen(MemoryMap& map, const fs::path& dir) {
+void map_canopen(MemoryMap& map, const FolderTables& folder) {
     static constexpr std::array<std::pair<CanopenFile, int>, 3> files{
         {{CanopenFile::SdoServer, SdoServerRead},
          {CanopenFile::SdoClient, SdoClientRead},
          {CanopenFile::Pdo, PdoReceive}}};
-    for (const auto& [f, first_id] : files) {
-        CanopenTables tables(f);
-        const TableLoad loaded = tables.load(dir / std::string(canopen_file_name(f)));
-        if (loaded.file == XmlLoad::Malformed) {
-            map.unreadable.emplace_back(canopen_file_name(f));
-            continue;
-        }
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        const auto& [f, first_id] = files[i];
+        if (!folder.canopen[i]) continue;
+        const CanopenTables& tables = *folder.canopen[i];
         for (int s = 0; s < 2; ++s) {
             const TableSchema& schema = tables.schema[std::size_t(s)];
             const Grid& g = tables.grid[std::size_t(s)];
@@ -239,17 +221,11 @@ void map_canopen(MemoryMap& map, const fs::path& dir) {
 
 // The frame products: the compiler gives every frame its consecutive bytes,
 // so the map takes the positions from the records it fills.
-void map_frames(MemoryMap& map, const fs::path& dir, bool nmea) {
-    const FrameKind kinds[2] = {nmea ? FrameKind::NmeaReceive : FrameKind::J1939Receive,
-                                nmea ? FrameKind::NmeaTransmit : FrameKind::J1939Transmit};
+void map_frames(MemoryMap& map, const FolderTables& tables, bool nmea) {
     for (int t = 0; t < 2; ++t) {
         const int id = (nmea ? NmeaReceive : J1939Receive) + t;
-        FrameTable table(kinds[t]);
-        const TableLoad loaded = table.load(dir / std::string(frame_info(kinds[t]).file));
-        if (!frame_load_problem(loaded, frame_info(kinds[t]).file).empty()) {
-            map.unreadable.emplace_back(frame_info(kinds[t]).file);
-            continue;
-        }
+        if (!tables.frames[std::size_t(t)]) continue;
+        const FrameTable& table = *tables.frames[std::size_t(t)];
         auto records = std::make_unique<FrameTables>();
         Init_Frame_Tables(*records);
         fill_frame_records(table, FrameOptions{}, *records);
@@ -288,16 +264,16 @@ void map_devicenet(MemoryMap& map, const fs::path& dir) {
 
 // The M-Bus products: the positions are those the compiler assigns.
 void map_mbus(MemoryMap& map, const fs::path& dir) {
-    pugi::xml_document pargen, network;
-    const bool has_pargen = load_xml_file(dir / "ParGen.xml", pargen) == XmlLoad::Ok;
-    const XmlLoad net = load_xml_file(dir / "M_Bus.xml", network);
-    if (net == XmlLoad::Malformed) {
+    const auto pargen = load_xml_shared(dir / "ParGen.xml");
+    const auto network = load_xml_shared(dir / "M_Bus.xml");
+    if (network->status == XmlLoad::Malformed) {
         map.unreadable.emplace_back("M_Bus.xml");
         return;
     }
-    if (net != XmlLoad::Ok) return;
+    if (network->status != XmlLoad::Ok) return;
     auto sections = std::make_unique<MBusSections>(kSecondBufferBytes);
-    if (Read_MBus_Network(has_pargen ? &pargen : nullptr, &network, *sections)) {
+    if (Read_MBus_Network(pargen->status == XmlLoad::Ok ? &pargen->doc : nullptr, &network->doc,
+                          *sections)) {
         map.unreadable.emplace_back("M_Bus.xml");
         return;
     }
@@ -372,10 +348,21 @@ bool has_exchange_memory(int variant_code) {
 }
 
 MemoryMap build_memory_map(int variant_code, const fs::path& dir) {
+    if (!has_exchange_memory(variant_code)) {
+        MemoryMap map;
+        map.variant = variant_code;
+        return map;
+    }
+    // Tables, parameters and M-Bus network: each file read once.
+    const SharedXmlLoads shared;
+    return build_memory_map(variant_code, dir, load_folder_tables(variant_code, dir));
+}
+
+MemoryMap build_memory_map(int variant_code, const fs::path& dir, const FolderTables& tables) {
     MemoryMap map;
     map.variant = variant_code;
     if (!has_exchange_memory(variant_code)) return map;
-    const KnxSizes sizes = knx_sizes_from_pargen(variant_code, dir / "ParGen.xml");
+    const KnxSizes& sizes = tables.sizes;
     map.size = sizes.Max_Num_Byte;
     if (knx_has_direction_limits(variant_code)) {
         map.read_limit = sizes.Num_Byte_Read_InPROFI;
@@ -390,12 +377,12 @@ MemoryMap build_memory_map(int variant_code, const fs::path& dir) {
     // The PDOs reach further than the KNX table.
     if (has(S::PDO_CANopen)) map.size = std::max(map.size, canopen::PdoMemoryBytes);
 
-    map_knx(map, dir, sizes);
-    if (const auto link = modbus_link(variant_code); link && has(S::ModM_SetAccess))
-        map_modbus(map, dir, *link);
-    if (has(S::CAN_Rec_Frame)) map_can(map, dir);
-    if (has(S::SDO_Server_CANopen)) map_canopen(map, dir);
-    if (has(S::J1939_Rec_Frame)) map_frames(map, dir, variant_code == 25);
+    map.unreadable = tables.unreadable;
+    if (tables.knx) map_knx(map, *tables.knx, sizes);
+    if (tables.modbus) map_modbus(map, *tables.modbus);
+    map_can(map, tables);
+    map_canopen(map, tables);
+    map_frames(map, tables, variant_code == 25);
     if (has(S::DNet_Offset)) map_devicenet(map, dir);
     if (has(S::MBus)) map_mbus(map, dir);
     if (has(S::DMX_Default) && map.size > 0) {

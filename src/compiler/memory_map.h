@@ -77,6 +77,10 @@ bool has_exchange_memory(int variant);
 // an empty table. Rows the check refuses (a value that is no number, bytes
 // beyond the memory) take no range: they never reach the image.
 MemoryMap build_memory_map(int variant, const std::filesystem::path& dir);
+// The same over the folder's tables already loaded (compiler/folder_tables.h).
+struct FolderTables;
+MemoryMap build_memory_map(int variant, const std::filesystem::path& dir,
+                           const FolderTables& tables);
 
 // The row as people name it: "KNX_in_Write row 12", "slave 3 byte 2",
 // "meter 2 value 4" (English words; the windows and messages use texts).

@@ -224,7 +224,12 @@ std::shared_ptr<const XmlFile> load_xml_shared(const std::filesystem::path& path
         return file;
     };
     if (!active_loads) return load();
-    auto& slot = active_loads->files_[path.lexically_normal()];
+    const std::filesystem::path key = path.lexically_normal();
+    // An inner scope takes what its outer scopes have read already.
+    for (const SharedXmlLoads* s = active_loads->outer_; s; s = s->outer_) {
+        if (const auto it = s->files_.find(key); it != s->files_.end()) return it->second;
+    }
+    auto& slot = active_loads->files_[key];
     if (!slot) slot = load();
     return slot;
 }

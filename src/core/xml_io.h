@@ -46,7 +46,9 @@ struct XmlFile {
 std::shared_ptr<const XmlFile> load_xml_shared(const std::filesystem::path& path);
 
 // The compile holds one, so that the folder check and the compiler read each
-// document once; nothing may change the folder meanwhile. Scopes nest.
+// document once; nothing may change the folder meanwhile. Scopes nest: an
+// inner scope gets the files its outer scopes have read, and keeps the ones
+// it reads first until it ends.
 class SharedXmlLoads {
   public:
     SharedXmlLoads();

@@ -6,7 +6,9 @@
 #include <pugixml.hpp>
 
 #include "core/numbers.h"
+#include "core/text_table.h"
 #include "core/xml_io.h"
+#include "editors/canopen_entries.h"
 
 namespace vireon {
 namespace {
@@ -243,6 +245,11 @@ void add_sdo_row(EdsContent& content, std::uint16_t index, std::uint8_t sub, int
 }
 
 EdsRead read_eds_content(const std::filesystem::path& conf) {
+    static const TextTable english;
+    return read_eds_content(conf, english);
+}
+
+EdsRead read_eds_content(const std::filesystem::path& conf, const TextTable& texts) {
     EdsRead out;
     pugi::xml_document doc;
     std::string error;
@@ -288,6 +295,25 @@ EdsRead read_eds_content(const std::filesystem::path& conf) {
             break;
     }
     const pugi::xml_node root = first_node_root(doc);
+    // An object entry defined by two rows would be merged into one below:
+    // the folder's check refuses it, and so does the writer, in its words.
+    std::vector<CanopenEntryRow> entries;
+    for (int section = 0; section < 2; ++section) {
+        const char* element = section ? "SDO_Write" : "SDO_Read";
+        int number = 0;
+        for (pugi::xml_node row : root.child(element).children()) {
+            if (row.type() != pugi::node_element) continue;
+            ++number;
+            const auto index = parse_int(row.attribute("Index").value());
+            const auto sub = parse_int(row.attribute("SubIndex").value());
+            const auto bytes = parse_int(row.attribute("NByte").value());
+            if (index && sub && bytes) entries.push_back({section, number, *index, *sub, bytes});
+        }
+    }
+    if (const auto twice = canopen_duplicate_entry(entries)) {
+        out.error = "SDO_Server_CANopen.xml: " + twice->render(texts);
+        return out;
+    }
     for (const char* element : {"SDO_Read", "SDO_Write"}) {
         const bool readonly = std::string_view(element) == "SDO_Read";
         for (pugi::xml_node row : root.child(element).children()) {
@@ -395,7 +421,14 @@ std::string eds_text(const EdsContent& c, const EdsTime& t, std::uint32_t produc
 
 WriteResult write_eds_file(const std::filesystem::path& conf, const std::filesystem::path& target,
                            const EdsTime& time, std::uint32_t product_number) {
-    const EdsRead read = read_eds_content(conf);
+    static const TextTable english;
+    return write_eds_file(conf, target, time, product_number, english);
+}
+
+WriteResult write_eds_file(const std::filesystem::path& conf, const std::filesystem::path& target,
+                           const EdsTime& time, std::uint32_t product_number,
+                           const TextTable& texts) {
+    const EdsRead read = read_eds_content(conf, texts);
     if (!read.error.empty()) return {false, "The EDS file was not written: " + read.error};
     WriteResult written = write_file_atomic(
         target, eds_text(read.content, time, product_number, target.filename().string()));

@@ -14,6 +14,8 @@
 
 namespace vireon {
 
+class TextTable;
+
 struct EdsTime {
     int year = 2000, month = 1, day = 1, hour = 0, minute = 0;
 };
@@ -53,12 +55,16 @@ void add_sdo_row(EdsContent& content, std::uint16_t index, std::uint8_t sub, int
 // Reads the PDO and SDO server files of the configuration folder. A missing
 // file gives no PDOs or no objects. Errors (text for the user): a file that is
 // not XML, a PDO whose Dimension is outside 1..8, an SDO object outside the
-// manufacturer area 0x2000..0x5FFF (it would clash with the fixed objects).
+// manufacturer area 0x2000..0x5FFF (it would clash with the fixed objects),
+// an object entry defined by two SDO server rows (the file holds each entry
+// once, so one row would be lost; the words of the folder's check, in the
+// language of `texts`, English without).
 struct EdsRead {
     EdsContent content;
     std::string error;
 };
 EdsRead read_eds_content(const std::filesystem::path& conf_path);
+EdsRead read_eds_content(const std::filesystem::path& conf_path, const TextTable& texts);
 
 // The whole file, lines ended by CR LF. `file_name` is the name the file is
 // written under: the FileName entry names the file itself, so every caller
@@ -71,5 +77,8 @@ std::string eds_text(const EdsContent& content, const EdsTime& time, std::uint32
 WriteResult write_eds_file(const std::filesystem::path& conf_path,
                            const std::filesystem::path& target, const EdsTime& time,
                            std::uint32_t product_number);
+WriteResult write_eds_file(const std::filesystem::path& conf_path,
+                           const std::filesystem::path& target, const EdsTime& time,
+                           std::uint32_t product_number, const TextTable& texts);
 
 }  // namespace vireon

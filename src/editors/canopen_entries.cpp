@@ -16,14 +16,34 @@ std::string hex4(int v) {
 }
 }  // namespace
 
+std::optional<Message> canopen_duplicate_entry(const std::vector<CanopenEntryRow>& rows) {
+    const auto& sections = canopen_sections(CanopenFile::SdoServer);
+    std::map<std::pair<int, int>, const CanopenEntryRow*> seen;
+    for (const CanopenEntryRow& e : rows) {
+        const auto [it, fresh] = seen.try_emplace({e.index, e.sub}, &e);
+        if (fresh) continue;
+        const CanopenEntryRow& first = *it->second;
+        // Read in one section and written in the other with one size is
+        // one read-write entry; anything else loses a row.
+        if (first.section != e.section && first.bytes == e.bytes) continue;
+        Message m(1339);
+        m.literal(std::string(sections[std::size_t(first.section)].element))
+            .text(1322)
+            .literal(std::to_string(first.row))
+            .text(1319)
+            .literal(std::string(sections[std::size_t(e.section)].element))
+            .text(1322)
+            .literal(std::to_string(e.row) + ": " + hex4(e.index))
+            .text(1340)
+            .literal(std::to_string(e.sub));
+        return m;
+    }
+    return std::nullopt;
+}
+
 std::optional<Message> canopen_duplicate_entry(const CanopenTables& tables) {
     if (tables.file != CanopenFile::SdoServer) return std::nullopt;
-    const auto& sections = canopen_sections(tables.file);
-    struct First {
-        int section, row;
-        std::optional<std::int32_t> bytes;
-    };
-    std::map<std::pair<int, int>, First> seen;
+    std::vector<CanopenEntryRow> rows;
     for (int s = 0; s < 2; ++s) {
         const TableSchema& schema = tables.schema[std::size_t(s)];
         const Grid& g = tables.grid[std::size_t(s)];
@@ -34,27 +54,10 @@ std::optional<Message> canopen_duplicate_entry(const CanopenTables& tables) {
             const auto index = parse_int(g.cell(r, c_index));
             const auto sub = parse_int(g.cell(r, c_sub));
             if (!index || !sub) continue;
-            const auto bytes = parse_int(g.cell(r, c_bytes));
-            const auto [it, fresh] = seen.try_emplace({*index, *sub}, First{s, r, bytes});
-            if (fresh) continue;
-            const auto [first_section, first_row, first_bytes] = it->second;
-            // Read in one section and written in the other with one size is
-            // one read-write entry; anything else loses a row.
-            if (first_section != s && first_bytes == bytes) continue;
-            Message m(1339);
-            m.literal(std::string(sections[std::size_t(first_section)].element))
-                .text(1322)
-                .literal(std::to_string(first_row))
-                .text(1319)
-                .literal(std::string(sections[std::size_t(s)].element))
-                .text(1322)
-                .literal(std::to_string(r) + ": " + hex4(*index))
-                .text(1340)
-                .literal(std::to_string(*sub));
-            return m;
+            rows.push_back({s, r, *index, *sub, parse_int(g.cell(r, c_bytes))});
         }
     }
-    return std::nullopt;
+    return canopen_duplicate_entry(rows);
 }
 
 }  // namespace vireon

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "compiler/config_warnings.h"
+#include "core/xml_io.h"
 #include "editors/can_frames.h"
 #include "editors/canopen_access.h"
 #include "editors/devicenet.h"
@@ -239,6 +240,8 @@ std::optional<CheckOutcome> load_outcome(const TableLoad& loaded, std::string_vi
 
 std::vector<FileFinding> check_configuration(int variant, const fs::path& dir,
                                              CheckFindings which) {
+    // The checks and the warnings read the same files: each is loaded once.
+    const SharedXmlLoads shared;
     std::vector<FileFinding> findings;
     for (const CheckedFile* f : checked_files_of(variant)) {
         CheckOutcome outcome = f->run(dir / f->file, variant);

@@ -89,9 +89,10 @@ KnxSizes knx_sizes(int variant, const ParameterLookup& lookup) {
 
 KnxSizes knx_sizes_from_pargen(int variant, const std::filesystem::path& pargen_path) {
     const bool reads_pargen = is_variant(variant, 11) || knx_has_direction_limits(variant);
-    pugi::xml_document doc;
-    if (!reads_pargen || load_xml_file(pargen_path, doc) != XmlLoad::Ok)
-        return knx_sizes(variant, {});
+    if (!reads_pargen) return knx_sizes(variant, {});
+    const auto file = load_xml_shared(pargen_path);
+    if (file->status != XmlLoad::Ok) return knx_sizes(variant, {});
+    const pugi::xml_document& doc = file->doc;
     return knx_sizes(variant, [&doc](std::string_view key) { return pargen_lookup(doc, key); });
 }
 

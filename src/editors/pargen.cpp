@@ -76,12 +76,11 @@ ParSet pargen_from_document(const pugi::xml_document& doc, int variant_code) {
 }
 
 ParLoad load_pargen(const std::filesystem::path& path, int variant_code) {
-    pugi::xml_document doc;
-    std::string error;
-    const XmlLoad status = load_xml_file(path, doc, &error);
-    if (status == XmlLoad::Ok) return {status, "", pargen_from_document(doc, variant_code)};
-    if (status == XmlLoad::Missing) error.clear();
-    return {status, error, ParSet(variant_code)};
+    const auto file = load_xml_shared(path);
+    if (file->status == XmlLoad::Ok)
+        return {file->status, "", pargen_from_document(file->doc, variant_code)};
+    return {file->status, file->status == XmlLoad::Missing ? std::string() : file->error,
+            ParSet(variant_code)};
 }
 
 std::string pargen_document_text(const ParSet& values) {

@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStringList>
+#include <QTabWidget>
 #include <QTimer>
 #include <QToolTip>
 #include <QVBoxLayout>
@@ -17,8 +18,12 @@
 #include "compiler/config_warnings.h"
 #include "compiler/memory_picture.h"
 #include "core/text_table.h"
+#include "core/xml_io.h"
+#include "editors/config_check.h"
 #include "editors/knx_access.h"
+#include "gui/devicenet.h"
 #include "gui/main_window.h"
+#include "gui/meter_bus.h"
 #include "gui/table_window.h"
 #include "gui/ui_common.h"
 
@@ -94,7 +99,8 @@ void MemoryGrid::paintEvent(QPaintEvent*) {
     for (int b = 0; b < size_; ++b) {
         const QRect r = cell_rect(b);
         const int t = table_[std::size_t(b)];
-        p.fillRect(r, t < 0 ? QColor(kUnusedByte.r, kUnusedByte.g, kUnusedByte.b) : table_colour(t));
+        p.fillRect(r,
+                   t < 0 ? QColor(kUnusedByte.r, kUnusedByte.g, kUnusedByte.b) : table_colour(t));
         p.setPen(QColor(215, 215, 215));
         p.drawRect(r.adjusted(0, 0, -1, -1));
         if (overlap_[std::size_t(b)]) {
@@ -274,7 +280,7 @@ void TFMemoryMap::open_byte(int byte) {
     if (!r || !opener_) return;
     // The table window reads the files again when shown; the map follows
     // what it saved when it closes.
-    opener_(r->info().step, page_of(r->table), r->row);
+    opener_(r->info().step, page_of(r->table), r->row, r->item);
     reload();
 }
 
@@ -304,18 +310,22 @@ void TFMemoryMap::Btn_SavePngClick() {
 
 bool confirm_warnings(QWidget* parent, const Session& session) {
     if (!session.conf.is_open()) return true;
-    const auto warnings = configuration_warnings(session.code(), session.conf.Conf_Path);
-    if (warnings.empty()) return true;
-    const TextTable& t = session.texts;
-    // A long list is cut so that the question stays on the screen.
-    constexpr std::size_t kShown = 12;
-    QString text = qs(t[kWarningsTitle]) + QLatin1Char('\n');
-    for (std::size_t i = 0; i < warnings.size() && i < kShown; ++i) {
-        text += QStringLiteral("\n") + qs(std::string(warnings[i].file)) + QStringLiteral(": ") +
-                qs(warnings[i].render(t));
+    // A folder that fails its check is not asked about: the compile stops
+    // and shows the check's error, so the question would be in vain.
+    const SharedXmlLoads shared;
+    const auto findings = check_configuration(session.code(), session.conf.Conf_Path,
+                                              CheckFindings::ErrorsAndWarnings);
+    if (findings.empty()) return true;
+    for (const FileFinding& f : findings) {
+        if (f.severity == Severity::Error) return true;
     }
-    if (warnings.size() > kShown)
-        text += QStringLiteral("\n... (+%1)").arg(warnings.size() - kShown);
+    const TextTable& t = session.texts;
+    // Every warning: a long list scrolls in the box, the question stays below it.
+    QString text = qs(t[kWarningsTitle]) + QLatin1Char('\n');
+    for (const FileFinding& w : findings) {
+        text +=
+            QStringLiteral("\n") + qs(std::string(w.file)) + QStringLiteral(": ") + qs(w.render(t));
+    }
     text += QStringLiteral("\n\n") + qs(t[kGoOn]);
     return show_message(parent, MessageKind::Warning, text, true);
 }
@@ -324,14 +334,26 @@ void add_memory_map(TFVireoneFirmWare& main) {
     Session& session = main.session();
     if (!has_exchange_memory(session.code())) return;
     // Opens the step's window by its button; once that window runs, the
-    // row is chosen in it.
-    auto opener = [&main](StepButton step, int page, int row) {
+    // row is chosen in it: a table's row, DeviceNet's slave (and its input or
+    // output bytes), M-Bus's meter or value.
+    auto opener = [&main](StepButton step, int page, int row, int item) {
         QPushButton* b = main.button(std::string(step_button_info(step).control));
         if (!b) return;
-        QTimer::singleShot(0, &main, [page, row] {
-            if (auto* w = qobject_cast<TableWindow*>(QApplication::activeModalWidget())) {
+        QTimer::singleShot(0, &main, [page, row, item] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (auto* w = qobject_cast<TableWindow*>(modal)) {
                 if (page < w->page_count()) w->set_current_page(page);
                 w->set_current_row(row);
+            } else if (auto* d = qobject_cast<TFDefOffset*>(modal)) {
+                if (row >= 1) d->select_slave(row - 1);
+                if (page < d->PC_Bytes->count()) d->PC_Bytes->setCurrentIndex(page);
+            } else if (auto* m = qobject_cast<TFMeter_Bus*>(modal)) {
+                if (row < 1) return;
+                if (item >= 1) {
+                    m->select_variable(std::size_t(row - 1), std::size_t(item - 1));
+                } else {
+                    m->select_node(std::size_t(row - 1));
+                }
             }
         });
         b->click();

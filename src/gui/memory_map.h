@@ -3,7 +3,8 @@
 // grid of 32 to a line, each cell coloured by the table whose row fills or
 // sends it, overlapping fills marked, the read and write area limits drawn.
 // Hovering a cell lists its rows; a double-click opens that table's window at
-// that row. The picture can be saved as PNG. The map is domain code
+// that row (Define Offset at the slave, the M-Bus network at the meter or
+// value). The picture can be saved as PNG. The map is domain code
 // (compiler/memory_map.h); this window only draws it.
 
 #include <QDialog>
@@ -28,9 +29,10 @@ class MemoryGrid;
 class TFMemoryMap : public QDialog {
     Q_OBJECT
   public:
-    // Opens the window of a table at a page (the section of its file) and
-    // a row; the main window gives the one that clicks the step's button.
-    using Opener = std::function<void(StepButton step, int page, int row)>;
+    // Opens the window of a table at a page (the section of its file), a
+    // row and the part of the row (MemoryRange::item); the main window gives
+    // the one that clicks the step's button.
+    using Opener = std::function<void(StepButton step, int page, int row, int item)>;
 
     TFMemoryMap(Session& session, Opener opener, QWidget* parent = nullptr);
 

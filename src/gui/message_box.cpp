@@ -36,18 +36,36 @@ QStyle::StandardPixmap icon_of(MessageKind kind) {
 
 }  // namespace
 
-MessageParts split_message(const QString& text) {
+MessageParts split_message(const QString& text, bool keep_question) {
     const QStringList lines = text.split(u'\n');
     if (lines.size() <= kWholeLines && text.size() <= kWholeChars) return {text, {}};
+    auto shortened = [](const QString& line) {
+        return line.size() > 200 ? line.left(200) + QStringLiteral("…") : line;
+    };
+    // A question is the closing paragraph: it stays under the summary, beside
+    // the buttons that answer it.
+    QStringList question;
+    qsizetype body_end = lines.size();
+    if (keep_question) {
+        qsizetype blank = lines.size() - 1;
+        while (blank > 0 && !lines[blank].trimmed().isEmpty()) --blank;
+        if (blank > 0 && blank + 1 < lines.size()) {
+            body_end = blank;
+            for (qsizetype i = blank + 1; i < lines.size() && question.size() < kSummaryLines; ++i)
+                question << shortened(lines[i]);
+        }
+    }
     // The summary is the opening paragraph (the count, the title of the
     // findings), at most a few lines, each cut to a readable length.
     QStringList summary;
-    for (const QString& line : lines) {
+    for (qsizetype i = 0; i < body_end; ++i) {
+        const QString& line = lines[i];
         if (line.trimmed().isEmpty() && !summary.isEmpty()) break;
         if (summary.size() == kSummaryLines) break;
-        summary << (line.size() > 200 ? line.left(200) + QStringLiteral("…") : line);
+        summary << shortened(line);
     }
-    if (summary.size() < lines.size()) summary << QStringLiteral("…");
+    if (summary.size() < body_end) summary << QStringLiteral("…");
+    if (!question.isEmpty()) summary << QString() << question;
     return {summary.join(u'\n'), text};
 }
 
@@ -56,7 +74,7 @@ std::unique_ptr<QDialog> make_message_box(QWidget* parent, MessageKind kind, con
     auto box = std::make_unique<QDialog>(parent);
     box->setObjectName(QStringLiteral("MessageBox"));
     box->setWindowTitle(QStringLiteral("Vireon"));
-    const MessageParts parts = split_message(text);
+    const MessageParts parts = split_message(text, yes_no);
 
     auto* icon = new QLabel(box.get());
     const int icon_size = box->style()->pixelMetric(QStyle::PM_MessageBoxIconSize);
@@ -67,7 +85,8 @@ std::unique_ptr<QDialog> make_message_box(QWidget* parent, MessageKind kind, con
     summary->setTextFormat(Qt::PlainText);
     summary->setWordWrap(true);
     summary->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    summary->setMinimumWidth(std::min(kTextWidth, summary->fontMetrics().horizontalAdvance(parts.summary) + 8));
+    summary->setMinimumWidth(
+        std::min(kTextWidth, summary->fontMetrics().horizontalAdvance(parts.summary) + 8));
     summary->setMaximumWidth(kTextWidth);
     auto* top = new QHBoxLayout;
     top->addWidget(icon, 0, Qt::AlignTop);
@@ -76,8 +95,9 @@ std::unique_ptr<QDialog> make_message_box(QWidget* parent, MessageKind kind, con
     auto* layout = new QVBoxLayout(box.get());
     layout->setSizeConstraint(QLayout::SetFixedSize);
     layout->addLayout(top);
-    const QRect screen = (parent && parent->screen() ? parent->screen() : QGuiApplication::primaryScreen())
-                             ->availableGeometry();
+    const QRect screen =
+        (parent && parent->screen() ? parent->screen() : QGuiApplication::primaryScreen())
+            ->availableGeometry();
     if (!parts.details.isEmpty()) {
         auto* details = new QPlainTextEdit(parts.details, box.get());
         details->setObjectName(QStringLiteral("Details"));

@@ -18,11 +18,14 @@ struct MessageParts {
     QString summary;  // shown at once
     QString details;  // the whole text in the scrolling area; empty: none
 };
-MessageParts split_message(const QString& text);
+// `keep_question`: the closing paragraph (after the last blank line) is the
+// question the box asks; a summed-up text keeps it at the summary's end.
+MessageParts split_message(const QString& text, bool keep_question = false);
 
 // The box, not yet shown: "Details" is the scrolling area (when there is
 // one) and its buttons are Qt's standard OK or Yes/No, in the language of
-// the program's translators.
+// the program's translators. A Yes/No box keeps its question (the closing
+// paragraph) in the summary.
 std::unique_ptr<QDialog> make_message_box(QWidget* parent, MessageKind kind, const QString& text,
                                           bool yes_no);
 

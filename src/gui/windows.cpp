@@ -4,11 +4,11 @@
 
 #include "descriptors/eds.h"
 #include "gui/boot_tcp.h"
+#include "gui/can_frames.h"
+#include "gui/canopen_access.h"
 #include "gui/devicenet.h"
 #include "gui/dmx_defaults.h"
 #include "gui/frame_tables.h"
-#include "gui/can_frames.h"
-#include "gui/canopen_access.h"
 #include "gui/knx_access.h"
 #include "gui/main_window.h"
 #include "gui/memory_map.h"
@@ -36,7 +36,7 @@ void Build_EDS_File(TFVireoneFirmWare& main) {
     if (QFileInfo(chosen).suffix().isEmpty()) chosen += QStringLiteral(".eds");
     const std::filesystem::path target = chosen.toStdString();
     const WriteResult written = write_eds_file(session.conf.Conf_Path, target, eds_local_now(),
-                                               session.info->eds_product_number);
+                                               session.info->eds_product_number, session.texts);
     if (!written) {
         show_message(&main, MessageKind::Error, qs(written.error));
         return;

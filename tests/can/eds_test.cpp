@@ -133,11 +133,9 @@ TEST(Eds, SdoObjectGathersReadAndWriteRows) {
 }
 
 TEST(Eds, SubIndexReadAndWrittenOccursOnceReadWrite) {
-    const Eds eds =
-        build({{"SDO_Server_CANopen.xml",
-                server_file(
-                    sdo("0x3000", "5", "2") + sdo("0x3000", "5", "2") + sdo("0x3001", "5", "1"),
-                    sdo("0x3000", "5", "2") + sdo("0x3002", "0", "2") + sdo("0x3002", "0", "2"))}});
+    const Eds eds = build({{"SDO_Server_CANopen.xml",
+                            server_file(sdo("0x3000", "5", "2") + sdo("0x3001", "5", "1"),
+                                        sdo("0x3000", "5", "2") + sdo("0x3002", "0", "2"))}});
     EXPECT_EQ(eds.at("3000", "SubNumber"), "2");
     EXPECT_EQ(eds.at("3000sub5", "AccessType"), "rw");
     EXPECT_EQ(eds.at("3000sub5", "DataType"), "0x0006");
@@ -190,7 +188,8 @@ TEST(Eds, EveryTableFullReadsBackStrictly) {
     for (int i = 0; i < 500; ++i) {
         const std::string index = std::to_string(0x2000 + i / 8);
         read += sdo(index.c_str(), std::to_string(i % 8).c_str(), "1");
-        write += sdo(index.c_str(), std::to_string(4 + i % 8).c_str(), "4");
+        // Sub-indices 4..7 are read and written: one size, one read-write entry.
+        write += sdo(index.c_str(), std::to_string(4 + i % 8).c_str(), "1");
     }
     const Eds eds = build({{"PDO_CANopen.xml", pdo_file(rx, tx)},
                            {"SDO_Server_CANopen.xml", server_file(read, write)}});
@@ -236,6 +235,13 @@ TEST(Eds, RefusedConfigurationsAndWriteFailures) {
         {"SDO_Server_CANopen.xml", server_file(sdo("0x1000", "0", "1")),
          "SDO_Read names object 0x1000 sub-index 0"},
         {"PDO_CANopen.xml", "<PDO_CANopen>", "PDO_CANopen.xml"},
+        // One object entry on two rows: the file would keep one of them.
+        {"SDO_Server_CANopen.xml",
+         server_file(sdo("0x2000", "1", "2") + sdo("0x2001", "1", "2") + sdo("8192", "1", "2")),
+         "SDO_Server_CANopen.xml: The same object entry is defined by two rows, so the device "
+         "description would keep only one: SDO_Read row 1 and SDO_Read row 3: 0x2000 sub-index 1"},
+        {"SDO_Server_CANopen.xml", server_file(sdo("0x2000", "1", "2"), sdo("0x2000", "1", "4")),
+         "SDO_Read row 1 and SDO_Write row 1: 0x2000 sub-index 1"},
     };
     for (const auto& c : cases) {
         TempDir dir;

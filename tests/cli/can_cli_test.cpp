@@ -61,6 +61,31 @@ TEST(CanCli, EdsWritesTheFileOfTheFixedTime) {
     EXPECT_EQ(text, eds_text(read.content, {2026, 1, 2, 0, 20}, 106, "gateway.eds"));
 }
 
+TEST(CanCli, EdsRefusesAnObjectEntryOnTwoRows) {
+    TempDir dir;
+    const std::string row =
+        "<row Index=\"0x2000\" SubIndex=\"1\" NByte=\"2\" Address_B1=\"10\" Address_B2=\"11\" "
+        "Address_B3=\"12\" Address_B4=\"13\" Mnemonic=\"\"/>";
+    write_text(dir / "SDO_Server_CANopen.xml", "<SDO_Server_CANopen><SDO_Read>" + row + row +
+                                                   "</SDO_Read><SDO_Write/></SDO_Server_CANopen>");
+    const auto out = dir / "x.eds";
+    const auto r = test::run_cli("eds --variant 6 " + shell_quoted(dir.path()) + " -o " +
+                                 shell_quoted(out) + " --now \"2026-01-02 00:20\"");
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_NE(r.out.find("SDO_Server_CANopen.xml: The same object entry is defined by two rows, "
+                         "so the device description would keep only one: SDO_Read row 1 and "
+                         "SDO_Read row 2: 0x2000 sub-index 1"),
+              std::string::npos)
+        << r.out;
+    EXPECT_FALSE(std::filesystem::exists(out));
+    // The check names the same rows.
+    const auto check = run_vireon_cli("check --variant 6 " + shell_quoted(dir.path()));
+    EXPECT_EQ(check.exit_code, 1);
+    EXPECT_NE(check.out.find("SDO_Read row 1 and SDO_Read row 2: 0x2000 sub-index 1"),
+              std::string::npos)
+        << check.out;
+}
+
 TEST(CanCli, EdsUsageAndFailures) {
     TempDir dir;
     const std::string conf = shell_quoted(dir.path());

@@ -119,4 +119,10 @@ TEST(CliMemmap, RefusesWhatItCannotMap) {
         << "a file that is no XML";
 }
 
+TEST(CliMemmap, HelpNamesBothOutputs) {
+    const auto r = run_vireon_cli("--help");
+    EXPECT_NE(r.out.find("memmap [--variant N] DIR [--json | --png FILE]"), std::string::npos)
+        << r.out;
+}
+
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <map>
 #include <memory>
@@ -20,6 +21,7 @@
 #include "compiler/config_warnings.h"
 #include "compiler/frame_records.h"
 #include "compiler/knx_records.h"
+#include "compiler/mbus_image.h"
 #include "compiler/modbus_records.h"
 #include "core/text_table.h"
 #include "core/variants.h"
@@ -86,6 +88,17 @@ std::string offset_file(const std::vector<std::pair<std::string, std::string>>& 
 std::string nmea_rec_row(const char* pgn, const char* tp, const char* fp) {
     return "<row PGN=\"" + std::string(pgn) + "\" SA=\"1\" TP=\"" + tp + "\" FP=\"" + fp +
            "\" TP_Start=\"0\" TP_NByte=\"8\" Delete=\"N\" Mnemonic=\"\"/>";
+}
+
+// A received J1939 frame of PGN 65262 on data page `dp`; `erase` (the Delete
+// box) tells rows of one key apart so that they are no identical rows.
+std::string j1939_rec_row(const char* dp, const char* erase) {
+    return "<row DP=\"" + std::string(dp) +
+           "\" PGN=\"65262\" SA=\"1\" TP=\"N\" TP_Start=\"\" TP_NByte=\"\" Delete=\"" + erase +
+           "\"/>";
+}
+std::string j1939_send_row() {
+    return "<row Priority=\"6\" DP=\"0\" PGN=\"65263\" SA=\"33\" TP_NByte=\"3\"/>";
 }
 
 std::string frames_file(FrameKind kind, const std::string& rows) {
@@ -163,6 +176,16 @@ TEST(ConfigurationWarnings, ContradictionsAndTheirCleanCounterparts) {
          {{"ParGen.xml", pargen({{"CANopen_IDDev", "6"}})},
           {"SDO_Client_CANopen.xml", client_file(xml_row(sdo_client_row(false)))}},
          {}},
+        {"SDO client read fills the bytes an SDO server write fills",
+         6,
+         {{"SDO_Server_CANopen.xml", server_file("", xml_row(sdo_server_row()))},
+          {"SDO_Client_CANopen.xml",
+           client_file(xml_row(sdo_client_row(false), {{"Address_B1", "10"},
+                                                       {"Address_B2", "11"},
+                                                       {"Address_B3", "12"},
+                                                       {"Address_B4", "13"}}))}},
+         {"SDO_Client_CANopen.xml: Two rows fill the same bytes: SDO_Server_CANopen.xml SDO_Write "
+          "row 1 byte 1 and SDO_Read row 1 byte 1, bytes 10..11"}},
         // CAN.
         {"receive COB-ID twice with different lengths",
          5,
@@ -248,6 +271,18 @@ TEST(ConfigurationWarnings, ContradictionsAndTheirCleanCounterparts) {
          1,
          {{"ModbusM_SetAccess.xml", modbus_file("", modbus_row({{"NPoint", "1"}}))}},
          {}},
+        {"KNX write filled only by a KNX read",
+         1,
+         {{"KNX_SetAccess.xml", knx_file({{{"APCI", "Read"}, {"Length", "2"}},
+                                          {{"Destination_Address", "1/1/2"}, {"Length", "2"}}})},
+          {"ModbusM_SetAccess.xml", modbus_file(modbus_row({{"Position", "100"}}))}},
+         {"KNX_SetAccess.xml: Bytes sent that no row fills: KNX_in_Write row 2, bytes 0..1"}},
+        {"KNX write filled by a Modbus read",
+         1,
+         {{"KNX_SetAccess.xml", knx_file({{{"APCI", "Read"}, {"Position", "100"}, {"Length", "2"}},
+                                          {{"Destination_Address", "1/1/2"}, {"Length", "2"}}})},
+          {"ModbusM_SetAccess.xml", modbus_file(modbus_row({}))}},
+         {}},
         {"TCP port 0",
          3,
          {{"ModbusTCPM_SetAccess.xml",
@@ -278,6 +313,30 @@ TEST(ConfigurationWarnings, ContradictionsAndTheirCleanCounterparts) {
                        nmea_rec_row("127250", "N", "Y") + nmea_rec_row("127250", "N", "N"))}},
          {"NMEA_Rec_Frames.xml: The same key twice: PGN 127250, source address 1: Receive row 1 "
           "and Receive row 2"}},
+        // J1939.
+        {"transmit frame filled only by a receive frame",
+         9,
+         {{"KNX_SetAccess.xml", knx_file({{{"APCI", "Read"}, {"Position", "100"}}})},
+          {"J1939_Rec_Frames.xml", frames_file(FrameKind::J1939Receive, j1939_rec_row("0", "N"))},
+          {"J1939_Send_Frames.xml", frames_file(FrameKind::J1939Transmit, j1939_send_row())}},
+         {"J1939_Send_Frames.xml: Bytes sent that no row fills: Transmit row 1, bytes 0..2"}},
+        {"transmit frame filled by a KNX read",
+         9,
+         {{"KNX_SetAccess.xml", knx_file({{{"APCI", "Read"}, {"Length", "3"}}})},
+          {"J1939_Rec_Frames.xml", frames_file(FrameKind::J1939Receive, j1939_rec_row("0", "N"))},
+          {"J1939_Send_Frames.xml", frames_file(FrameKind::J1939Transmit, j1939_send_row())}},
+         {}},
+        {"J1939 PGN and source address twice on one data page",
+         9,
+         {{"J1939_Rec_Frames.xml", frames_file(FrameKind::J1939Receive,
+                                               j1939_rec_row("1", "N") + j1939_rec_row("1", "Y"))}},
+         {"J1939_Rec_Frames.xml: The same key twice: PGN 65262, source address 1 DP 1: Receive "
+          "row 1 and Receive row 2"}},
+        {"J1939 PGN and source address on data pages 0 and 1",
+         9,
+         {{"J1939_Rec_Frames.xml", frames_file(FrameKind::J1939Receive,
+                                               j1939_rec_row("0", "N") + j1939_rec_row("1", "N"))}},
+         {}},
         // PROFINET and the parameters.
         {"PROFINET station name with upper case and _",
          12,
@@ -604,6 +663,10 @@ TEST(MemoryMap, MBusValuesWhereTheCompilerPlacesThem) {
 
 // --- The map agrees with the compiled image ---------------------------------
 
+bool is_mbus_variant(int variant) {
+    return variant == 10 || variant == 1010;
+}
+
 // A configuration with rows of every table of the product, drawn at random
 // within what the checks accept.
 class Generator {
@@ -691,6 +754,27 @@ class Generator {
             out.push_back({"SDO_Server_CANopen.xml", server_file(server_rows[0], server_rows[1])});
             out.push_back({"SDO_Client_CANopen.xml", client_file(client_rows[0], client_rows[1])});
             out.push_back({"PDO_CANopen.xml", pdo_file(pdo_rows[0], pdo_rows[1])});
+        }
+        if (is_mbus_variant(variant_)) {
+            // Wired meters with their status, number and values, some of
+            // them disabled, of every data size but the variable one.
+            ParSet parameters(variant_);
+            parameters.set("MBus_Options_Wire_Present", "1");
+            out.push_back({"ParGen.xml", pargen_document_text(parameters)});
+            std::string nodes;
+            for (int n = 1; n <= 8; ++n) {
+                nodes += "<Node Enable_Node=\"" + std::string(pick(0, 5) == 0 ? "0" : "1") +
+                         "\" MBus_Type=\"1\" ID_Primary=\"" + std::to_string(n) +
+                         "\" Node_State=\"" + std::to_string(pick(0, 1)) + "\" Ident_Num=\"" +
+                         std::to_string(pick(0, 1)) + "\">";
+                for (int v = pick(0, 5); v > 0; --v) {
+                    nodes += "<Var Enable=\"" + std::string(pick(0, 4) == 0 ? "0" : "1") +
+                             "\" Type=\"0\" Fun_Field=\"0\" Dim=\"" + std::to_string(pick(0, 6)) +
+                             "\"/>";
+                }
+                nodes += "</Node>";
+            }
+            out.push_back({"M_Bus.xml", "<M-Bus_Network>" + nodes + "</M-Bus_Network>"});
         }
         if (variant_ == 9 || variant_ == 25) {
             const bool nmea = variant_ == 25;
@@ -787,6 +871,36 @@ std::set<long long> addressed_bits(int variant, const TempDir& dir) {
             }
         }
     }
+    if (is_mbus_variant(variant)) {
+        // The positions as the compiled network image holds them: per meter
+        // record its status byte and number, per value record its place; the
+        // value's size is the compiler's byte count of it.
+        const auto pargen = document(dir, "ParGen.xml");
+        const auto network = document(dir, "M_Bus.xml");
+        auto sections = std::make_unique<MBusSections>(kSecondBufferBytes);
+        EXPECT_FALSE(Read_MBus_Network(pargen.get(), network.get(), *sections));
+        std::map<std::uint32_t, std::int64_t> value_bytes;
+        for (const MBusPlacement& p : sections->placements) {
+            if (p.item == MBusPlacement::Item::Value) value_bytes[p.position] = p.bytes;
+        }
+        const ByteImage& image = sections->network;
+        const std::uint32_t values_start = image.u32(kNetworkHeaderBytes + 7);
+        const std::size_t meters = values_start > kNetworkHeaderBytes
+                                       ? (values_start - kNetworkHeaderBytes) / kMeterRecordBytes
+                                       : 0;
+        for (std::size_t m = 0; m < meters; ++m) {
+            const std::size_t at = kNetworkHeaderBytes + kMeterRecordBytes * m;
+            if (image.u8(at + 13) == 1) bytes(image.u16(at + 14), 1);
+            if (image.u8(at + 16) == 1) bytes(image.u16(at + 17), 4);
+            const std::uint32_t first = image.u32(at + 7);
+            for (std::uint32_t v = 0; v < image.u16(at + 5); ++v) {
+                const std::uint32_t position = image.u16(first + kValueRecordBytes * v + 3);
+                const auto size = value_bytes.find(position);
+                EXPECT_NE(size, value_bytes.end()) << "value at " << position;
+                if (size != value_bytes.end()) bytes(position, size->second);
+            }
+        }
+    }
     if (variant == 9 || variant == 25) {
         auto f = std::make_unique<FrameTables>();
         Init_Frame_Tables(*f);
@@ -819,15 +933,29 @@ TEST(MemoryMap, AgreesWithTheCompiledImageForEveryProduct) {
             }
             const MemoryMap map = build_memory_map(code, dir.path());
             EXPECT_TRUE(map.unreadable.empty());
+            // The DMX line (every channel) has no records to compare with.
             std::set<long long> mapped;
             for (const MemoryRange& r : map.ranges) {
                 EXPECT_GE(r.start, 0);
                 EXPECT_LE(r.start + r.length, map.size) << range_row_name(r);
                 EXPECT_LE(r.bit_end(), 8LL * (r.start + r.length)) << range_row_name(r);
+                if (r.info().rule == UseRule::ByDmxDirection) continue;
                 for (long long b = r.bit_begin(); b < r.bit_end(); ++b) mapped.insert(b);
             }
-            for (long long b : addressed_bits(code, dir)) {
+            // Every bit the records address is in the map, and the map
+            // holds no bit that no record addresses.
+            const std::set<long long> addressed = addressed_bits(code, dir);
+            for (long long b : addressed) {
                 ASSERT_TRUE(mapped.count(b)) << "byte " << b / 8 << " bit " << b % 8;
+            }
+            for (long long b : mapped) {
+                ASSERT_TRUE(addressed.count(b))
+                    << "mapped, not addressed: byte " << b / 8 << " bit " << b % 8;
+            }
+            if (is_mbus_variant(code)) {
+                EXPECT_TRUE(std::any_of(map.ranges.begin(), map.ranges.end(),
+                                        [](const MemoryRange& r) { return r.item > 0; }))
+                    << "the generated meters place values";
             }
         }
     }

@@ -6,13 +6,19 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
+#include <QTabWidget>
 #include <QTimer>
+#include <QTreeView>
 
 #include "compiler/memory_picture.h"
 #include "core/png.h"
 #include "core/session.h"
+#include "editors/pargen.h"
+#include "gui/devicenet.h"
 #include "gui/main_window.h"
+#include "gui/mbus_tree_model.h"
 #include "gui/memory_map.h"
+#include "gui/meter_bus.h"
 #include "gui/table_window.h"
 #include "message_recorder.h"
 #include "temp_dir.h"
@@ -71,7 +77,7 @@ TEST(MemoryMapWindow, HoverListsRowsOverlapsAreMarkedDoubleClickOpensTheRow) {
                knx_file(knx_row("Read", 4, 1, "1/1/1") + knx_row("Read", 4, 2, "1/1/2") +
                         knx_row("Write", 10, 2, "1/1/3")));
     std::vector<Opened> opened;
-    TFMemoryMap w(f.session, [&](StepButton s, int page, int row) {
+    TFMemoryMap w(f.session, [&](StepButton s, int page, int row, int) {
         opened.push_back({s, page, row});
     });
     w.show();
@@ -134,6 +140,84 @@ TEST(MemoryMapWindow, DoubleClickInTheProgramOpensTheTableWindowAtTheRow) {
     EXPECT_EQ(row, 3);
 }
 
+// A double-click runs the step's window and, once it is shown, looks at it
+// through `look` and closes it.
+template <typename Window, typename Look>
+bool double_click_opens(TFMemoryMap* map, int byte, Look look) {
+    bool seen = false;
+    QTimer::singleShot(0, [&] {
+        QTimer::singleShot(0, [&] {
+            if (auto* w = qobject_cast<Window*>(QApplication::activeModalWidget())) {
+                seen = true;
+                look(*w);
+                w->reject();
+            }
+        });
+    });
+    double_click(map->grid(), map->grid()->cell_rect(byte).center());
+    return seen;
+}
+
+TEST(MemoryMapWindow, DoubleClickSelectsTheSlaveAndTheMeterValue) {
+    {
+        Fixture f(7);
+        write_text(f.file("DNETM_Net.xml"),
+                   "<DNET_Net><row ID=\"5\" NB_IN=\"1\" NB_OUT=\"1\" Mnemonic=\"\"/>"
+                   "<row ID=\"6\" NB_IN=\"1\" NB_OUT=\"1\" Mnemonic=\"\"/></DNET_Net>");
+        write_text(f.file("DNETM_DefOff.xml"),
+                   "<Define_Offset><Nodo_DNET><ByteIN><row Offset=\"0\" Mnemonic=\"\"/></ByteIN>"
+                   "<ByteOUT><row Offset=\"1\" Mnemonic=\"\"/></ByteOUT></Nodo_DNET>"
+                   "<Nodo_DNET><ByteIN><row Offset=\"2\" Mnemonic=\"\"/></ByteIN>"
+                   "<ByteOUT><row Offset=\"3\" Mnemonic=\"\"/></ByteOUT></Nodo_DNET>"
+                   "</Define_Offset>");
+        TFVireoneFirmWare main(f.session);
+        MessageRecorder messages;
+        auto* w = main.findChild<TFMemoryMap*>("TFMemoryMap");
+        ASSERT_NE(w, nullptr);
+        w->show();
+        int slave = -1, tab = -1;
+        // Byte 3: the second slave's output byte.
+        EXPECT_TRUE(double_click_opens<gui::TFDefOffset>(w, 3, [&](gui::TFDefOffset& d) {
+            slave = d.selected_slave();
+            tab = d.PC_Bytes->currentIndex();
+        }));
+        EXPECT_EQ(slave, 1);
+        EXPECT_EQ(tab, 1);
+    }
+    {
+        Fixture f(10);
+        ParSet parameters(10);
+        parameters.set("MBus_Options_Wire_Present", "1");
+        ASSERT_TRUE(save_pargen(parameters, f.file("ParGen.xml")).ok);
+        // Meter 1: status byte 0, number 1..4, values at 5..6 and 7..8.
+        const std::string value = "<Var Enable=\"1\" Type=\"0\" Fun_Field=\"0\" Dim=\"1\"/>";
+        write_text(f.file("M_Bus.xml"),
+                   "<M-Bus_Network><Node Enable_Node=\"1\" MBus_Type=\"1\" ID_Primary=\"1\" "
+                   "Node_State=\"1\" Ident_Num=\"1\">" +
+                       value + value + "</Node></M-Bus_Network>");
+        TFVireoneFirmWare main(f.session);
+        MessageRecorder messages;
+        auto* w = main.findChild<TFMemoryMap*>("TFMemoryMap");
+        ASSERT_NE(w, nullptr);
+        w->show();
+        const struct {
+            int byte;
+            int variable;  // -1: the meter itself
+        } cases[] = {{7, 1}, {5, 0}, {0, -1}};
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.byte);
+            bool selected = false;
+            EXPECT_TRUE(double_click_opens<gui::TFMeter_Bus>(w, c.byte, [&](gui::TFMeter_Bus& m) {
+                const QModelIndex expected = c.variable < 0
+                                                 ? m.tree_model()->node_index(0)
+                                                 : m.tree_model()->variable_index(0, c.variable);
+                selected = expected.isValid() && m.TV_Network->currentIndex() == expected;
+            }));
+            EXPECT_TRUE(selected);
+        }
+    }
+}
+
 TEST(MemoryMapWindow, AreaLimitsAndSecondPageOfAFile) {
     Fixture f(1);
     write_text(f.file("ModbusM_SetAccess.xml"),
@@ -143,7 +227,7 @@ TEST(MemoryMapWindow, AreaLimitsAndSecondPageOfAFile) {
                "Mnemonic=\"\"/></Modbus_Write>"
                "</EtherNetIP_to_Modbus>");
     std::vector<Opened> opened;
-    TFMemoryMap w(f.session, [&](StepButton s, int page, int row) {
+    TFMemoryMap w(f.session, [&](StepButton s, int page, int row, int) {
         opened.push_back({s, page, row});
     });
     w.show();
@@ -188,21 +272,24 @@ TEST(MemoryMapWindow, SavesThePictureAsPng) {
 // overlaps and the area limit.
 TEST(MemoryMapWindow, ScriptPictureAgreesWithTheWindow) {
     Fixture f(13);
-    write_text(f.file("ParGen.xml"),
-               "<Par_Gen><EtherNetIP_NB_IN>100</EtherNetIP_NB_IN></Par_Gen>");
-    write_text(f.file("KNX_SetAccess.xml"),
-               knx_file(knx_row("Read", 4, 1, "1/1/1") + knx_row("Read", 4, 2, "1/1/2") +
-                        knx_row("Write", 10, 2, "1/1/3") +
-                        knx_row("Read", 700, 1, "1/1/4", "Yes")));
+    write_text(f.file("ParGen.xml"), "<Par_Gen><EtherNetIP_NB_IN>100</EtherNetIP_NB_IN></Par_Gen>");
+    write_text(
+        f.file("KNX_SetAccess.xml"),
+        knx_file(knx_row("Read", 4, 1, "1/1/1") + knx_row("Read", 4, 2, "1/1/2") +
+                 knx_row("Write", 10, 2, "1/1/3") +
+                 // Bit rows: side by side in byte 50, on one bit in byte 60.
+                 knx_row("Read", 50, 2, "1/1/4", "1") + knx_row("Read", 50, 3, "1/1/5", "4") +
+                 knx_row("Read", 60, 1, "1/1/6", "3") + knx_row("Read", 60, 2, "1/1/7", "2")));
     TFMemoryMap w(f.session, {});
     w.show();
+    ASSERT_EQ(w.map().ranges.size(), 7u) << "every row, the bit rows too, is in the map";
     const std::string png = encode_png(memory_map_picture(w.map()));
     QImage picture;
-    ASSERT_TRUE(picture.loadFromData(reinterpret_cast<const uchar*>(png.data()), int(png.size()),
-                                     "PNG"));
+    ASSERT_TRUE(
+        picture.loadFromData(reinterpret_cast<const uchar*>(png.data()), int(png.size()), "PNG"));
     const MemoryGrid* grid = w.grid();
     ASSERT_EQ(picture.width(), 32 * kMapCellWidth + 1);
-    for (int byte : {0, 4, 5, 10, 11, 12, 99, 100, 700, 1438}) {
+    for (int byte : {0, 4, 5, 10, 11, 12, 50, 60, 99, 100, 700, 1438}) {
         const QPoint corner((byte % 32) * kMapCellWidth + 3, (byte / 32) * kMapCellHeight + 3);
         const int t = grid->table_of(byte);
         const QColor expected = t < 0 ? QColor(250, 250, 250) : MemoryGrid::table_colour(t);
@@ -212,6 +299,9 @@ TEST(MemoryMapWindow, ScriptPictureAgreesWithTheWindow) {
         EXPECT_EQ(red, grid->overlapped(byte)) << "byte " << byte;
     }
     EXPECT_TRUE(grid->overlapped(4));
+    EXPECT_GE(grid->table_of(50), 0);
+    EXPECT_FALSE(grid->overlapped(50)) << "bits side by side share the byte";
+    EXPECT_TRUE(grid->overlapped(60));
     // The read area ends before byte 100: a blue line at its left edge.
     EXPECT_EQ(picture.pixelColor((100 % 32) * kMapCellWidth, (100 / 32) * kMapCellHeight + 5),
               QColor(kReadLimitColour.r, kReadLimitColour.g, kReadLimitColour.b));
@@ -282,6 +372,19 @@ TEST(UpdateDevice, AsksAboutWarningsBeforeItCompiles) {
     write_text(f.file("KNX_SetAccess.xml"), knx_file(knx_row("Read", 4, 1, "1/1/1")));
     w.button("Btn_CreateBin")->click();
     EXPECT_EQ(messages.shown.size(), 2u);
+    EXPECT_EQ(update_windows, 2);
+
+    // One that fails its check is not asked about either: the check's error
+    // is what the user sees.
+    write_text(f.file("KNX_SetAccess.xml"),
+               knx_file(knx_row("Read", 4, 1, "1/1/1") + knx_row("Read", 4, 1, "1/1/2") +
+                        knx_row("Read", 5000, 1, "1/1/3")));
+    messages.answers = {true};
+    w.button("Btn_CreateBin")->click();
+    ASSERT_EQ(messages.shown.size(), 3u);
+    EXPECT_FALSE(messages.shown[2].yes_no);
+    EXPECT_EQ(messages.last().find("warnings"), std::string::npos) << messages.last();
+    EXPECT_NE(messages.last().find("KNX_SetAccess.xml"), std::string::npos) << messages.last();
     EXPECT_EQ(update_windows, 2);
 }
 

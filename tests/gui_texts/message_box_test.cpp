@@ -2,6 +2,8 @@
 // findings) shows a summary and keeps every line in a scrolling area, and
 // the box with its buttons fits the screen either way.
 
+#include "gui/message_box.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -11,7 +13,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
-#include "gui/message_box.h"
 #include "gui/ui_common.h"
 
 namespace vireon::gui {
@@ -61,7 +62,8 @@ TEST(MessageBox, EveryMessageFitsTheScreenAndLosesNoLine) {
             EXPECT_TRUE(box->rect().contains(QRect(b->mapTo(box.get(), QPoint()), b->size())));
         }
         // Yes/No questions keep No as the answer of Enter.
-        QPushButton* preset = buttons->button(c.yes_no ? QDialogButtonBox::No : QDialogButtonBox::Ok);
+        QPushButton* preset =
+            buttons->button(c.yes_no ? QDialogButtonBox::No : QDialogButtonBox::Ok);
         ASSERT_TRUE(preset);
         EXPECT_TRUE(preset->isDefault());
     }
@@ -77,6 +79,42 @@ TEST(MessageBox, TestHandlersStillReceiveTheWholeText) {
     EXPECT_TRUE(show_message(nullptr, MessageKind::Error, text));
     set_message_handler({});
     EXPECT_EQ(seen, text);
+}
+
+// A question after a long list (20 warnings before an update) stays in the
+// summary, beside Yes and No; the whole list scrolls in the details.
+TEST(MessageBox, QuestionStaysVisibleAfterALongList) {
+    QStringList text{QStringLiteral("The configuration has warnings:"), QString()};
+    for (int i = 1; i <= 20; ++i) {
+        text << QStringLiteral(
+                    "KNX_SetAccess.xml: Two rows fill the same bytes: KNX_in_Write "
+                    "row %1 and KNX_in_Write row %2, bytes 4")
+                    .arg(i)
+                    .arg(i + 1);
+    }
+    text << QString() << QStringLiteral("Go on with the update anyway?");
+    const QString whole = text.join(u'\n');
+    const struct {
+        bool yes_no;
+        bool question_in_summary;
+    } cases[] = {{true, true}, {false, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.yes_no);
+        const auto box = make_message_box(nullptr, MessageKind::Warning, whole, c.yes_no);
+        box->show();
+        QApplication::processEvents();
+        auto* summary = box->findChild<QLabel*>(QStringLiteral("Summary"));
+        auto* details = box->findChild<QPlainTextEdit*>(QStringLiteral("Details"));
+        ASSERT_TRUE(summary);
+        ASSERT_TRUE(details);
+        EXPECT_EQ(details->toPlainText(), whole);
+        EXPECT_TRUE(summary->text().startsWith(QStringLiteral("The configuration has warnings:")));
+        EXPECT_EQ(summary->text().endsWith(QStringLiteral("\n\nGo on with the update anyway?")),
+                  c.question_in_summary)
+            << summary->text().toStdString();
+        EXPECT_LE(summary->text().count(u'\n'), 8);
+        EXPECT_LE(box->frameGeometry().height(), 768 - 40);
+    }
 }
 
 }  // namespace
