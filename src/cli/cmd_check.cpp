@@ -14,7 +14,8 @@ namespace {
 namespace fs = std::filesystem;
 
 int usage(std::ostream& err, const std::string& problem) {
-    err << "vireon-cli check: " << problem << "\nUsage: vireon-cli check [--variant N] [--strict] DIR\n";
+    err << "vireon-cli check: " << problem
+        << "\nUsage: vireon-cli check [--variant N] [--strict] DIR\n";
     return kExitUsage;
 }
 

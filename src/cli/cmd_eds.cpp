@@ -1,8 +1,10 @@
 #include <ostream>
 
 #include "cli/cli.h"
+#include "core/text_table.h"
 #include "core/variants.h"
 #include "descriptors/eds.h"
+#include "editors/config_check.h"
 
 namespace vireon::cli {
 
@@ -30,6 +32,16 @@ int cmd_eds(Args& args, std::ostream& out, std::ostream& err) {
     if (!std::filesystem::is_directory(conf, ec)) {
         err << "vireon-cli eds: \"" << conf.string() << "\" is not a configuration folder\n";
         return kExitUsage;
+    }
+    // The EDS describes the tables the device gets: a folder the checks
+    // refuse is no more written as an EDS than it is compiled.
+    const TextTable texts;
+    const auto findings = check_configuration(code, conf);
+    if (!findings.empty()) {
+        err << one_line(texts[kEdsNotWritten]) << "\n";
+        for (const FileFinding& f : findings)
+            err << f.file << ": " << one_line(f.render(texts)) << "\n";
+        return kExitFailed;
     }
     const WriteResult written =
         write_eds_file(conf, *target, *time, variant(code).eds_product_number);

@@ -333,11 +333,8 @@ struct Compiler {
 
 std::string CompileResult::message(const TextTable& texts) const {
     if (findings.empty()) return error;
-    std::string text = "Cannot compile: the configuration does not pass its checks.";
-    for (const FileFinding& f : findings) {
-        text += "\n" + std::string(f.file) + ": " + f.render(texts);
-    }
-    return text;
+    return "Cannot compile: the configuration does not pass its checks." +
+           findings_lines(findings, texts);
 }
 
 bool compiler_supports(int variant) {

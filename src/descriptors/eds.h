@@ -16,6 +16,10 @@ namespace vireon {
 
 class TextTable;
 
+// "The EDS file was not written: the configuration does not pass its checks."
+// Both the window's step and `vireon-cli eds` check the folder first.
+constexpr int kEdsNotWritten = 1882;
+
 struct EdsTime {
     int year = 2000, month = 1, day = 1, hour = 0, minute = 0;
 };

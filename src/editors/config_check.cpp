@@ -32,7 +32,8 @@ CheckOutcome check_knx_access(const fs::path& file, int variant) {
                          knx_sizes_from_pargen(variant, file.parent_path() / "ParGen.xml"));
     const TableLoad loaded = table.load(file);
     if (loaded.file == XmlLoad::Malformed) return {std::nullopt, 0, loaded.file_error};
-    if (loaded.stopped()) return {std::nullopt, loaded.stopped_row, ""};
+    if (loaded.stopped())
+        return {loaded.message(file.filename().string()), loaded.stopped_row, "", true};
     // Enabled rows beyond the table's rows cannot be checked, yet the
     // compiler would read them.
     if (loaded.enabled_rows_not_loaded > 0) {
@@ -64,7 +65,8 @@ CheckOutcome check_dnet_net_file(const fs::path& file, int) {
     DNetNetwork network;
     const TableLoad loaded = network.load(file);
     if (loaded.file == XmlLoad::Malformed) return {std::nullopt, 0, loaded.file_error};
-    if (loaded.stopped()) return {std::nullopt, loaded.stopped_row, ""};
+    if (loaded.stopped())
+        return {loaded.message(file.filename().string()), loaded.stopped_row, "", true};
     if (loaded.rows_not_loaded > 0) return {loaded.message(file.filename().string()), 0, ""};
     return {network.check(), 0, ""};
 }
@@ -135,7 +137,8 @@ CheckOutcome check_modbus_access(const fs::path& file, int variant) {
     ModbusAccessTable table(*modbus_link(variant));
     const TableLoad loaded = table.load(file);
     if (loaded.file == XmlLoad::Malformed) return {std::nullopt, 0, loaded.file_error};
-    if (loaded.stopped()) return {std::nullopt, loaded.stopped_row, ""};
+    if (loaded.stopped())
+        return {loaded.message(file.filename().string()), loaded.stopped_row, "", true};
     if (auto failure = table.check()) return {failure, 0, ""};
     // A table that runs on past its last row: the editor would lose the
     // rows beyond it and the compile refuses them.
@@ -167,7 +170,8 @@ CheckOutcome check_canopen(const fs::path& file, int) {
     CanopenTables tables(F);
     const TableLoad loaded = tables.load(file);
     if (loaded.file == XmlLoad::Malformed) return {std::nullopt, 0, loaded.file_error};
-    if (loaded.stopped()) return {std::nullopt, loaded.stopped_row, ""};
+    if (loaded.stopped())
+        return {loaded.message(file.filename().string()), loaded.stopped_row, "", true};
     if (auto m = overflow(loaded, file)) return {std::move(m), 0, ""};
     return {tables.check(), 0, ""};
 }
@@ -236,6 +240,13 @@ std::optional<CheckOutcome> load_outcome(const TableLoad& loaded, std::string_vi
         return CheckOutcome{loaded.message(file_name), loaded.stopped_row, "", true};
     if (loaded.rows_not_loaded > 0) return CheckOutcome{loaded.message(file_name), 0, "", true};
     return std::nullopt;
+}
+
+std::string findings_lines(const std::vector<FileFinding>& findings, const TextTable& texts) {
+    std::string text;
+    for (const FileFinding& f : findings)
+        text += "\n" + std::string(f.file) + ": " + f.render(texts);
+    return text;
 }
 
 std::vector<FileFinding> check_configuration(int variant, const fs::path& dir,

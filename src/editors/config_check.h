@@ -76,6 +76,10 @@ std::optional<CheckOutcome> load_outcome(const TableLoad& loaded, std::string_vi
 
 enum class CheckFindings { Errors, ErrorsAndWarnings };
 
+// The findings one to a line, each "<file>: <text>" after a line break, as a
+// message that refuses to go on lists them.
+std::string findings_lines(const std::vector<FileFinding>& findings, const TextTable& texts);
+
 // Runs every check of the variant over the folder; returns only the files
 // that fail, in step order, and with ErrorsAndWarnings then the warnings
 // (compiler/config_warnings.h) of the files that pass, file by file in step

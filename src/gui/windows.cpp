@@ -3,6 +3,7 @@
 #include <QFileInfo>
 
 #include "descriptors/eds.h"
+#include "editors/config_check.h"
 #include "gui/boot_tcp.h"
 #include "gui/can_frames.h"
 #include "gui/canopen_access.h"
@@ -35,6 +36,13 @@ void Build_EDS_File(TFVireoneFirmWare& main) {
     if (chosen.isEmpty()) return;
     if (QFileInfo(chosen).suffix().isEmpty()) chosen += QStringLiteral(".eds");
     const std::filesystem::path target = chosen.toStdString();
+    // A folder the checks refuse gets no EDS, as it gets no image.
+    const auto findings = check_configuration(session.code(), session.conf.Conf_Path);
+    if (!findings.empty()) {
+        show_message(&main, MessageKind::Error,
+                     qs(session.texts[kEdsNotWritten] + findings_lines(findings, session.texts)));
+        return;
+    }
     const WriteResult written = write_eds_file(session.conf.Conf_Path, target, eds_local_now(),
                                                session.info->eds_product_number, session.texts);
     if (!written) {

@@ -137,7 +137,9 @@ const CheckCase kCases[] = {
      // The fourth address is empty: required, not out of range.
      "Error row 2!! Add Byte4 is required: the cell is empty"},
     {"server missing attribute", 6, "SDO_Server_CANopen.xml",
-     server(srv() + srv({{"Mnemonic", kAbsent}})), "LOAD ERROR row 2"},
+     server(srv() + srv({{"Mnemonic", kAbsent}})),
+     "LOAD ERROR row 2: Error loading \"SDO_Server_CANopen.xml\": row 2 of SDO_Read has "
+     "no \"Mnemonic\" attribute. Loading stopped there; rows 1 to 1 are loaded."},
     {"server 501 rows", 6, "SDO_Server_CANopen.xml", server(rows(501, srv())),
      "\"SDO_Server_CANopen.xml\" of SDO_Read holds more rows than the table's 500: 1 row was not "
      "loaded."},
@@ -154,7 +156,9 @@ const CheckCase kCases[] = {
     {"client write address", 6, "SDO_Client_CANopen.xml", client("", cli_w({{"Address_B3", ""}})),
      "Error row 1!! Add Byte3 is required: the cell is empty"},
     {"client missing on change", 6, "SDO_Client_CANopen.xml",
-     client(cli_r(), cli_w({{"On_Change", kAbsent}})), "LOAD ERROR row 1"},
+     client(cli_r(), cli_w({{"On_Change", kAbsent}})),
+     "LOAD ERROR row 1: Error loading \"SDO_Client_CANopen.xml\": row 1 of SDO_Write has "
+     "no \"On_Change\" attribute. Loading stopped there; no row is loaded."},
     // PDO.
     {"valid pdo", 6, "PDO_CANopen.xml", pdo(rpdo(), tpdo()), ""},
     {"pdo dimension 3, B4 9999", 6, "PDO_CANopen.xml", pdo(rpdo({{"Address_B4", "9999"}})), ""},

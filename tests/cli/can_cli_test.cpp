@@ -46,7 +46,9 @@ TEST(CanCli, CompileWritesTheBanksOfBothProducts) {
 TEST(CanCli, EdsWritesTheFileOfTheFixedTime) {
     TempDir dir;
     write_text(dir / "PDO_CANopen.xml",
-               "<PDO_CANopen><Receive_PDO><row COB-ID=\"513\" Dimension=\"2\"/></Receive_PDO>"
+               "<PDO_CANopen><Receive_PDO><row COB-ID=\"513\" Dimension=\"2\" Address_B1=\"0\" "
+               "Address_B2=\"1\" Address_B3=\"\" Address_B4=\"\" Address_B5=\"\" Address_B6=\"\" "
+               "Address_B7=\"\" Address_B8=\"\" TimeOut=\"0\" Mnemonic=\"\"/></Receive_PDO>"
                "</PDO_CANopen>");
     const auto out = dir / "gateway.eds";
     const auto r = run_vireon_cli("eds --variant 6 " + shell_quoted(dir.path()) + " -o " +
@@ -59,6 +61,23 @@ TEST(CanCli, EdsWritesTheFileOfTheFixedTime) {
     const EdsRead read = read_eds_content(dir.path());
     EXPECT_NE(text.find("\r\nFileName=gateway.eds\r\n"), std::string::npos);
     EXPECT_EQ(text, eds_text(read.content, {2026, 1, 2, 0, 20}, 106, "gateway.eds"));
+}
+
+// A folder its checks refuse gets no EDS, whatever the fault.
+TEST(CanCli, EdsIsNotWrittenForAFolderThatFailsItsChecks) {
+    TempDir dir;
+    write_text(dir / "PDO_CANopen.xml",
+               "<PDO_CANopen><Receive_PDO><row COB-ID=\"513\" Dimension=\"2\"/></Receive_PDO>"
+               "</PDO_CANopen>");
+    const auto out = dir / "gateway.eds";
+    const auto r = test::run_cli("eds --variant 6 " + shell_quoted(dir.path()) + " -o " +
+                                 shell_quoted(out) + " --now \"2026-01-02 00:20\"");
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_NE(r.out.find("The EDS file was not written: the configuration does not pass its "
+                         "checks.\nPDO_CANopen.xml: LOAD ERROR row 1: "),
+              std::string::npos)
+        << r.out;
+    EXPECT_FALSE(std::filesystem::exists(out));
 }
 
 TEST(CanCli, EdsRefusesAnObjectEntryOnTwoRows) {

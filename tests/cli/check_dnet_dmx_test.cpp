@@ -72,7 +72,8 @@ TEST(CliCheckDeviceNetDmx, FaultsArePrintedPerFileInStepOrder) {
         {"network row without mnemonic",
          7,
          {{"DNETM_Net.xml", "<DNET_Net><row ID=\"1\" NB_IN=\"1\" NB_OUT=\"1\"/></DNET_Net>"}},
-         "DNETM_Net.xml: LOAD ERROR row 1\n"},
+         "DNETM_Net.xml: LOAD ERROR row 1: Error loading \"DNETM_Net.xml\": row 1 has no "
+         "\"Mnemonic\" attribute. Loading stopped there; no row is loaded.\n"},
         {"two outputs at 10",
          7,
          {{"DNETM_Net.xml", kNet}, {"DNETM_DefOff.xml", offsets("None", "10", "None", "10")}},

@@ -91,7 +91,8 @@ TEST(CliCheckKnx, OneFaultPerRule) {
          e + "TimeOut must be between 0 and 100000000 milliseconds"},
         {"dmx channels", 11, dmx_100, {{"Position", "100"}},
          e + "Position must be between 0 and 99"},
-        {"missing length", 13, "", {{"Length", kAbsent}}, "LOAD ERROR row 2"},
+        {"missing length", 13, "", {{"Length", kAbsent}}, "LOAD ERROR row 2: Error loading \"KNX_SetAccess.xml\": row 2 of KNX_in_Write has no "
+         "\"Length\" attribute. Loading stopped there; rows 1 to 1 are loaded."},
         {"no KNX table in variant 14", 14, "", {{"Length", kAbsent}}, ""},
     };
     // clang-format on

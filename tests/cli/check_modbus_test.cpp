@@ -71,7 +71,9 @@ TEST(CliCheckModbus, EachMasterVariantChecksItsFile) {
          "ModbusTCPM_SetAccess.xml: Error row 1!! [Modbus Write] Slave IP Address must be a valid "
          "TCP IP Address (Ex. 192.168.1.125)\n"},
         {"missing port", 3, "", tcp_file("", replaced(kTcpWriteRow, "Port=\"502\"", "")),
-         "ModbusTCPM_SetAccess.xml: LOAD ERROR row 1\n"},
+         "ModbusTCPM_SetAccess.xml: LOAD ERROR row 1: Error loading \"ModbusTCPM_SetAccess.xml\": "
+         "row 1 of Modbus_Write has no \"Port\" attribute. Loading stopped there; no row is "
+         "loaded.\n"},
         {"no Modbus table in variant 13", 13, rtu_file(bit7), "", ""},
     };
     for (const Case& c : cases) {
@@ -97,7 +99,9 @@ TEST(CliCheckModbus, FilesInStepOrderAndTablesTooLong) {
     write_text(dir / "ModbusM_SetAccess.xml", rtu_file(rows));
     const auto r = run_vireon_cli("check --variant 1 " + shell_quoted(dir.path()));
     EXPECT_EQ(r.out,
-              "KNX_SetAccess.xml: LOAD ERROR row 1\n"
+              "KNX_SetAccess.xml: LOAD ERROR row 1: Error loading \"KNX_SetAccess.xml\": row 1 of "
+              "KNX_in_Write has no \"Source_Address\" attribute. Loading stopped there; no row is "
+              "loaded.\n"
               "ModbusM_SetAccess.xml: \"ModbusM_SetAccess.xml\" of Modbus_Read holds more rows "
               "than the table's 512: 1 row was not loaded.\n");
     EXPECT_EQ(r.exit_code, 1);
