@@ -45,7 +45,34 @@ std::string knx_row(const char* source, const char* dest, const char* apci, cons
 
 // A configurator folder with a configuration "Boiler Room" as an installer
 // would leave it: a few KNX rows and the firmware image in MASTER.
-fs::path sample_installation(int code) {
+// The KNX table of a plant room with a few hundred bytes in use: room
+// temperatures read from the bus, set points and commands sent to it, and one
+// value placed twice by mistake, as the Memory Map window shows it.
+std::string plant_knx_table() {
+    std::string rows;
+    auto add = [&](const std::string& dest, const char* apci, int position, int length,
+                   const std::string& mnemonic) {
+        const std::string pos = std::to_string(position), len = std::to_string(length);
+        rows += knx_row("1.1.10", dest.c_str(), apci, "None", "N", pos.c_str(), len.c_str(),
+                        mnemonic.c_str());
+    };
+    for (int room = 0; room < 48; ++room)
+        add("4/1/" + std::to_string(room + 1), "Read", 2 * room, 2,
+            "Room " + std::to_string(room + 1) + " temperature");
+    add("4/2/1", "Read", 40, 2, "Outside temperature");  // lands on room 21
+    for (int k = 0; k < 24; ++k)
+        add("5/1/" + std::to_string(k + 1), "Read", 128 + 4 * k, 4,
+            "Meter " + std::to_string(k + 1) + " energy");
+    for (int room = 0; room < 48; ++room)
+        add("4/3/" + std::to_string(room + 1), "Write", 500 + 2 * room, 2,
+            "Room " + std::to_string(room + 1) + " set point");
+    for (int k = 0; k < 32; ++k)
+        add("6/0/" + std::to_string(k + 1), "Write", 700 + k, 1,
+            "Valve " + std::to_string(k + 1) + " command");
+    return "<BACnet_to_KNX><KNX_in_Read/><KNX_in_Write>" + rows + "</KNX_in_Write></BACnet_to_KNX>";
+}
+
+fs::path sample_installation(int code, const std::string& page) {
     std::random_device rd;
     const fs::path dir = fs::temp_directory_path() /
                          ("vireon-shots-" + std::to_string(code) + "-" + std::to_string(rd()));
@@ -65,6 +92,7 @@ fs::path sample_installation(int code) {
                    knx_row("1.1.10", "2/1/3", "Read", "Swap16", "Y", "4", "2", "Set point") +
                    knx_row("1.1.11", "3/0/7", "Write", "None", "N", "6", "4", "Energy counter") +
                    "</KNX_in_Write></BACnet_to_KNX>");
+    if (page == "plant") write_text(conf / "KNX_SetAccess.xml", plant_knx_table());
     return dir;
 }
 
@@ -77,7 +105,7 @@ void prepare_page(QWidget* window, const std::string& page) {
 }
 
 bool render(const screenshots::Shot& shot, const QDir& out) {
-    const fs::path dir = sample_installation(shot.variant);
+    const fs::path dir = sample_installation(shot.variant, shot.page);
     bool ok = false;
     {
         Session session = Session::start(dir, shot.variant);

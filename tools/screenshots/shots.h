@@ -19,7 +19,7 @@ inline constexpr Shot kShots[] = {
     {"main-1014.png", 1014, "TFVireoneFirmWare", "", "Main window of a partner edition"},
     {"communication-13.png", 13, "TFParGen", "", "Communication parameters"},
     {"knx-access-13.png", 13, "TFKNXAccess", "", "KNX access table"},
-    {"memory-map-13.png", 13, "TFMemoryMap", "", "Memory Map: where every row's bytes lie"},
+    {"memory-map-13.png", 13, "TFMemoryMap", "plant", "Memory Map: where every row's bytes lie"},
     {"update-address-13.png", 13, "TFBootTCP", "address", "Update Device: the device's address"},
     {"update-options-13.png", 13, "TFBootTCP", "options", "Update Device: what to send"},
     {"scan-wired-10.png", 10, "TFScanDecode", "wired-scan", "Scan & Decode during a wired scan"},
