@@ -1,8 +1,8 @@
 // libFuzzer target: the compiler run on a fuzzed configuration folder. The
-// first byte chooses the product; the rest is a run of files, each started
-// by a line "@@<n>" where n picks the file name among the product's checked
-// files. A compile that succeeds yields the product's banks; one that fails
-// says why.
+// first byte chooses the product and whether the folder checks run first; the
+// rest is a run of files, each started by a line "@@<n>" where n picks the
+// file name among the product's checked files. A compile that succeeds yields the product's banks;
+// one that fails says why.
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -21,7 +21,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (compiler_supports(code)) codes.push_back(code);
     }
     if (codes.empty()) return 0;
-    const int code = codes[data[0] % codes.size()];
+    // The low bits of the first byte choose the product. One input in eight
+    // (the top bits all set) runs the whole compile with the folder checks
+    // first; the rest run the compiler alone, which then also meets values
+    // the checks would refuse (the checks have a fuzz program of their own,
+    // config_files, and cost most of the time of a checked compile).
+    const int code = codes[(data[0] & 0x1F) % codes.size()];
+    const bool checked = (data[0] & 0xE0) == 0xE0;
     const std::vector<const CheckedFile*> files = checked_files_of(code);
     const std::filesystem::path dir = fuzz::fresh_folder("compile");
     const std::string_view text = fuzz::as_text(data + 1, size - 1);
@@ -40,7 +46,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         fuzz::put_file(dir / std::string(files[pick % files.size()]->file), body);
         at = next == std::string_view::npos ? next : next + 1;
     }
-    const CompileResult result = Compile_Configuration(code, dir);
+    const CompileResult result =
+        checked ? Compile_Configuration(code, dir) : Compile_Images(code, dir);
     // Only the products without an image of their own compile to no bank.
     const int base = base_variant(code);
     if (result.ok() && result.banks.empty() && base != 7 && base != 8) std::abort();
