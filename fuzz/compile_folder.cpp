@@ -21,13 +21,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (compiler_supports(code)) codes.push_back(code);
     }
     if (codes.empty()) return 0;
-    // The low bits of the first byte choose the product. One input in eight
-    // (the top bits all set) runs the whole compile with the folder checks
-    // first; the rest run the compiler alone, which then also meets values
-    // the checks would refuse (the checks have a fuzz program of their own,
-    // config_files, and cost most of the time of a checked compile).
-    const int code = codes[(data[0] & 0x1F) % codes.size()];
-    const bool checked = (data[0] & 0xE0) == 0xE0;
+    // The first byte chooses the product; its top values (one of each
+    // product, about one input in twelve) run the whole compile with the
+    // folder checks first. The rest run the compiler alone, which then also
+    // meets values the checks would refuse: the checks have a fuzz program of
+    // their own (config_files) and cost most of the time of a checked compile.
+    const int code = codes[data[0] % codes.size()];
+    const bool checked = data[0] >= 256 - codes.size();
     const std::vector<const CheckedFile*> files = checked_files_of(code);
     const std::filesystem::path dir = fuzz::fresh_folder("compile");
     const std::string_view text = fuzz::as_text(data + 1, size - 1);
