@@ -94,6 +94,31 @@ TEST(Messages, TheEdsStepProposesANameAndSaysWhatItWrote) {
               "The file gateway.eds was written in the folder " + inst.plant().string() + ".");
 }
 
+// A folder its checks refuse gets no EDS: the step says why and writes nothing.
+TEST(Messages, TheEdsStepRefusesAFolderThatFailsItsChecks) {
+    test::Installation inst;
+    Session s = inst.start(6);
+    ASSERT_TRUE(s.conf.is_open());
+    test::write_text(inst.plant() / "PDO_CANopen.xml",
+                     "<PDO_CANopen><Receive_PDO><row COB-ID=\"513\" Dimension=\"2\"/>"
+                     "</Receive_PDO></PDO_CANopen>");
+    TFVireoneFirmWare w(s);
+    set_save_dialog_handler([&](const SaveRequest& r) {
+        return QDir(r.folder).filePath(QStringLiteral("gateway.eds"));
+    });
+    test::MessageRecorder messages;
+    Build_EDS_File(w);
+    set_save_dialog_handler({});
+    EXPECT_FALSE(std::filesystem::exists(inst.plant() / "gateway.eds"));
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].kind, MessageKind::Error);
+    EXPECT_EQ(messages.last().rfind("The EDS file was not written: the configuration does not pass "
+                                    "its checks.\nPDO_CANopen.xml: LOAD ERROR row 1: ",
+                                    0),
+              0u)
+        << messages.last();
+}
+
 TEST(Messages, TheGsdmlNamePreviewIsTheNameWritten) {
     test::Installation inst;
     Session s = inst.start(12);
