@@ -57,7 +57,9 @@ TEST(TableCli, ListExportAndImport) {
             run_cli("table import --variant 13 --conf " + conf + " knx " + shell_quoted(csv));
         EXPECT_EQ(run.exit_code, c.exit_code) << c.file << run.out;
         EXPECT_NE(run.out.find(c.says), std::string::npos) << run.out;
-        if (c.exit_code != 0) EXPECT_EQ(std::filesystem::exists(xml), existed) << c.file;
+        if (c.exit_code != 0) {
+            EXPECT_EQ(std::filesystem::exists(xml), existed) << c.file;
+        }
     }
     EXPECT_TRUE(std::filesystem::exists(xml));
     EXPECT_EQ(run_cli("table export --variant 13 --conf " + conf + " nothing x.csv").exit_code, 2);

@@ -141,7 +141,9 @@ TEST(Messages, TheGsdmlNamePreviewIsTheNameWritten) {
         EXPECT_EQ(preview, c.shown);
         const auto composed = compose_gsdml_name(12, c.typed.toStdString(), w.created.year(),
                                                  w.created.month(), w.created.day());
-        if (composed) EXPECT_EQ("File name: " + *composed, preview);
+        if (composed) {
+            EXPECT_EQ("File name: " + *composed, preview);
+        }
     }
 }
 
