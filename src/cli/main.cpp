@@ -51,7 +51,9 @@ const std::vector<Command>& commands() {
          "--export writes them into an M_Bus.xml (replacing it, or adding with --append)",
          cmd_scan},
         {"eds", "eds [--variant N] DIR -o FILE [--now \"YYYY-MM-DD HH:MM\"]",
-         "write the CANopen EDS file of the configuration in DIR (--now fixes its date)", cmd_eds},
+         "write the CANopen EDS file of the configuration in DIR, once it passes its checks (--now "
+         "fixes its date)",
+         cmd_eds},
         {"update-params",
          "update-params [--variant N] --ip A.B.C.D --conf DIR [--exe-dir DIR] [--no-firmware] "
          "[--no-configuration] [--no-read-firmware] [--no-read-configuration]",
