@@ -1,21 +1,10 @@
 #include "compiler/folder_tables.h"
 
-#include <algorithm>
-
 #include "core/xml_io.h"
 
 namespace vireon {
 
 namespace fs = std::filesystem;
-
-bool has_step(int variant_code, StepButton step) {
-    const VariantInfo* v = find_variant(variant_code);
-    if (!v) return false;
-    for (const auto& row : v->rows) {
-        if (std::find(row.begin(), row.end(), step) != row.end()) return true;
-    }
-    return false;
-}
 
 FolderTables load_folder_tables(int variant_code, const fs::path& dir) {
     FolderTables t;

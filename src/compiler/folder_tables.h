@@ -31,9 +31,6 @@ struct FolderTables {
     std::vector<std::string> unreadable;                    // in the order above
 };
 
-// Whether one of the product's main-window steps is `step`.
-bool has_step(int variant, StepButton step);
-
 FolderTables load_folder_tables(int variant, const std::filesystem::path& dir);
 
 }  // namespace vireon

@@ -12,12 +12,13 @@
 
 #include "compiler/byte_image.h"
 #include "compiler/key_reader.h"
+#include "mbus/mbus_network.h"
 
 namespace vireon {
 
 constexpr std::size_t kMBusParameterFieldBytes = 2044;
 constexpr std::size_t kMBusParameterBlockBytes = 2048;
-constexpr std::size_t kWirelessRecordCount = 32;
+constexpr std::size_t kWirelessRecordCount = kMaxWirelessMeters;
 constexpr std::size_t kWirelessRecordBytes = 32;
 constexpr std::size_t kWirelessTableBytes = kWirelessRecordCount * kWirelessRecordBytes;
 constexpr std::size_t kMeterRecordBytes = 23;

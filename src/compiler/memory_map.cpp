@@ -368,12 +368,7 @@ MemoryMap build_memory_map(int variant_code, const fs::path& dir, const FolderTa
         map.read_limit = sizes.Num_Byte_Read_InPROFI;
         map.write_limit = sizes.Num_Byte_Write_OutPROFI;
     }
-    const auto has = [&](StepButton step) {
-        for (const auto& row : variant(variant_code).rows) {
-            if (std::find(row.begin(), row.end(), step) != row.end()) return true;
-        }
-        return false;
-    };
+    const auto has = [&](StepButton step) { return has_step(variant_code, step); };
     // The PDOs reach further than the KNX table.
     if (has(S::PDO_CANopen)) map.size = std::max(map.size, canopen::PdoMemoryBytes);
 

@@ -23,7 +23,8 @@ MemoryCells memory_cells(const MemoryMap& map) {
             if (t < 0 ||
                 (r.info().side == MemorySide::Field && r.info().rule != UseRule::ByDmxDirection))
                 t = r.table;
-            if (counted_fill(r) && ++fills[std::size_t(b)] > 1) cells.overlap[std::size_t(b)] = true;
+            if (counted_fill(r) && ++fills[std::size_t(b)] > 1)
+                cells.overlap[std::size_t(b)] = true;
         }
     }
     for (std::size_t b = 0; b < size; ++b) {

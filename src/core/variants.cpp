@@ -371,6 +371,15 @@ const VariantInfo& variant(int code) {
     throw std::invalid_argument("not a product variant code: " + std::to_string(code));
 }
 
+bool has_step(int code, StepButton step) {
+    const VariantInfo* v = find_variant(code);
+    if (!v) return false;
+    for (const auto& row : v->rows) {
+        if (std::find(row.begin(), row.end(), step) != row.end()) return true;
+    }
+    return false;
+}
+
 std::span<const int> valid_variant_codes() {
     return kCodes;
 }

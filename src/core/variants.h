@@ -80,6 +80,9 @@ const VariantInfo* find_variant(int code);
 // The row of a code known to be valid (build constant, tests).
 const VariantInfo& variant(int code);
 std::span<const int> valid_variant_codes();
+// Whether one of the product's main-window steps is `step` (false for a code
+// that is no product).
+bool has_step(int code, StepButton step);
 
 inline bool is_valid_variant(int code) {
     return find_variant(code) != nullptr;

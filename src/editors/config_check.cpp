@@ -19,6 +19,19 @@
 namespace vireon {
 namespace {
 
+// A load the check cannot go on from: the file is no XML, or a row lacks a
+// required attribute (its row is carried).
+std::optional<CheckOutcome> stopped_load(const TableLoad& loaded, std::string_view file_name) {
+    if (loaded.file == XmlLoad::Malformed) {
+        return CheckOutcome{
+            std::nullopt, 0,
+            loaded.file_error.empty() ? "the file cannot be read" : loaded.file_error};
+    }
+    if (loaded.stopped())
+        return CheckOutcome{loaded.message(file_name), loaded.stopped_row, "", true};
+    return std::nullopt;
+}
+
 namespace fs = std::filesystem;
 
 CheckOutcome check_pargen(const fs::path& file, int variant) {
@@ -31,9 +44,7 @@ CheckOutcome check_knx_access(const fs::path& file, int variant) {
     KnxAccessTable table(variant,
                          knx_sizes_from_pargen(variant, file.parent_path() / "ParGen.xml"));
     const TableLoad loaded = table.load(file);
-    if (loaded.file == XmlLoad::Malformed) return {std::nullopt, 0, loaded.file_error};
-    if (loaded.stopped())
-        return {loaded.message(file.filename().string()), loaded.stopped_row, "", true};
+    if (auto stopped = stopped_load(loaded, file.filename().string())) return std::move(*stopped);
     // Enabled rows beyond the table's rows cannot be checked, yet the
     // compiler would read them.
     if (loaded.enabled_rows_not_loaded > 0) {
@@ -64,9 +75,7 @@ CheckOutcome check_frames(const fs::path& file, int) {
 CheckOutcome check_dnet_net_file(const fs::path& file, int) {
     DNetNetwork network;
     const TableLoad loaded = network.load(file);
-    if (loaded.file == XmlLoad::Malformed) return {std::nullopt, 0, loaded.file_error};
-    if (loaded.stopped())
-        return {loaded.message(file.filename().string()), loaded.stopped_row, "", true};
+    if (auto stopped = stopped_load(loaded, file.filename().string())) return std::move(*stopped);
     if (loaded.rows_not_loaded > 0) return {loaded.message(file.filename().string()), 0, ""};
     return {network.check(), 0, ""};
 }
@@ -136,9 +145,7 @@ CheckOutcome check_mbus_network(const fs::path& file, int) {
 CheckOutcome check_modbus_access(const fs::path& file, int variant) {
     ModbusAccessTable table(*modbus_link(variant));
     const TableLoad loaded = table.load(file);
-    if (loaded.file == XmlLoad::Malformed) return {std::nullopt, 0, loaded.file_error};
-    if (loaded.stopped())
-        return {loaded.message(file.filename().string()), loaded.stopped_row, "", true};
+    if (auto stopped = stopped_load(loaded, file.filename().string())) return std::move(*stopped);
     if (auto failure = table.check()) return {failure, 0, ""};
     // A table that runs on past its last row: the editor would lose the
     // rows beyond it and the compile refuses them.
@@ -169,9 +176,7 @@ template <CanopenFile F>
 CheckOutcome check_canopen(const fs::path& file, int) {
     CanopenTables tables(F);
     const TableLoad loaded = tables.load(file);
-    if (loaded.file == XmlLoad::Malformed) return {std::nullopt, 0, loaded.file_error};
-    if (loaded.stopped())
-        return {loaded.message(file.filename().string()), loaded.stopped_row, "", true};
+    if (auto stopped = stopped_load(loaded, file.filename().string())) return std::move(*stopped);
     if (auto m = overflow(loaded, file)) return {std::move(m), 0, ""};
     return {tables.check(), 0, ""};
 }
@@ -231,13 +236,7 @@ std::string FileFinding::render(const TextTable& texts) const {
 }
 
 std::optional<CheckOutcome> load_outcome(const TableLoad& loaded, std::string_view file_name) {
-    if (loaded.file == XmlLoad::Malformed) {
-        return CheckOutcome{
-            std::nullopt, 0,
-            loaded.file_error.empty() ? "the file cannot be read" : loaded.file_error};
-    }
-    if (loaded.stopped())
-        return CheckOutcome{loaded.message(file_name), loaded.stopped_row, "", true};
+    if (auto stopped = stopped_load(loaded, file_name)) return stopped;
     if (loaded.rows_not_loaded > 0) return CheckOutcome{loaded.message(file_name), 0, "", true};
     return std::nullopt;
 }

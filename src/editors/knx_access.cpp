@@ -193,7 +193,6 @@ std::optional<Message> Controllo_dati(const Grid& grid, int variant, const KnxSi
     const bool direction_limits = knx_has_direction_limits(variant);
     const bool mul_factor_shown = !knx_hides_mul_factor(variant);
     const int memory = sizes.Max_Num_Byte;
-    const TableSchema schema = knx_write_schema(variant, sizes);
 
     const int rows = last_row ? std::min(*last_row, grid.rows() - 1) : grid.rows() - 1;
     for (int r = 1; r <= rows; ++r) {
@@ -202,8 +201,9 @@ std::optional<Message> Controllo_dati(const Grid& grid, int variant, const KnxSi
         if (!row_enabled(cell(knx::Enable))) continue;
         // An empty cell is reported as required, not as out of range. The
         // drop-downs with a default (Priority, Format) keep their own words.
+        // The schema (with its lists of positions) is built only for a fault.
         auto fail_at = [&](int c, int rule, std::optional<int> limit = std::nullopt) {
-            return cell_failure(schema, c, cell(c), kErrorRow, r, rule,
+            return cell_failure(knx_write_schema(variant, sizes), c, cell(c), kErrorRow, r, rule,
                                 limit ? std::to_string(*limit) : std::string());
         };
 

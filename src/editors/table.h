@@ -41,6 +41,11 @@ struct ColumnSchema {
     bool hidden = false;                // not shown by the window
     std::optional<std::string> forced;  // saved instead of the cell text
     int width = 64;                     // pixels in the window
+
+    // A hidden column that is not stored keeps what the window knows of the
+    // row itself (where it was at loading), not data of the row: imports and
+    // pastes leave it with the row.
+    bool row_bookkeeping() const { return hidden && attribute.empty(); }
 };
 
 struct TableSchema {

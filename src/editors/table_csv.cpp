@@ -352,8 +352,7 @@ void apply_table_csv(const TableSchema& schema, Grid& grid, const CsvRows& rows,
         // no part of the file and stay with the rows that remain.
         std::vector<int> kept_columns;
         for (int c = 1; c < grid.cols() && c < schema.cols(); ++c) {
-            if (schema.column(c).hidden && schema.column(c).attribute.empty())
-                kept_columns.push_back(c);
+            if (schema.column(c).row_bookkeeping()) kept_columns.push_back(c);
         }
         const int kept_rows =
             schema.key_column > 0 ? std::min(placement.last, grid.rows() - 1) : grid.rows() - 1;

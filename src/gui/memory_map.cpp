@@ -18,7 +18,6 @@
 #include "compiler/config_warnings.h"
 #include "compiler/memory_picture.h"
 #include "core/text_table.h"
-#include "core/xml_io.h"
 #include "editors/config_check.h"
 #include "editors/knx_access.h"
 #include "gui/devicenet.h"
@@ -312,7 +311,6 @@ bool confirm_warnings(QWidget* parent, const Session& session) {
     if (!session.conf.is_open()) return true;
     // A folder that fails its check is not asked about: the compile stops
     // and shows the check's error, so the question would be in vain.
-    const SharedXmlLoads shared;
     const auto findings = check_configuration(session.code(), session.conf.Conf_Path,
                                               CheckFindings::ErrorsAndWarnings);
     if (findings.empty()) return true;

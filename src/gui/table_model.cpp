@@ -309,13 +309,10 @@ QWidget* TableDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem
 void TableDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const {
     const QString text = index.data(Qt::EditRole).toString();
     if (auto* combo = qobject_cast<QComboBox*>(editor)) {
-        if (combo->property("vireon_numeric").toBool()) {
-            combo->setCurrentIndex(combo->findText(text, Qt::MatchExactly));
-            combo->setEditText(text);
-        } else if (combo->isEditable()) {
-            combo->setEditText(text);
-        }
         if (QLineEdit* line = combo->lineEdit()) {
+            if (combo->property("vireon_numeric").toBool())
+                combo->setCurrentIndex(combo->findText(text, Qt::MatchExactly));
+            combo->setEditText(text);
             // What is typed replaces the cell, as in a text cell.
             line->selectAll();
         } else {

@@ -49,11 +49,14 @@ std::string caption_of(const Grid& grid, int col) {
     return std::string(trim(grid.cell(0, col)));
 }
 
-// Whether a block of columns holds a check box: ticking one may renumber
-// other rows (the KNX "N"), so a step over it keeps the whole grid.
+// Ticking a check box may renumber other rows (the KNX "N"), so a step over
+// a check-box column keeps the whole grid.
+bool is_check_box(const TableSchema& schema, int col) {
+    return col >= 1 && col < schema.cols() && schema.column(col).kind == CellKind::CheckBox;
+}
 bool has_check_box(const TableSchema& schema, int first_col, int last_col) {
-    for (int c = std::max(first_col, 1); c <= last_col && c < schema.cols(); ++c) {
-        if (schema.column(c).kind == CellKind::CheckBox) return true;
+    for (int c = first_col; c <= last_col; ++c) {
+        if (is_check_box(schema, c)) return true;
     }
     return false;
 }
@@ -221,9 +224,8 @@ bool TableView::paste_text(const QString& text) {
     if (over_data &&
         !show_message(this, Message(txt::Overwrite, MessageKind::Confirmation), texts(), true))
         return false;
-    const bool whole = std::any_of(columns.begin(), columns.end(), [&](int c) {
-        return c < schema.cols() && schema.column(c).kind == CellKind::CheckBox;
-    });
+    const bool whole =
+        std::any_of(columns.begin(), columns.end(), [&](int c) { return is_check_box(schema, c); });
     m->record(whole ? 1 : first_row, whole ? grid.rows() - 1 : last_row, [&] {
         for (std::size_t r = 0; r < cells.size(); ++r) {
             for (std::size_t f = 0; f < width; ++f)

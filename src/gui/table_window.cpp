@@ -421,7 +421,7 @@ void TableWindow::Btn_PasteRowClick() {
         if (!page.schema) return;
         for (int c = 1; c < page.schema->cols() && c < page.grid->cols(); ++c) {
             const ColumnSchema& col = page.schema->column(c);
-            if (col.hidden && col.attribute.empty()) page.grid->set(row, c, col.reset_value);
+            if (col.row_bookkeeping()) page.grid->set(row, c, col.reset_value);
         }
     });
 }

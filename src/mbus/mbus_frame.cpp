@@ -97,22 +97,6 @@ bool well_formed(std::span<const std::uint8_t> frame) {
     return static_cast<std::uint8_t>(sum) == frame[n - 2];
 }
 
-// Bytes of the transport header after the CI of a wired frame: 12 for a
-// long header, 4 for a short one, none for the CIs without a header.
-std::size_t header_size(std::uint8_t ci) {
-    switch (ci) {
-        case 0x70:
-        case 0x71:
-        case 0x78:
-            return 0;
-        case 0x6E:
-        case 0x74:
-        case 0x7A:
-            return 4;
-    }
-    return 12;  // 0x72 and every other CI: the fixed data header
-}
-
 constexpr std::string_view kApplicationErrors[] = {
     "Unspecified error",
     "Unimplemented CI-field",
@@ -132,6 +116,20 @@ std::string_view application_error_text(int code) {
     if (code >= 0 && code < static_cast<int>(std::size(kApplicationErrors)))
         return kApplicationErrors[code];
     return "Reserved";
+}
+
+std::size_t header_size(std::uint8_t ci) {
+    switch (ci) {
+        case 0x70:
+        case 0x71:
+        case 0x78:
+            return 0;
+        case 0x6E:
+        case 0x74:
+        case 0x7A:
+            return 4;
+    }
+    return 12;  // 0x72 and every other CI: the fixed data header
 }
 
 bool accept_long_frame(std::span<const std::uint8_t> frame) {

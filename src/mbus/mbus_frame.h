@@ -45,6 +45,11 @@ struct ApplicationError {
 // Text of an application error code of EN 13757-3; "Reserved" for the others.
 std::string_view application_error_text(int code);
 
+// Bytes of the transport header after the CI of a wired frame: 12 for the
+// fixed data header (0x72 and every CI not listed), 4 for a short header
+// (0x6E, 0x74, 0x7A), none for the CIs without one (0x70, 0x71, 0x78).
+std::size_t header_size(std::uint8_t ci);
+
 // A long frame the decoder reads whole: more than 21 bytes accepted as
 // `accept_telegram` does; a shorter one (at least kShortestLongFrame bytes)
 // when its start, lengths, stop byte and checksum agree and it holds the

@@ -82,6 +82,8 @@ constexpr std::string_view Variable = "Variabile";
 
 // The exchange memory the network may fill; the editor refuses more.
 constexpr int kMBusMemoryBytes = 1439;
+// Enabled wireless meters the gateway takes (its table of meter records).
+constexpr std::size_t kMaxWirelessMeters = 32;
 
 struct NetworkLoad {
     XmlLoad file = XmlLoad::Missing;

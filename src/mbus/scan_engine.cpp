@@ -24,16 +24,8 @@ bool is_ack(std::span<const std::uint8_t> answer) {
 // The identification number of a frame with the fixed data header; nullopt
 // for the short frames without it.
 std::optional<std::uint32_t> identification(std::span<const std::uint8_t> telegram) {
-    if (telegram.size() < kFrameHeaderSize + 2) return std::nullopt;
-    switch (telegram[6]) {
-        case 0x6E:
-        case 0x70:
-        case 0x71:
-        case 0x74:
-        case 0x78:
-        case 0x7A:
-            return std::nullopt;
-    }
+    if (telegram.size() < kFrameHeaderSize + 2 || header_size(telegram[6]) != 12)
+        return std::nullopt;
     return std::uint32_t(telegram[7]) | std::uint32_t(telegram[8]) << 8 |
            std::uint32_t(telegram[9]) << 16 | std::uint32_t(telegram[10]) << 24;
 }

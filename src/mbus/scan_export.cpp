@@ -141,7 +141,7 @@ std::vector<UntickedEntry> untick_what_does_not_fit(pugi::xml_node root, pugi::x
                 continue;
             }
         }
-        if (counts_as_wireless && !values.empty() && wireless >= kMaxEnabledWirelessMeters) {
+        if (counts_as_wireless && !values.empty() && wireless >= kMaxWirelessMeters) {
             entry.why = UntickedEntry::Why::WirelessLimit;
             untick_node(std::move(entry));
             continue;

@@ -76,8 +76,6 @@ struct UntickedEntry {
 Message unticked_message(const UntickedEntry& entry);
 // The lead line before the entries.
 constexpr int kUntickedLeadText = 1580;
-// Enabled wireless meters the gateway takes.
-constexpr std::size_t kMaxEnabledWirelessMeters = 32;
 
 struct ExportResult {
     enum class Status { Written, Nothing, Failed } status = Status::Nothing;

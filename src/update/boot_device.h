@@ -26,7 +26,7 @@ struct DeviceOptions {
     std::uint32_t protection_address = 0x07FF0;
     std::uint16_t protection_word = 0x113;
     // A faulty device: a byte stored at this address is stored inverted.
-    std::optional<std::uint32_t> corrupt_address;
+    std::optional<std::uint32_t> corrupt_address{};
 };
 
 class BootDevice {
